@@ -1,0 +1,64 @@
+#pragma once
+
+// The one place that reads and writes JPEG pixels. Plain C++ (no Qt), so the
+// main program's size report and the separate editor program share it.
+//
+// Every reader here treats a decoder warning as damage: a file that decodes
+// "with warnings" is a file the user should hear about, not a picture to trust.
+
+#include <cstdint>
+#include <string>
+
+namespace pixcinch::jpeg {
+
+// Why a picture could not be measured, opened or written. The main program
+// turns these into the message the user sees, so each names one cause.
+enum class Problem {
+    None,
+    Missing,      // nothing at the path
+    Unreadable,   // exists, but cannot be read (permissions, a directory, I/O error)
+    Empty,        // zero bytes
+    NotJpeg,      // content is not JPEG, whatever the name says (PNG, GIF, text...)
+    Unsupported,  // a JPEG kind the decoder does not handle (12-bit, lossless, arithmetic...)
+    Damaged,      // any decoder error or warning
+    TooLarge,     // declares more pixels than kMaxPixels; refused from the header
+    WriteFailed,  // the result could not be written
+    BadRequest,   // a percentage out of range
+};
+
+// Pictures above this are refused before any pixel is decoded (decompression
+// bombs declare huge sizes in a few bytes).
+inline constexpr std::int64_t kMaxPixels = 300'000'000;
+
+struct Measurement {
+    Problem problem = Problem::None;
+    std::string detail;  // human-readable reason, empty when problem == None
+    int width = 0;       // as the picture's own header states them
+    int height = 0;
+    bool ok() const { return problem == Problem::None; }
+};
+
+// Header only: size and kind, no pixel decoded. Cheap; for the editor's Open.
+Measurement ProbeJpeg(const std::string& path);
+
+// Proves the picture decodes (every coded byte is read, at reduced DCT size)
+// and reports the header's width and height. For the size report.
+Measurement MeasureJpeg(const std::string& path);
+
+struct ShrinkResult {
+    Problem problem = Problem::None;
+    std::string detail;
+    int width = 0;  // of the written picture
+    int height = 0;
+    bool ok() const { return problem == Problem::None; }
+};
+
+// Scales the picture at inputPath by the two percentages (each 1 to 100;
+// new size = percentage of the upright picture's size, rounded to nearest, at
+// least 1 pixel) and writes a JPEG to outputPath: atomically (temporary file in
+// the same directory, then rename) and never through a symbolic link at
+// outputPath.
+ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputPath,
+                        int horizontalPercent, int verticalPercent);
+
+}  // namespace pixcinch::jpeg
