@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+#include "platform/status.h"
+
+namespace pixcinch {
+
+class Environment {
+public:
+    virtual ~Environment() = default;
+
+    // The variable's text, or an empty text when it is not set.
+    virtual QString EnvironmentValue(const QString& name) const = 0;
+
+    // The operating system's version, only ever compared with 6: every system
+    // with a per-user temporary directory sorts as 6 or more.
+    virtual float OsVersionNumber() const = 0;
+
+    // The platform's path separator ('/' or '\\').
+    virtual QChar PathSeparator() const = 0;
+
+    // A directory only this user can enter, with a stable name, under
+    // `tmpValue` when it is not empty, otherwise under the platform's runtime
+    // or temporary location. Created when missing; refused when it exists but
+    // belongs to someone else, is a link, or others may enter it.
+    virtual Result<QString> PrivateWorkDirectory(const QString& tmpValue) = 0;
+};
+
+}  // namespace pixcinch

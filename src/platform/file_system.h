@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/status.h"
+
+namespace pixcinch {
+
+// Files on disk. Paths are full paths in the platform's own form.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // True exactly when a regular file (not a directory) exists at the path.
+    virtual bool FileExists(const QString& path) const = 0;
+
+    // Removes a file, without force: a file the user may not write (read-only)
+    // is refused, as the user would expect from a careful program.
+    virtual Status DeleteFile(const QString& path) = 0;
+
+    virtual Result<qint64> FileSize(const QString& path) const = 0;
+
+    // Moves a file, also into another directory or onto another file system.
+    // Never replaces anything at the new path; the old file is removed only
+    // once the new one is completely in place.
+    virtual Status RenameFile(const QString& oldPath, const QString& newPath) = 0;
+
+    // Gives `target` the content of `source`, then removes `source`. At every
+    // moment `target` holds either its old or its new content, complete: the
+    // new content is written and flushed beside it and takes its place in one
+    // rename. Keeps the target's permission bits; a target that is a symbolic
+    // link has the file it points to replaced.
+    virtual Status ReplaceFile(const QString& source, const QString& target) = 0;
+};
+
+}  // namespace pixcinch

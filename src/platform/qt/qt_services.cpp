@@ -1,0 +1,228 @@
+#include "platform/qt/qt_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+
+namespace pixcinch {
+
+AppVersionNumber AppInfo::AppVersion() {
+    return {PIXCINCH_VERSION_MAJOR, PIXCINCH_VERSION_MINOR, PIXCINCH_VERSION_PATCH};
+}
+
+QString QtAppInfo::AppPath() const {
+    return QCoreApplication::applicationDirPath();
+}
+
+QStringList QtNameFilters(const QString& filter) {
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the parentheses of the description.
+        result << (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))
+                       ? description
+                       : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return result;
+}
+
+std::optional<QString> QtFileDialog::Ask(Mode mode) {
+    QFileDialog dialog(QApplication::activeWindow());
+    // Qt's own dialog behaves the same on every desktop; the program asks
+    // about replacing a file itself, and adds no extension to a typed name.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(mode == Mode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setWindowTitle(mode == Mode::Open ? QStringLiteral("Open") : QStringLiteral("Save As"));
+    const QStringList filters = QtNameFilters(Filter());
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!FileName().isEmpty()) {
+        const QFileInfo current(FileName());
+        dialog.setDirectory(current.absolutePath());
+        dialog.selectFile(current.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+int QtMessageBoxes::ShowMessage(const QString& text, int code, const QString& title) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(title.isEmpty() ? AppInfo::AppTitle() : title);
+    box.setText(text);
+    switch (code & 0x70) {
+        case MessageCode::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case 32:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MessageCode::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageCode::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+    }
+    switch (code & 0x7) {
+        case MessageCode::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case 1:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        case QMessageBox::Cancel:
+            return MessageAnswer::Cancel;
+        default:
+            return MessageAnswer::Ok;
+    }
+}
+
+Status QtLauncher::LaunchProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!process.startDetached())
+        return Status::Failure(QStringLiteral("\"%1\" could not be started").arg(program));
+    return Status::Ok();
+}
+
+QString IniSettingsStore::FilePath(const QString& application) const {
+    return m_directory + QLatin1Char('/') + application + QStringLiteral(".ini");
+}
+
+QString IniSettingsStore::ReadSetting(const QString& application, const QString& section,
+                                      const QString& key, const QString& defaultText) const {
+    const QSettings store(FilePath(application), QSettings::IniFormat);
+    const QVariant value = store.value(section + QLatin1Char('/') + key);
+    if (!value.isValid())
+        return defaultText;
+    // A hand-edited value with commas reads as a list; give it back as text.
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
+}
+
+Status IniSettingsStore::WriteSetting(const QString& application, const QString& section,
+                                      const QString& key, const QString& text) {
+    QSettings store(FilePath(application), QSettings::IniFormat);
+    store.setValue(section + QLatin1Char('/') + key, text);
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        return Status::Failure(
+            QStringLiteral("The settings could not be saved to \"%1\"").arg(FilePath(application)));
+    return Status::Ok();
+}
+
+void QtClipboard::ClipboardClear() {
+    QGuiApplication::clipboard()->clear();
+}
+
+void QtClipboard::ClipboardSetText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+
+namespace {
+
+class QtOneShotTimer final : public OneShotTimer {
+public:
+    QtOneShotTimer() {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Fire(); });
+    }
+    void Arm(int intervalMs) override { m_timer.start(intervalMs); }
+    void Disarm() override { m_timer.stop(); }
+    bool IsArmed() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+class ProcessEditorChannel final : public EditorChannel {
+public:
+    ProcessEditorChannel() {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { ReadAnswers(); });
+        QObject::connect(
+            &m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+                ReadAnswers();
+                Exited(status == QProcess::CrashExit
+                           ? QStringLiteral("the image editor stopped unexpectedly")
+                           : QStringLiteral("the image editor ended (exit code %1)").arg(code));
+            });
+        // Its diagnostics are of no use to the user; its answers say what failed.
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    ~ProcessEditorChannel() override { Stop(); }
+
+    Status Start(const QString& program) {
+        m_process.start(program, {});
+        if (!m_process.waitForStarted(5000))
+            return Status::Failure(
+                QStringLiteral("The image editor \"%1\" could not be started: %2")
+                    .arg(program, m_process.errorString()));
+        return Status::Ok();
+    }
+
+    void Send(const QString& record) override { m_process.write(record.toUtf8() + '\n'); }
+
+    void Stop() override {
+        m_process.disconnect();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    bool IsRunning() const override { return m_process.state() == QProcess::Running; }
+
+private:
+    void ReadAnswers() {
+        m_pending += m_process.readAllStandardOutput();
+        for (qsizetype end; (end = m_pending.indexOf('\n')) >= 0;) {
+            const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
+            m_pending.remove(0, end + 1);
+            Answer(line);
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_pending;
+};
+
+}  // namespace
+
+std::unique_ptr<OneShotTimer> QtClock::CreateTimer() {
+    return std::make_unique<QtOneShotTimer>();
+}
+
+Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor() {
+    if (!QFileInfo(m_program).isExecutable())
+        return Status::Failure(
+            QStringLiteral("The image editor \"%1\" was not found").arg(m_program));
+    auto channel = std::make_shared<ProcessEditorChannel>();
+    if (Status started = channel->Start(m_program); !started)
+        return started;
+    return std::shared_ptr<EditorChannel>(std::move(channel));
+}
+
+}  // namespace pixcinch

@@ -1,0 +1,125 @@
+#include "rules/text_conversions.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace pixcinch {
+namespace {
+
+bool IsSkipped(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+}
+
+bool Fits(double value, IntWidth width) {
+    const double low = width == IntWidth::Bits16 ? -32768.0 : -2147483648.0;
+    const double high = width == IntWidth::Bits16 ? 32767.0 : 2147483647.0;
+    return std::isfinite(value) && value >= low && value <= high;
+}
+
+// Digits of `base` from the front of `text`; large enough values saturate,
+// which no width accepts anyway.
+double ReadRadix(const std::string& text, std::size_t at, int base) {
+    double value = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0 || digit >= base)
+            break;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+// The leading decimal number of `text` in the form std::from_chars reads.
+std::string LeadingDecimal(const std::string& text) {
+    std::string number;
+    std::size_t at = 0;
+    const auto digitsFrom = [&](std::size_t from) {
+        std::size_t end = from;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        return end;
+    };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        if (text[at] == '-')
+            number += '-';
+        ++at;
+    }
+    std::size_t end = digitsFrom(at);
+    bool anyDigit = end > at;
+    number.append(text, at, end - at);
+    at = end;
+    if (at < text.size() && text[at] == '.') {
+        end = digitsFrom(at + 1);
+        anyDigit = anyDigit || end > at + 1;
+        number.append(text, at, end - at);
+        at = end;
+    }
+    if (!anyDigit)
+        return {};
+    if (at < text.size() &&
+        (text[at] == 'e' || text[at] == 'E' || text[at] == 'd' || text[at] == 'D')) {
+        std::size_t digitsAt = at + 1;
+        std::string sign;
+        if (digitsAt < text.size() && (text[digitsAt] == '+' || text[digitsAt] == '-'))
+            sign = text[digitsAt++];
+        end = digitsFrom(digitsAt);
+        if (end > digitsAt)
+            number += 'e' + sign + text.substr(digitsAt, end - digitsAt);
+    }
+    return number;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseWhole(const QString& text, IntWidth width) {
+    std::string compact;
+    compact.reserve(std::size_t(text.size()));
+    for (const QChar c : text) {
+        if (IsSkipped(c))
+            continue;
+        // Anything beyond ASCII ends the number; keep a stand-in so it stops there.
+        compact += c.unicode() < 128 ? char(c.unicode()) : '\x7f';
+    }
+
+    double value = 0;
+    if (compact.size() >= 2 && compact[0] == '&' && (compact[1] == 'H' || compact[1] == 'h')) {
+        value = ReadRadix(compact, 2, 16);
+    } else if (compact.size() >= 2 && compact[0] == '&' &&
+               (compact[1] == 'O' || compact[1] == 'o')) {
+        value = ReadRadix(compact, 2, 8);
+    } else {
+        const std::string number = LeadingDecimal(compact);
+        if (!number.empty()) {
+            const auto [end, error] =
+                std::from_chars(number.data(), number.data() + number.size(), value);
+            // Out of range means too large to fit, or so small it is zero.
+            if (error == std::errc::result_out_of_range && number.find("e-") == std::string::npos)
+                return std::nullopt;
+            if (error != std::errc())
+                value = 0;
+        }
+    }
+    // nearbyint under the default rounding mode sends halves to the even neighbour.
+    const double rounded = std::nearbyint(value);
+    if (!Fits(rounded, width))
+        return std::nullopt;
+    return std::int32_t(rounded);
+}
+
+QString FormatDigits(std::int32_t value) {
+    return QString::number(std::llabs(std::int64_t(value)));
+}
+
+QString PercentLabel(std::int32_t value) {
+    return QString::number(value) + QLatin1Char('%');
+}
+
+}  // namespace pixcinch

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace pixcinch {
+
+enum class IntWidth { Bits16, Bits32 };
+
+// The whole number a text stands for, read the forgiving way the settings
+// have always been read: blanks, tabs and line feeds anywhere are skipped; an
+// optional sign, digits, a decimal point with digits and an exponent are read
+// up to the first other character; &H and &O (either case) introduce
+// hexadecimal and octal digits; a text with no leading number reads 0.
+// Rounds to the nearest whole number, halves to the even neighbour.
+// Nothing when the number does not fit a signed integer of `width`.
+std::optional<std::int32_t> ParseWhole(const QString& text, IntWidth width);
+
+// The value's decimal digits without any sign (a negative value loses its
+// minus, as the settings window has always shown it).
+QString FormatDigits(std::int32_t value);
+
+// "50%" for 50.
+QString PercentLabel(std::int32_t value);
+
+}  // namespace pixcinch
