@@ -1,0 +1,273 @@
+#pragma once
+
+// Fakes of every platform service, for tests of logic and windows: scripted
+// dialog and message answers, a settings store in memory, a clock that moves
+// only when told, and records of what was launched or copied.
+
+#include <QMap>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_file_system.h"
+
+namespace pixcinch::testing {
+
+class FakeAppInfo final : public AppInfo {
+public:
+    QString path = QStringLiteral("/opt/pixcinch");
+    QString AppPath() const override { return path; }
+};
+
+class FakeEnvironment final : public Environment {
+public:
+    QMap<QString, QString> variables;
+    float version = 10.0f;
+    QChar separator = QLatin1Char('/');
+    // What PrivateWorkDirectory gives; by default the base it was given plus "/private".
+    std::optional<Result<QString>> workDirectory;
+    QStringList workDirectoryBases;
+
+    QString EnvironmentValue(const QString& name) const override { return variables.value(name); }
+    float OsVersionNumber() const override { return version; }
+    QChar PathSeparator() const override { return separator; }
+    Result<QString> PrivateWorkDirectory(const QString& tmpValue) override
+    {
+        workDirectoryBases << tmpValue;
+        if (workDirectory)
+            return *workDirectory;
+        return tmpValue + separator + QStringLiteral("private");
+    }
+};
+
+// Answers the dialog from a queue: a path to choose, or nothing for Cancel.
+class FakeFileDialog final : public FileDialog {
+public:
+    std::deque<std::optional<QString>> answers;
+    std::vector<Mode> shown;
+    std::vector<bool> cancelErrorWhenShown;
+    std::vector<QString> filterWhenShown;
+
+protected:
+    std::optional<QString> Ask(Mode mode) override
+    {
+        shown.push_back(mode);
+        cancelErrorWhenShown.push_back(CancelError());
+        filterWhenShown.push_back(Filter());
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class FakeMessageBoxes final : public MessageBoxes {
+public:
+    struct Shown {
+        QString text;
+        int code;
+        QString title;
+    };
+    std::vector<Shown> shown;
+    std::deque<int> answers;  // when empty, every box answers Ok
+
+    int ShowMessage(const QString& text, int code, const QString& title) override
+    {
+        shown.push_back({text, code, title});
+        if (answers.empty())
+            return MessageAnswer::Ok;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class FakeLauncher final : public ProgramLauncher {
+public:
+    struct Launch {
+        QString program;
+        QStringList arguments;
+    };
+    std::vector<Launch> launched;
+    Status result = Status::Ok();
+
+    Status LaunchProgram(const QString& program, const QStringList& arguments) override
+    {
+        launched.push_back({program, arguments});
+        return result;
+    }
+};
+
+class MemorySettingsStore final : public SettingsStore {
+public:
+    QMap<QString, QString> values;  // "application/section/key" -> text
+    int writes = 0;
+
+    static QString Address(const QString& application, const QString& section, const QString& key)
+    {
+        return application + QLatin1Char('/') + section + QLatin1Char('/') + key;
+    }
+    QString ReadSetting(const QString& application, const QString& section, const QString& key,
+                        const QString& defaultText) const override
+    {
+        return values.value(Address(application, section, key), defaultText);
+    }
+    Status WriteSetting(const QString& application, const QString& section, const QString& key,
+                        const QString& text) override
+    {
+        ++writes;
+        values.insert(Address(application, section, key), text);
+        return Status::Ok();
+    }
+};
+
+class FakeClipboard final : public Clipboard {
+public:
+    QString text = QStringLiteral("(untouched)");
+    int clears = 0;
+    void ClipboardClear() override
+    {
+        ++clears;
+        text.clear();
+    }
+    void ClipboardSetText(const QString& newText) override { text = newText; }
+};
+
+// Time moves only through Advance(); due timers fire in order of their deadlines.
+class FakeClock final : public Clock {
+public:
+    class Timer final : public OneShotTimer {
+    public:
+        explicit Timer(FakeClock& clock) : m_clock(clock) {}
+        void Arm(int intervalMs) override { m_deadline = m_clock.now + intervalMs; }
+        void Disarm() override { m_deadline.reset(); }
+        bool IsArmed() const override { return m_deadline.has_value(); }
+        std::optional<qint64> deadline() const { return m_deadline; }
+        void FireNow()
+        {
+            m_deadline.reset();
+            Fire();
+        }
+
+    private:
+        FakeClock& m_clock;
+        std::optional<qint64> m_deadline;
+    };
+
+    qint64 now = 0;
+    std::vector<Timer*> timers;
+
+    std::unique_ptr<OneShotTimer> CreateTimer() override
+    {
+        auto timer = std::make_unique<Timer>(*this);
+        timers.push_back(timer.get());
+        return timer;
+    }
+
+    void Advance(qint64 ms)
+    {
+        const qint64 end = now + ms;
+        for (;;) {
+            Timer* next = nullptr;
+            for (Timer* timer : timers) {
+                if (timer->deadline() && *timer->deadline() <= end &&
+                    (!next || *timer->deadline() < *next->deadline()))
+                    next = timer;
+            }
+            if (!next)
+                break;
+            now = *next->deadline();
+            next->FireNow();
+        }
+        now = end;
+    }
+
+    int ArmedCount() const
+    {
+        int armed = 0;
+        for (const Timer* timer : timers)
+            armed += timer->IsArmed() ? 1 : 0;
+        return armed;
+    }
+};
+
+class FakeSystemInfoTool final : public SystemInfoTool {
+public:
+    Result<QString> program = Status::Failure(QStringLiteral("none installed"));
+    Result<QString> FindSystemInfoProgram() const override { return program; }
+};
+
+// An editor that records what it was sent and answers as the test says.
+class FakeEditorChannel final : public EditorChannel {
+public:
+    QStringList records;
+    bool running = true;
+    bool autoAnswer = true;  // answer "ok" at once to every record
+    QString answer = QStringLiteral("ok");
+
+    void Send(const QString& record) override
+    {
+        records << record;
+        if (autoAnswer)
+            Answer(answer);
+    }
+    void Stop() override { running = false; }
+    bool IsRunning() const override { return running; }
+
+    void Reply(const QString& line) { Answer(line); }
+    void Exit(const QString& how)
+    {
+        running = false;
+        Exited(how);
+    }
+};
+
+class FakeEditorLauncher final : public EditorLauncher {
+public:
+    std::vector<std::shared_ptr<FakeEditorChannel>> started;
+    std::optional<Status> failure;
+    bool autoAnswer = true;
+
+    Result<std::shared_ptr<EditorChannel>> StartEditor() override
+    {
+        if (failure)
+            return *failure;
+        auto channel = std::make_shared<FakeEditorChannel>();
+        channel->autoAnswer = autoAnswer;
+        started.push_back(channel);
+        return std::shared_ptr<EditorChannel>(channel);
+    }
+    FakeEditorChannel* last() const { return started.empty() ? nullptr : started.back().get(); }
+};
+
+// The real file system (tests use temporary folders) with fakes for the rest.
+struct FakePlatform final : Platform {
+    FakeAppInfo app;
+    FakeEnvironment env;
+    PosixFileSystem fileSystem;
+    FakeFileDialog dialog;
+    FakeMessageBoxes messageBoxes;
+    FakeLauncher programs;
+    MemorySettingsStore store;
+    FakeClipboard clip;
+    FakeClock fakeClock;
+    FakeSystemInfoTool sysInfo;
+    FakeEditorLauncher editors;
+
+    AppInfo& appInfo() override { return app; }
+    Environment& environment() override { return env; }
+    FileSystem& files() override { return fileSystem; }
+    FileDialog& fileDialog() override { return dialog; }
+    MessageBoxes& messages() override { return messageBoxes; }
+    ProgramLauncher& launcher() override { return programs; }
+    SettingsStore& settings() override { return store; }
+    Clipboard& clipboard() override { return clip; }
+    Clock& clock() override { return fakeClock; }
+    SystemInfoTool& systemInfo() override { return sysInfo; }
+    EditorLauncher& editor() override { return editors; }
+};
+
+}  // namespace pixcinch::testing
