@@ -1,0 +1,140 @@
+#include "editor/jpeg/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace pixcinch::jpeg {
+namespace {
+
+struct Signature {
+    std::size_t offset;
+    std::string_view bytes;
+    const char* name;
+};
+
+// The formats a picture named .jpg most often turns out to be.
+constexpr Signature kSignatures[] = {
+    {0, std::string_view("\x89PNG\r\n\x1a\n", 8), "a PNG picture"},
+    {0, "GIF87a", "a GIF picture"},
+    {0, "GIF89a", "a GIF picture"},
+    {0, "BM", "a BMP picture"},
+    {0, std::string_view("II*\0", 4), "a TIFF picture"},
+    {0, std::string_view("MM\0*", 4), "a TIFF picture"},
+    {8, "WEBP", "a WebP picture"},
+    {4, "ftypheic", "a HEIC picture"},
+    {4, "ftypheix", "a HEIC picture"},
+    {4, "ftypmif1", "a HEIF picture"},
+    {4, "ftypavif", "an AVIF picture"},
+    {0, "%PDF", "a PDF document"},
+    {0, "PK\x03\x04", "a ZIP archive"},
+    {0, std::string_view("\0\0\0\x0cjP  ", 8), "a JPEG 2000 picture"},
+};
+
+bool LooksLikeText(const unsigned char* head, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = head[i];
+        if (c < 0x09 || (c > 0x0d && c < 0x20) || c == 0x7f) {
+            return false;
+        }
+    }
+    return length > 0;
+}
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace
+
+std::string DescribeContent(const unsigned char* head, std::size_t length) {
+    for (const Signature& s : kSignatures) {
+        if (length >= s.offset + s.bytes.size() &&
+            std::memcmp(head + s.offset, s.bytes.data(), s.bytes.size()) == 0) {
+            return s.name;
+        }
+    }
+    if (LooksLikeText(head, length)) {
+        return "a text file";
+    }
+    return {};
+}
+
+InputFile OpenJpegInput(const std::string& path) {
+    InputFile result;
+    // open() + fstat() rather than stat() + fopen(): what we judge is the very
+    // file we then read, even if the name is replaced in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            result.problem = Problem::Missing;
+            result.detail = "the file does not exist";
+        } else {
+            result.problem = Problem::Unreadable;
+            result.detail = "the file cannot be opened: " + ErrnoText(error);
+        }
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        result.problem = Problem::Unreadable;
+        result.detail = "the file cannot be examined: " + ErrnoText(error);
+        return result;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        result.problem = Problem::Unreadable;
+        result.detail = "this is a folder, not a file";
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO or device could block forever or never end.
+        ::close(fd);
+        result.problem = Problem::Unreadable;
+        result.detail = "this is not a regular file";
+        return result;
+    }
+    if (st.st_size == 0) {
+        ::close(fd);
+        result.problem = Problem::Empty;
+        result.detail = "the file is empty (0 bytes)";
+        return result;
+    }
+    FilePtr file(::fdopen(fd, "rb"));
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        result.problem = Problem::Unreadable;
+        result.detail = "the file cannot be opened: " + ErrnoText(error);
+        return result;
+    }
+
+    unsigned char head[16] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (got == 0 && std::ferror(file.get())) {
+        result.problem = Problem::Unreadable;
+        result.detail = "the file cannot be read: " + ErrnoText(errno);
+        return result;
+    }
+    // Every JPEG starts with SOI followed by another marker.
+    if (got < 3 || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) {
+        const std::string kind = DescribeContent(head, got);
+        result.problem = Problem::NotJpeg;
+        result.detail = kind.empty() ? "the file is not a JPEG picture"
+                                     : "the file is not a JPEG picture; it seems to be " + kind;
+        return result;
+    }
+    std::rewind(file.get());
+    result.file = std::move(file);
+    result.bytes = st.st_size;
+    return result;
+}
+
+}  // namespace pixcinch::jpeg

@@ -1,0 +1,36 @@
+#pragma once
+
+// Opening the picture the user named, and telling a JPEG from everything else
+// before libjpeg sees a byte: libjpeg's own answer for a PNG is "Not a JPEG
+// file: starts with 0x89 0x50", which no user should have to read.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "editor/jpeg/jpeg_codec.h"
+
+namespace pixcinch::jpeg {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct InputFile {
+    Problem problem = Problem::None;
+    std::string detail;
+    FilePtr file;            // positioned at the start; set only when problem == None
+    std::int64_t bytes = 0;  // the file's size
+};
+
+// Missing, unreadable (a folder, no permission), empty and not-a-JPEG files are
+// told apart here; anything else is libjpeg's to judge.
+InputFile OpenJpegInput(const std::string& path);
+
+// What the first bytes of a file say it is ("a PNG picture", "a text file"), or
+// empty when they say nothing we recognise. Only called for non-JPEG content.
+std::string DescribeContent(const unsigned char* head, std::size_t length);
+
+}  // namespace pixcinch::jpeg

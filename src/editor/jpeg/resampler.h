@@ -1,0 +1,71 @@
+#pragma once
+
+// A streaming, separable Lanczos-3 resampler for 8-bit rows.
+//
+// Why our own: the shrink decodes at a reduced DCT size first, so what is left
+// is a small, near-1 factor on a picture that arrives row by row from
+// libjpeg. stb_image_resize wants the whole source picture in memory (900 MB
+// for a 300-megapixel photo at 100 %), and libswscale/libvips would pull a
+// large dependency into a program that otherwise needs only libjpeg. Holding
+// only the rows the vertical window spans keeps memory at a few rows whatever
+// the picture's size; bench/shrink.sh measures the result against vipsthumbnail.
+//
+// Filtering is vertical first, then horizontal: the vertical pass is a plain
+// multiply-add over whole rows, which GCC vectorises, and the horizontal pass
+// (interleaved channels, harder to vectorise) then runs on output rows only.
+// When downscaling the kernel is stretched by the factor, which is what keeps
+// fine detail from aliasing into moiré.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace pixcinch::jpeg {
+
+// The taps of one output sample: source index of the first, and the weights.
+struct FilterTaps {
+    int first = 0;
+    int count = 0;
+    int offset = 0;  // into FilterBank::weights
+};
+
+struct FilterBank {
+    std::vector<FilterTaps> taps;  // one per output sample
+    std::vector<float> weights;
+    int maxCount = 0;
+};
+
+// Lanczos-3 weights mapping `source` samples onto `target` samples (pixel
+// centres aligned, edges clamped, each output's weights summing to 1).
+FilterBank MakeLanczos3(int source, int target);
+
+class Resampler {
+public:
+    // Receives each output row in order; false stops the resampling.
+    using RowSink = std::function<bool(const std::uint8_t* row)>;
+
+    Resampler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, int channels,
+              RowSink sink);
+
+    // Takes the next source row (sourceWidth * channels bytes). Returns false
+    // once the sink has refused a row.
+    bool PushRow(const std::uint8_t* row);
+
+private:
+    void EmitReady();
+    void Horizontal(const float* in, std::uint8_t* out) const;
+
+    int sourceWidth_, sourceHeight_, targetWidth_, targetHeight_, channels_;
+    RowSink sink_;
+    FilterBank horizontal_, vertical_;
+    bool identityWidth_;
+    std::vector<std::uint8_t> ring_;  // the last vertical_.maxCount source rows
+    int ringRows_;
+    int rowsIn_ = 0;
+    int rowsOut_ = 0;
+    bool stopped_ = false;
+    std::vector<float> column_;      // vertically filtered row, source width
+    std::vector<std::uint8_t> out_;  // one output row
+};
+
+}  // namespace pixcinch::jpeg
