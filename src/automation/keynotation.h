@@ -97,7 +97,7 @@ TypedText PlainText(const std::vector<KeyStroke>& strokes);
 // Appends one code point to out as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
-// A readable name for a stroke ("Alt+F", "Enter", "x"), for messages and test output.
+// A readable name for a stroke ("Alt+F", "Shift+ENTER", "x"), for messages and test output.
 std::string Describe(const KeyStroke& stroke);
 
 }  // namespace pixcinch::keys
