@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStatusBar>
 
 #include "platform/platform.h"
 #include "rules/text_conversions.h"
@@ -35,12 +36,17 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRe
 }  // namespace
 
 MainWindow::MainWindow(Platform& platform, Thresholds& thresholds, QWidget* parent)
-    : QMainWindow(parent), m_platform(platform), m_thresholds(thresholds) {
+    : QMainWindow(parent),
+      m_platform(platform),
+      m_thresholds(thresholds),
+      m_runner(platform.clock(), platform.editor(), [this] { return ScriptInputs(); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppInfo::AppTitle());
     setWindowIcon(ApplicationIcon());
     CreateControls();
     CreateMenus();
+    m_runner.SetProgressHandler([this](int step) { OnRunProgress(step); });
+    m_runner.SetFinishedHandler([this](const RunOutcome& outcome) { OnRunFinished(outcome); });
     Load();
 }
 
@@ -111,7 +117,19 @@ void MainWindow::CreateControls() {
                       TwipsRect(5760, 6240, 1455, 495));
     cmdSaveAs->setEnabled(false);
 
+    m_original = {lblWidth, Shape4, lblHeight, Shape5, lblFileSize, Shape6};
+    m_new = {lblWidthAfter, Shape1, lblHeightAfter, Shape2, lblFileSizeAfter, Shape3};
+
+    // A run's progress, out of the way of the designed controls.
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("lblProgress"));
+    statusBar()->addWidget(m_progress);
+    statusBar()->setSizeGripEnabled(false);
+
     connect(Slider1, &QSlider::valueChanged, this, &MainWindow::OnSliderChanged);
+    connect(cmdSelectFile, &QPushButton::clicked, this, &MainWindow::SelectFileClicked);
+    connect(cmdResize, &QPushButton::clicked, this, &MainWindow::ResizeClicked);
+    connect(cmdSaveAs, &QPushButton::clicked, this, &MainWindow::SaveAsClicked);
 
     // A caption that needs more room than designed (another font, another
     // language) grows to the right rather than being cut off.
@@ -150,7 +168,11 @@ void MainWindow::CreateMenus() {
     mnuHelpAbout = mnuHelp->addAction(tr("About"));
     mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
 
+    connect(mnuFileSaveAs, &QAction::triggered, this, &MainWindow::SaveAsClicked);
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuConfigureSizes, &QAction::triggered, this, &MainWindow::ConfigureSizesClicked);
+    connect(mnuHelpInstructions, &QAction::triggered, this, &MainWindow::HelpInstructionsClicked);
+    connect(mnuHelpAbout, &QAction::triggered, this, &MainWindow::HelpAboutClicked);
 }
 
 void MainWindow::Load() {
@@ -181,5 +203,184 @@ void MainWindow::SetSliderPercent(int percent) {
 void MainWindow::OnSliderChanged(int value) {
     lblSliderValue->setText(PercentLabel(value));
 }
+
+void MainWindow::Tell(const QString& text) {
+    m_platform.messages().ShowMessage(text, MessageCode::OkOnly);
+}
+
+// --- Select File and Resize ---------------------------------------------------
+
+void MainWindow::SelectFileClicked() {
+    FileDialog& dialog = m_platform.fileDialog();
+    if (!RemoveStaleWorkFile())
+        return;
+    dialog.SetFlags(4);
+    dialog.SetFilter(QStringLiteral("jpg files (*.jpg)|*.jpg"));
+    // Cancel keeps the dialog's file name, so after an earlier choice the
+    // handler carries on with that picture.
+    dialog.ChooseOpenFile();
+    if (dialog.FileName().isEmpty())
+        return;
+    lblFileName->setText(dialog.FileName());
+    if (!ShowOriginalSize())
+        return;
+    StartResize();
+    cmdResize->setEnabled(true);
+    cmdSaveAs->setEnabled(true);
+    mnuFileSaveAs->setEnabled(true);
+}
+
+void MainWindow::ResizeClicked() {
+    if (!RemoveStaleWorkFile())
+        return;
+    StartResize();
+    cmdSaveAs->setEnabled(true);
+}
+
+bool MainWindow::RemoveStaleWorkFile() {
+    if (m_state.WorkFile.isEmpty()) {
+        Tell(tr("Pictures cannot be shrunk because there is no safe place for the work file.\n\n%1")
+                 .arg(m_state.WorkFileProblem));
+        return false;
+    }
+    FileSystem& files = m_platform.files();
+    if (!files.FileExists(m_state.WorkFile))
+        return true;
+    if (const Status deleted = files.DeleteFile(m_state.WorkFile); !deleted) {
+        Tell(
+            tr("The previous shrunk picture could not be removed, so no new one can be made.\n\n%1")
+                .arg(deleted.reason()));
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::StartResize() {
+    const Status started = m_runner.StartResize();
+    if (!started) {
+        m_progress->clear();
+        Tell(tr("The picture cannot be shrunk.\n\n%1").arg(started.reason()));
+        return false;
+    }
+    return true;
+}
+
+KeyScriptInputs MainWindow::ScriptInputs() const {
+    KeyScriptInputs inputs;
+    inputs.variant = VariantFor(m_state.OsVersion);
+    inputs.fileName = m_platform.fileDialog().FileName();
+    inputs.appPath = m_platform.appInfo().AppPath();
+    inputs.keysTempDir = m_state.KeysTempDir;
+    inputs.separator = m_platform.environment().PathSeparator();
+    inputs.percent = [this] { return Slider1->value(); };
+    return inputs;
+}
+
+void MainWindow::OnRunProgress(int step) {
+    m_progress->setText(tr("Shrinking: step %1 of %2").arg(step).arg(kKeyStepCount + 1));
+}
+
+void MainWindow::OnRunFinished(const RunOutcome& outcome) {
+    m_progress->clear();
+    m_lastRun = outcome;
+    if (outcome.kind == RunOutcome::Kind::Failed) {
+        QString text = outcome.problem;
+        if (!outcome.lastEditorError.isEmpty())
+            text += tr("\n\nThe editor said: %1").arg(outcome.lastEditorError);
+        Tell(text);
+        return;
+    }
+    ShowNewSize();
+}
+
+// --- The size report ------------------------------------------------------------
+
+bool MainWindow::ShowOriginalSize() {
+    return FillColumn(m_original, m_platform.fileDialog().FileName());
+}
+
+void MainWindow::ShowNewSize() {
+    if (!m_platform.files().FileExists(m_state.WorkFile)) {
+        QString text = tr("The image editor produced no picture.");
+        if (!m_lastRun.lastEditorError.isEmpty())
+            text += tr("\n\nThe editor said: %1").arg(m_lastRun.lastEditorError);
+        Tell(text);
+        return;
+    }
+    FillColumn(m_new, m_state.WorkFile);
+}
+
+bool MainWindow::FillColumn(const Column& column, const QString& path) {
+    const Result<ColumnReport> report = MeasureColumn(path, m_thresholds, m_platform.files());
+    if (!report) {
+        Tell(report.reason());
+        return false;
+    }
+    column.width->setText(report->width.text);
+    column.widthCircle->SetColor(report->width.color, report->width.why);
+    column.height->setText(report->height.text);
+    column.heightCircle->SetColor(report->height.color, report->height.why);
+    column.fileSize->setText(report->fileSize.text);
+    column.fileSizeCircle->SetColor(report->fileSize.color, report->fileSize.why);
+    return true;
+}
+
+// --- Save As ----------------------------------------------------------------------
+
+void MainWindow::SaveAsClicked() {
+    FileDialog& dialog = m_platform.fileDialog();
+    // Say why there is nothing to save before the user picks a name for it.
+    if (m_runner.IsRunning()) {
+        Tell(tr("The picture is still being shrunk. Save it once the New Size column is filled."));
+        return;
+    }
+    if (!m_platform.files().FileExists(m_state.WorkFile)) {
+        Tell(tr("There is no shrunk picture to save. Select a file, or press Resize, first."));
+        return;
+    }
+    dialog.SetCancelError(true);
+    if (dialog.ChooseSaveFile()) {
+        NotSaved = false;
+        const QString chosen = dialog.FileName();
+        if (SaveWorkFileTo(chosen) && !NotSaved) {
+            lblFileName->setText(chosen);
+            ShowOriginalSize();
+            cmdSaveAs->setEnabled(false);
+        }
+    }
+    dialog.SetCancelError(false);
+}
+
+bool MainWindow::SaveWorkFileTo(const QString& target) {
+    FileSystem& files = m_platform.files();
+    Status saved = Status::Ok();
+    if (files.FileExists(target)) {
+        const int answer = m_platform.messages().ShowMessage(
+            tr("Overwrite existing file?"), MessageCode::YesNo | MessageCode::Critical,
+            tr("Overwrite original"));
+        if (answer != MessageAnswer::Yes) {
+            Tell(tr("File not saved!"));
+            NotSaved = true;
+            return true;
+        }
+        // The old file stays whole until the new one has taken its place.
+        saved = files.ReplaceFile(m_state.WorkFile, target);
+    } else {
+        saved = files.RenameFile(m_state.WorkFile, target);
+    }
+    if (!saved) {
+        Tell(tr("The picture was not saved.\n\n%1").arg(saved.reason()));
+        return false;
+    }
+    return true;
+}
+
+// --- Other windows ------------------------------------------------------------------
+
+void MainWindow::ConfigureSizesClicked() {}
+
+void MainWindow::HelpInstructionsClicked() {}
+
+void MainWindow::HelpAboutClicked() {}
 
 }  // namespace pixcinch

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "automation/key_script_runner.h"
+#include "report/size_report.h"
 #include "windows/main/start_state.h"
 
 class QAction;
@@ -25,17 +27,50 @@ public:
     ~MainWindow() override;
 
     const MainWindowState& state() const { return m_state; }
+    bool IsShrinking() const { return m_runner.IsRunning(); }
 
 private:
+    // The three labels and circles of one column.
+    struct Column {
+        QLabel* width;
+        IndicatorCircle* widthCircle;
+        QLabel* height;
+        IndicatorCircle* heightCircle;
+        QLabel* fileSize;
+        IndicatorCircle* fileSizeCircle;
+    };
+
     void CreateControls();
     void CreateMenus();
     void Load();
     void SetSliderPercent(int percent);
     void OnSliderChanged(int value);
 
+    void SelectFileClicked();
+    void ResizeClicked();
+    void SaveAsClicked();
+    void ConfigureSizesClicked();
+    void HelpInstructionsClicked();
+    void HelpAboutClicked();
+
+    bool RemoveStaleWorkFile();
+    bool StartResize();
+    bool ShowOriginalSize();
+    void ShowNewSize();
+    bool FillColumn(const Column& column, const QString& path);
+    bool SaveWorkFileTo(const QString& target);
+    void OnRunProgress(int step);
+    void OnRunFinished(const RunOutcome& outcome);
+    KeyScriptInputs ScriptInputs() const;
+    void Tell(const QString& text);
+
     Platform& m_platform;
     Thresholds& m_thresholds;
     MainWindowState m_state;
+    KeyScriptRunner m_runner;
+    bool NotSaved = false;
+    RunOutcome m_lastRun;
+    QLabel* m_progress = nullptr;
 
     QPushButton* cmdSelectFile = nullptr;
     QLabel* lblFileName = nullptr;
@@ -61,6 +96,9 @@ private:
     QAction* mnuConfigureSizes = nullptr;
     QAction* mnuHelpInstructions = nullptr;
     QAction* mnuHelpAbout = nullptr;
+
+    Column m_original{};
+    Column m_new{};
 };
 
 }  // namespace pixcinch

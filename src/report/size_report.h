@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/status.h"
+#include "rules/indicator.h"
+
+namespace pixcinch {
+
+class FileSystem;
+struct Thresholds;
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The picture's pixel size as its own header states it, but only for a
+// picture that really decodes: a damaged file can state any size. A failure
+// names the file and what is wrong with it.
+Result<PictureSize> MeasurePicture(const QString& path);
+
+// One measurement of a column: its text, its colour, and why it has that colour.
+struct MeasureCell {
+    QString text;
+    IndicatorColor color = IndicatorColor::Unset;
+    QString why;  // e.g. "above 640 and up to 800"
+};
+
+// Everything one column of the main window shows for a picture file.
+struct ColumnReport {
+    MeasureCell width;
+    MeasureCell height;
+    MeasureCell fileSize;
+};
+
+// Measures the file into a column against the thresholds in force now. All
+// measuring happens before anything is shown, so a file that cannot be
+// measured leaves the column exactly as it was.
+Result<ColumnReport> MeasureColumn(const QString& path, const Thresholds& thresholds,
+                                   const FileSystem& files);
+
+}  // namespace pixcinch
