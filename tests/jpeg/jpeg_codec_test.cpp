@@ -549,19 +549,32 @@ void JpegCodecTest::shrinkKeepsGrayscaleAndCmyk() {
 void JpegCodecTest::shrinkNeverGrowsTheFile_data() {
     QTest::addColumn<int>("sourceQuality");
     QTest::addColumn<int>("percent");
+    QTest::addColumn<bool>("pureNoise");
     for (int q : {20, 50, 85, 100}) {
         for (int p : {95, 100}) {
-            QTest::newRow(qPrintable(QString("q%1 source at %2%").arg(q).arg(p))) << q << p;
+            QTest::newRow(qPrintable(QString("q%1 source at %2%").arg(q).arg(p)))
+                << q << p << false;
         }
     }
+    // Re-encoding cannot beat this one at any quality: only copying the
+    // coefficients keeps it from growing.
+    QTest::newRow("q20 pure noise at 100%") << 20 << 100 << true;
 }
 
 void JpegCodecTest::shrinkNeverGrowsTheFile() {
     QFETCH(int, sourceQuality);
     QFETCH(int, percent);
-    // Noise is the worst case: it costs the re-encoder every bit it can spend.
-    const QString in =
-        Write(*dir_, "tight.jpg", EncodeJpeg(TexturedImage(160, 120, 99), sourceQuality));
+    QFETCH(bool, pureNoise);
+    QImage picture = TexturedImage(160, 120, 99);
+    if (pureNoise) {
+        QRandomGenerator random(5);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                picture.setPixel(x, y, random.generate() | 0xFF000000u);
+            }
+        }
+    }
+    const QString in = Write(*dir_, "tight.jpg", EncodeJpeg(picture, sourceQuality));
     const QString out = dir_->filePath("not-bigger.jpg");
     const ShrinkResult r = ShrinkJpeg(S(in), S(out), percent, percent);
     QVERIFY2(r.ok(), r.detail.c_str());

@@ -333,6 +333,59 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     return attempt;
 }
 
+// Copies the picture's coefficients unchanged into a new file with
+// optimised Huffman tables and no metadata but the ICC profile. No pixel
+// changes, so at 100 % x 100 % this is the last way to a smaller file when
+// re-encoding cannot beat the source (a low-quality source full of noise).
+// Returns false (result untouched) when the picture needs turning upright.
+bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
+    std::FILE* file = input.file.get();
+    std::rewind(file);
+    std::clearerr(file);
+    Decoder decoder(file);
+    DecodeFailure failure;
+    if (!decoder.ReadHeader(failure)) {
+        result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
+        return true;
+    }
+    if (ReadExifOrientation(decoder.exif().data(), decoder.exif().size()) != Orientation::Normal) {
+        return false;
+    }
+    jpeg_decompress_struct& in = decoder.info();
+    jvirt_barray_ptr* coefficients = nullptr;
+    if (!Guard(decoder.errors(), [&] { coefficients = jpeg_read_coefficients(&in); })) {
+        result =
+            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
+        return true;
+    }
+    const std::vector<unsigned char> icc = decoder.IccProfile();
+    Encoder encoder;
+    jpeg_compress_struct& enc = encoder.info;
+    const bool written = encoder.created && Guard(encoder.errors, [&] {
+                             jpeg_stdio_dest(&enc, out.stream());
+                             jpeg_copy_critical_parameters(&in, &enc);
+                             enc.optimize_coding = TRUE;
+                             jpeg_write_coefficients(&enc, coefficients);
+                             if (!icc.empty()) {
+                                 jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+                             }
+                             jpeg_finish_compress(&enc);
+                         });
+    if (!written) {
+        result = Failure<ShrinkResult>(Problem::WriteFailed, encoder.Error());
+        return true;
+    }
+    if (!Guard(decoder.errors(), [&] { jpeg_finish_decompress(&in); })) {
+        result =
+            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
+        return true;
+    }
+    result = ShrinkResult{};
+    result.width = int(in.image_width);
+    result.height = int(in.image_height);
+    return true;
+}
+
 }  // namespace
 
 Measurement ProbeJpeg(const std::string& path) {
@@ -443,9 +496,25 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
         }
         quality = attempt.quality - kQualityStep;
         if (attempt.quality <= kLowestQuality) {
-            return Failure<ShrinkResult>(Problem::WriteFailed,
-                                         "the picture cannot be made smaller than the original (" +
-                                             std::to_string(input.bytes) + " bytes)");
+            const auto cannot = Failure<ShrinkResult>(
+                Problem::WriteFailed, "the picture cannot be made smaller than the original (" +
+                                          std::to_string(input.bytes) + " bytes)");
+            ShrinkResult copied;
+            if (horizontalPercent != 100 || verticalPercent != 100 || !out.Restart() ||
+                !CopyCoefficients(input, out, copied)) {
+                return cannot;
+            }
+            if (!copied.ok()) {
+                return copied;
+            }
+            if (out.Size() > input.bytes) {
+                return cannot;
+            }
+            if (!out.Commit()) {
+                return Failure<ShrinkResult>(
+                    Problem::WriteFailed, "the new picture could not be written: " + out.error());
+            }
+            return copied;
         }
         quality = std::max(quality, kLowestQuality);
         if (!out.Restart()) {
