@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs everything Pixcinch needs to build, run and test on Debian 12.
+# Run as root (or through sudo). Safe to run again.
+set -eu
+
+packages="
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libjpeg62-turbo-dev
+    fonts-dejavu-core
+    xvfb xauth xdotool openbox imagemagick
+"
+if [ "${1:-}" = "--bench" ]; then
+    # The benchmarks compare the editor with other tools.
+    packages="$packages libvips-tools libjpeg-turbo-progs time"
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo "$0" "$@"
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $packages >/dev/null
