@@ -259,6 +259,12 @@ void RtfReaderTest::badInputLeavesDocumentUntouched_data() {
     QTest::newRow("hex escape not hex") << QByteArray("{\\rtf1 \\'zz}") << Problem::Malformed;
     QTest::newRow("binary runs past the end")
         << QByteArray("{\\rtf1 \\bin99999999999 abc}") << Problem::Malformed;
+    // Filling a QTextDocument is slow per paragraph and per format run, so
+    // both are capped to keep the window from freezing.
+    QTest::newRow("too many paragraphs")
+        << "{\\rtf1" + QByteArray("\\par").repeated(100'000) + "}" << Problem::TooLarge;
+    QTest::newRow("too many format runs")
+        << "{\\rtf1" + QByteArray("{\\b a}{\\i b}").repeated(250'001) + "}" << Problem::TooLarge;
     QTest::newRow("over the size cap")
         << "{\\rtf1 " + QByteArray(pixcinch::rtf::kMaxBytes, 'a') + "}" << Problem::TooLarge;
 }

@@ -32,6 +32,12 @@ constexpr int kMaxFonts = 4096;
 constexpr int kMaxUnicodeSkip = 255;
 // Paragraph indents beyond about 22 inches only push text out of the view.
 constexpr int kMaxIndentTwips = 31'680;
+// Filling a QTextDocument costs about 8 microseconds a paragraph and 2.5 a
+// format run (measured with Qt 6.4), far more than reading the RTF. These caps
+// keep the worst sixteen-megabyte file to about a second of filling, and are
+// a hundred times what a manual needs.
+constexpr std::size_t kMaxParagraphs = 100'000;
+constexpr std::size_t kMaxRuns = 500'000;
 constexpr int kDefaultHalfPoints = 24;
 constexpr int kMinHalfPoints = 2;
 constexpr int kMaxHalfPoints = 1000;
@@ -422,6 +428,7 @@ private:
     void OpenGroup();
     void CloseGroup();
     void ReadControl();
+    void ReadPlainText();
     void Word(std::string_view word, bool hasParam, int param);
     void Symbol(char c);
     bool ConsumeSkip();
@@ -504,6 +511,10 @@ LoadResult Parser::Parse() {
                 Fail(QStringLiteral("a NUL byte in the text"));
                 break;
             default:
+                if (skipPending_ == 0 && Top().dest == Dest::Text) {
+                    ReadPlainText();
+                    break;
+                }
                 ++pos_;
                 if (!ConsumeSkip()) {
                     if (c == '\t') {
@@ -545,6 +556,31 @@ void Parser::CloseGroup() {
     if (stack_.empty()) {
         // The last paragraph has no \par; its formatting is what its text had.
         paragraphs_.back().runEnd = runs_.size();
+    }
+}
+
+// Most of a document is plain text; taking it a stretch at a time keeps the
+// reader well below the cost of the document it fills.
+void Parser::ReadPlainText() {
+    const qsizetype start = pos_;
+    while (pos_ < size_) {
+        const char c = data_[pos_];
+        if (c == '{' || c == '}' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+            break;
+        }
+        ++pos_;
+    }
+    if (pos_ == start) {
+        // A control byte: tab, or one that shows nothing (NUL is caught by Parse).
+        if (data_[pos_] == '\t') {
+            FlushBytes();
+            AppendChar(u'\t');
+        }
+        ++pos_;
+        return;
+    }
+    if (!Top().chars.hidden) {
+        pendingBytes_.append(data_ + start, pos_ - start);
     }
 }
 
@@ -962,8 +998,12 @@ void Parser::AppendText(QStringView text) {
         paragraphs_.size() > 1 ? paragraphs_[paragraphs_.size() - 2].runEnd : 0;
     if (runs_.size() > paragraphStart && runs_.back().format == format) {
         runs_.back().length += text.size();
-    } else {
+    } else if (runs_.size() < kMaxRuns) {
         runs_.push_back({format, text.size()});
+    } else {
+        error_ = Error(Problem::TooLarge,
+                       QStringLiteral("more than %1 changes of character format").arg(kMaxRuns));
+        return;
     }
     text_ += text;
     paragraphs_.back().para = group.para;
@@ -971,6 +1011,13 @@ void Parser::AppendText(QStringView text) {
 }
 
 void Parser::EndParagraph() {
+    if (paragraphs_.size() >= kMaxParagraphs) {
+        if (error_.ok()) {
+            error_ = Error(Problem::TooLarge,
+                           QStringLiteral("more than %1 paragraphs").arg(kMaxParagraphs));
+        }
+        return;
+    }
     const Group& group = Top();
     Paragraph& paragraph = paragraphs_.back();
     paragraph.para = group.para;
