@@ -1,0 +1,422 @@
+// The main window driven through its controls, with scripted dialogs and
+// messages, a fake clock for the key script and an editor that only answers.
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fakes/fake_platform.h"
+#include "rules/thresholds.h"
+#include "windows/common/indicator_circle.h"
+#include "windows/main/main_window.h"
+
+using namespace pixcinch;
+using namespace pixcinch::testing;
+
+namespace {
+
+// A JPEG of the given pixel size, written with Qt's own encoder.
+QString WriteJpeg(const QString& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    if (!image.save(path, "JPEG", 90))
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    struct Rig {
+        QTemporaryDir pictures;
+        QTemporaryDir work;
+        FakePlatform platform;
+        Thresholds thresholds;
+        std::unique_ptr<MainWindow> window;
+
+        Rig()
+        {
+            platform.env.workDirectory = Result<QString>(work.path());
+        }
+        MainWindow& Open()
+        {
+            window = std::make_unique<MainWindow>(platform, thresholds);
+            return *window;
+        }
+        template <typename T>
+        T* Find(const char* name) const
+        {
+            T* found = window->findChild<T*>(QLatin1String(name));
+            if (!found)
+                qFatal("no control %s", name);
+            return found;
+        }
+        QString Text(const char* label) const { return Find<QLabel>(label)->text(); }
+        IndicatorColor Color(const char* shape) const { return Find<IndicatorCircle>(shape)->color(); }
+        QString WorkFile() const { return window->state().WorkFile; }
+        void Click(const char* button) { Find<QPushButton>(button)->click(); }
+        // Lets the key script run to its end, the editor "saving" `result`.
+        void FinishRun(const QString& result)
+        {
+            platform.fakeClock.Advance(13'500);
+            QFile::copy(result, WorkFile());
+            platform.fakeClock.Advance(6'000);
+        }
+        QStringList Messages() const
+        {
+            QStringList texts;
+            for (const auto& shown : platform.messageBoxes.shown)
+                texts << shown.text;
+            return texts;
+        }
+    };
+
+private slots:
+    void startsWithEveryControlInItsDesignState()
+    {
+        Rig rig;
+        MainWindow& window = rig.Open();
+
+        QCOMPARE(window.windowTitle(), QStringLiteral("Pixcinch"));
+        QCOMPARE(rig.Find<QPushButton>("cmdSelectFile")->text(), QStringLiteral("&Select File"));
+        QVERIFY(rig.Find<QPushButton>("cmdSelectFile")->isEnabled());
+        QCOMPARE(rig.Find<QPushButton>("cmdResize")->text(), QStringLiteral("&Resize"));
+        QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());
+        QCOMPARE(rig.Find<QPushButton>("cmdSaveAs")->text(), QStringLiteral("Save &As"));
+        QVERIFY(!rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
+        QCOMPARE(rig.Text("Label8"), QStringLiteral("Original Size"));
+        QCOMPARE(rig.Text("Label9"), QStringLiteral("New Size"));
+        QCOMPARE(rig.Text("Label7"), QStringLiteral("Shrink size"));
+        for (const char* empty : {"lblFileName", "lblWidth", "lblHeight", "lblFileSize", "lblWidthAfter",
+                                  "lblHeightAfter", "lblFileSizeAfter"})
+            QVERIFY2(rig.Text(empty).isEmpty(), empty);
+        for (const char* shape : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5", "Shape6"})
+            QCOMPARE(rig.Color(shape), IndicatorColor::Unset);
+
+        const QSlider* slider = rig.Find<QSlider>("Slider1");
+        QCOMPARE(slider->minimum(), 5);
+        QCOMPARE(slider->maximum(), 95);
+        QCOMPARE(slider->pageStep(), 5);
+        QCOMPARE(slider->tickInterval(), 5);
+        QCOMPARE(slider->value(), 50);
+        QCOMPARE(rig.Text("lblSliderValue"), QStringLiteral("50%"));
+
+        QStringList menus;
+        for (const QAction* menu : window.menuBar()->actions())
+            menus << menu->text();
+        QCOMPARE(menus, (QStringList{"&File", "&Configue", "&Help"}));
+        QVERIFY(!rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
+        QCOMPARE(rig.Find<QAction>("mnuConfigureSizes")->text(), QStringLiteral("Indicator Colors"));
+        QVERIFY(rig.platform.messageBoxes.shown.empty());
+        QCOMPARE(rig.platform.store.writes, 0);
+    }
+
+    void showsEveryControlWhole()
+    {
+        Rig rig;
+        MainWindow& window = rig.Open();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QWidget* client = window.centralWidget();
+        for (const QWidget* child : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            QVERIFY2(client->rect().contains(child->geometry()), qPrintable(child->objectName()));
+        for (const QLabel* label : client->findChildren<QLabel*>())
+            QVERIFY2(label->text().isEmpty() || label->width() >= label->sizeHint().width(),
+                     qPrintable(label->objectName()));
+    }
+
+    void storedPercentIsBroughtIntoTheSliderRange_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("slider");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("in range") << "30" << 30 << false;
+        QTest::newRow("below") << "3" << 5 << false;
+        QTest::newRow("above") << "200" << 95 << false;
+        QTest::newRow("does not fit") << "99999" << 50 << true;
+    }
+    void storedPercentIsBroughtIntoTheSliderRange()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, slider);
+        QFETCH(bool, warned);
+        Rig rig;
+        rig.platform.store.values.insert(QStringLiteral("Pixcinch/Resize/Percent"), stored);
+        rig.Open();
+        QCOMPARE(rig.Find<QSlider>("Slider1")->value(), slider);
+        QCOMPARE(rig.Text("lblSliderValue"), QString::number(slider) + QLatin1Char('%'));
+        QCOMPARE(!rig.platform.messageBoxes.shown.empty(), warned);
+        // The stored text stays as it was.
+        QCOMPARE(rig.platform.store.values.value(QStringLiteral("Pixcinch/Resize/Percent")), stored);
+    }
+
+    void sliderLabelFollowsEveryMove()
+    {
+        Rig rig;
+        rig.Open();
+        QSlider* slider = rig.Find<QSlider>("Slider1");
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(rig.Text("lblSliderValue"), QStringLiteral("51%"));
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QCOMPARE(rig.Text("lblSliderValue"), QStringLiteral("56%"));
+    }
+
+    void cancellingTheFirstDialogChangesNothing()
+    {
+        Rig rig;
+        rig.Open();
+        rig.platform.dialog.answers = {std::nullopt};
+        rig.Click("cmdSelectFile");
+        QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
+        QCOMPARE(rig.platform.dialog.filterWhenShown.front(), QStringLiteral("jpg files (*.jpg)|*.jpg"));
+        QVERIFY(rig.Text("lblFileName").isEmpty());
+        QCOMPARE(rig.Color("Shape4"), IndicatorColor::Unset);
+        QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());
+        QVERIFY(!rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
+        QVERIFY(rig.platform.editors.started.empty());
+    }
+
+    void selectingAPictureMeasuresItAndShrinksIt()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        QFile::copy(photo, rig.WorkFile());  // a stale work file from an earlier run
+        rig.platform.dialog.answers = {photo};
+
+        rig.Click("cmdSelectFile");
+        QVERIFY(!QFile::exists(rig.WorkFile()));
+        QCOMPARE(rig.Text("lblFileName"), photo);
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
+        QCOMPARE(rig.Text("lblHeight"), QStringLiteral("601"));
+        QCOMPARE(rig.Color("Shape4"), IndicatorColor::Red);
+        QCOMPARE(rig.Color("Shape5"), IndicatorColor::Red);
+        QCOMPARE(rig.platform.editors.started.size(), std::size_t(1));
+        QVERIFY(rig.Find<QPushButton>("cmdResize")->isEnabled());
+        QVERIFY(rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
+        QVERIFY(rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
+        QVERIFY(rig.window->IsShrinking());
+        QVERIFY(rig.Text("lblWidthAfter").isEmpty());
+
+        rig.FinishRun(shrunk);
+        QVERIFY(!rig.window->IsShrinking());
+        QCOMPARE(rig.Text("lblWidthAfter"), QStringLiteral("400"));
+        QCOMPARE(rig.Text("lblHeightAfter"), QStringLiteral("300"));
+        QCOMPARE(rig.Color("Shape1"), IndicatorColor::Green);
+        QCOMPARE(rig.Text("lblFileSizeAfter"), QString::number(QFileInfo(shrunk).size()));
+        QVERIFY(rig.platform.messageBoxes.shown.empty());
+        // The editor was told to open this picture and to save into the work folder.
+        const QStringList records = rig.platform.editors.last()->records;
+        QCOMPARE(records.size(), 16);
+        QCOMPARE(records[2], photo);
+        QCOMPARE(records[12], rig.work.path() + QStringLiteral("/smaller"));
+    }
+
+    void cancelAfterAChoiceCarriesOnWithThatPicture()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
+        rig.platform.dialog.answers = {photo, std::nullopt};
+        rig.Click("cmdSelectFile");
+        rig.Click("cmdSelectFile");
+        QCOMPARE(rig.Text("lblFileName"), photo);
+        QCOMPARE(rig.platform.editors.started.size(), std::size_t(2));
+        QVERIFY(!rig.platform.editors.started[0]->running);  // the first run was ended
+    }
+
+    void aPictureThatCannotBeMeasuredStartsNoRun()
+    {
+        Rig rig;
+        rig.Open();
+        const QString notJpeg = rig.pictures.filePath("fake.jpg");
+        QImage(20, 20, QImage::Format_RGB32).save(notJpeg, "PNG");
+        rig.platform.dialog.answers = {notJpeg};
+        rig.Click("cmdSelectFile");
+        QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
+        QVERIFY(rig.Messages().front().contains(notJpeg));
+        QVERIFY(rig.Text("lblWidth").isEmpty());
+        QCOMPARE(rig.Color("Shape4"), IndicatorColor::Unset);
+        QVERIFY(rig.platform.editors.started.empty());
+        QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());
+    }
+
+    void aStaleWorkFileThatCannotBeDeletedStopsTheCommand()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
+        QFile::copy(photo, rig.WorkFile());
+        QFile::setPermissions(rig.WorkFile(), QFileDevice::ReadOwner);
+        rig.platform.dialog.answers = {photo};
+        rig.Click("cmdSelectFile");
+        QVERIFY(rig.platform.dialog.shown.empty());
+        QVERIFY(rig.platform.editors.started.empty());
+        QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
+        QVERIFY(QFile::exists(rig.WorkFile()));
+    }
+
+    void aRunWithoutAPictureSaysSo()
+    {
+        Rig rig;
+        rig.platform.editors.autoAnswer = true;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
+        rig.platform.dialog.answers = {photo};
+        rig.Click("cmdSelectFile");
+        rig.platform.editors.last()->answer = QStringLiteral("error: the disk is full");
+        rig.platform.fakeClock.Advance(20'000);
+        QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
+        QVERIFY(rig.Messages().front().contains(QLatin1String("produced no picture")));
+        QVERIFY(rig.Messages().front().contains(QLatin1String("the disk is full")));
+        QVERIFY(rig.Text("lblWidthAfter").isEmpty());
+    }
+
+    void resizeTypesTheMovedSlider()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
+        rig.platform.dialog.answers = {photo};
+        rig.Click("cmdSelectFile");
+        rig.platform.fakeClock.Advance(20'000);
+        rig.Find<QSlider>("Slider1")->setValue(30);
+        rig.Click("cmdResize");
+        rig.platform.fakeClock.Advance(20'000);
+        const QStringList records = rig.platform.editors.last()->records;
+        QCOMPARE(records[6], QStringLiteral("30"));
+        QCOMPARE(records[8], QStringLiteral("30"));
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("640"));  // the original column is left alone
+    }
+
+    // Save As ---------------------------------------------------------------------
+
+    void savingOntoTheOriginalReplacesItAfterAsking()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        rig.platform.dialog.answers = {photo, photo};
+        rig.Click("cmdSelectFile");
+        rig.FinishRun(shrunk);
+        rig.platform.messageBoxes.answers = {MessageAnswer::Yes};
+
+        rig.Click("cmdSaveAs");
+        QCOMPARE(rig.platform.dialog.cancelErrorWhenShown.back(), true);
+        QVERIFY(!rig.platform.dialog.CancelError());
+        const auto& question = rig.platform.messageBoxes.shown.front();
+        QCOMPARE(question.text, QStringLiteral("Overwrite existing file?"));
+        QCOMPARE(question.code, 20);
+        QCOMPARE(question.title, QStringLiteral("Overwrite original"));
+        QCOMPARE(Contents(photo), Contents(shrunk));
+        QVERIFY(!QFile::exists(rig.WorkFile()));
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("400"));
+        QCOMPARE(rig.Color("Shape4"), IndicatorColor::Green);
+        QVERIFY(!rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
+        QVERIFY(rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
+
+        // The work file is gone now: a second save says so and asks nothing.
+        rig.Find<QAction>("mnuFileSaveAs")->trigger();
+        QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(2));
+        QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(2));
+    }
+
+    void answeringNoKeepsEverything()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        const QByteArray original = Contents(photo);
+        rig.platform.dialog.answers = {photo, photo};
+        rig.Click("cmdSelectFile");
+        rig.FinishRun(shrunk);
+        rig.platform.messageBoxes.answers = {MessageAnswer::No};
+
+        rig.Click("cmdSaveAs");
+        QCOMPARE(rig.Messages(), (QStringList{"Overwrite existing file?", "File not saved!"}));
+        QCOMPARE(rig.platform.messageBoxes.shown.back().code, 0);
+        QCOMPARE(Contents(photo), original);
+        QVERIFY(QFile::exists(rig.WorkFile()));
+        QVERIFY(rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
+    }
+
+    void savingUnderANewNameMovesTheWorkFileThere()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        const QString target = rig.pictures.filePath("for-mail");  // no extension: kept as typed
+        rig.platform.dialog.answers = {photo, target};
+        rig.Click("cmdSelectFile");
+        rig.FinishRun(shrunk);
+
+        rig.Click("cmdSaveAs");
+        QVERIFY(rig.platform.messageBoxes.shown.empty());
+        QCOMPARE(Contents(target), Contents(shrunk));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".jpg")));
+        QVERIFY(!QFile::exists(rig.WorkFile()));
+        QCOMPARE(rig.Text("lblFileName"), target);
+        QCOMPARE(rig.platform.dialog.FileName(), target);
+    }
+
+    void cancellingTheSaveDialogChangesNothing()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        rig.platform.dialog.answers = {photo, std::nullopt};
+        rig.Click("cmdSelectFile");
+        rig.FinishRun(photo);
+        rig.Click("cmdSaveAs");
+        QVERIFY(rig.platform.messageBoxes.shown.empty());
+        QVERIFY(QFile::exists(rig.WorkFile()));
+        QVERIFY(rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
+        QVERIFY(!rig.platform.dialog.CancelError());
+    }
+
+    void saveAsWhileShrinkingAsksForNoName()
+    {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        rig.platform.dialog.answers = {photo};
+        rig.Click("cmdSelectFile");
+        rig.Click("cmdSaveAs");
+        QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
+        QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
+    }
+
+    void exitClosesTheWindow()
+    {
+        Rig rig;
+        MainWindow& window = rig.Open();
+        window.show();
+        rig.Find<QAction>("mnuFileExit")->trigger();
+        QVERIFY(!window.isVisible());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
