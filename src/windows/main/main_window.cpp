@@ -14,6 +14,9 @@
 #include "windows/common/app_icon.h"
 #include "windows/common/indicator_circle.h"
 #include "windows/common/twips.h"
+#include "windows/dialogs/about_window.h"
+#include "windows/dialogs/configure_window.h"
+#include "windows/dialogs/instructions_window.h"
 
 namespace pixcinch {
 namespace {
@@ -377,10 +380,23 @@ bool MainWindow::SaveWorkFileTo(const QString& target) {
 
 // --- Other windows ------------------------------------------------------------------
 
-void MainWindow::ConfigureSizesClicked() {}
+void MainWindow::ConfigureSizesClicked() {
+    ConfigureWindow frmConfigure(
+        m_thresholds, m_platform.settings(), m_platform.messages(),
+        [this] { SetSliderPercent(m_thresholds.ResizePercent); }, this);
+    frmConfigure.exec();
+}
 
-void MainWindow::HelpInstructionsClicked() {}
+void MainWindow::HelpInstructionsClicked() {
+    InstructionsWindow frmInstructions(m_platform.appInfo(), m_platform.messages(),
+                                       m_platform.clipboard(), this);
+    frmInstructions.exec();
+}
 
-void MainWindow::HelpAboutClicked() {}
+void MainWindow::HelpAboutClicked() {
+    AboutWindow frmAbout(m_platform.launcher(), m_platform.systemInfo(), m_platform.messages(),
+                         this);
+    frmAbout.exec();
+}
 
 }  // namespace pixcinch
