@@ -227,6 +227,8 @@ void RtfReaderTest::paragraphFormats() {
     const QTextBlockFormat indented = document.findBlockByNumber(3).blockFormat();
     QCOMPARE(indented.leftMargin(), 48.0);  // half an inch at 96 dpi
     QCOMPARE(indented.textIndent(), -24.0);
+    // The hanging indent's implied tab stop, so "bullet, tab, text" aligns.
+    QCOMPARE(indented.tabPositions().value(0).position, 24.0);
     QCOMPARE(document.findBlockByNumber(4).blockFormat().leftMargin(), 0.0);
 }
 

@@ -1094,6 +1094,13 @@ QTextBlockFormat BlockFormat(const ParaState& para) {
     format.setTextIndent(para.firstTwips / kTwipsPerPixel);
     format.setTopMargin(para.beforeTwips / kTwipsPerPixel);
     format.setBottomMargin(para.afterTwips / kTwipsPerPixel);
+    if (para.firstTwips < 0) {
+        // A hanging indent has an implied tab stop at the left indent: that is
+        // how "bullet, tab, text" lines up its text. Qt measures tab stops from
+        // the first line's start, which is the hanging distance before it.
+        format.setTabPositions(
+            {QTextOption::Tab(-para.firstTwips / kTwipsPerPixel, QTextOption::LeftTab)});
+    }
     return format;
 }
 
