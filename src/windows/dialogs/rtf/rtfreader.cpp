@@ -174,41 +174,22 @@ const std::unordered_map<std::string_view, KwInfo>& Keywords() {
         t["colortbl"] = {Kw::ColorTable};
         // Groups whose content is never shown: metadata, pictures, page
         // furniture, field instructions, list definitions, embedded data.
-        for (std::string_view word : {"stylesheet", "info",
-                                      "pict",       "fldinst",
-                                      "header",     "headerl",
-                                      "headerr",    "headerf",
-                                      "footer",     "footerl",
-                                      "footerr",    "footerf",
-                                      "footnote",   "annotation",
-                                      "atnid",      "atnauthor",
-                                      "atndate",    "atnref",
-                                      "atntime",    "xe",
-                                      "tc",         "txe",
-                                      "rxe",        "bkmkstart",
-                                      "bkmkend",    "nonshppict",
-                                      "objdata",    "objclass",
-                                      "themedata",  "colorschememapping",
-                                      "datastore",  "latentstyles",
-                                      "listtable",  "listoverridetable",
-                                      "revtbl",     "rsidtbl",
-                                      "generator",  "filetbl",
-                                      "pgdsctbl",   "pn",
-                                      "pntxta",     "pntxtb",
-                                      "template",   "userprops",
-                                      "docvar",     "private",
-                                      "comment",    "author",
-                                      "operator",   "title",
-                                      "subject",    "keywords",
-                                      "doccomm",    "company",
-                                      "category",   "manager",
-                                      "hlinkbase",  "buptim",
-                                      "creatim",    "printim",
-                                      "revtim",     "shpinst",
-                                      "sp",         "sn",
-                                      "sv",         "fchars",
-                                      "lchars",     "mmathPr",
-                                      "xmlnstbl",   "wgrffmtfilter"}) {
+        // clang-format off
+        for (std::string_view word : {
+                 "stylesheet", "info", "pict", "nonshppict", "fldinst",
+                 "header", "headerl", "headerr", "headerf",
+                 "footer", "footerl", "footerr", "footerf", "footnote",
+                 "annotation", "atnid", "atnauthor", "atndate", "atnref", "atntime",
+                 "xe", "tc", "txe", "rxe", "bkmkstart", "bkmkend",
+                 "objdata", "objclass", "shpinst", "sp", "sn", "sv",
+                 "themedata", "colorschememapping", "datastore", "latentstyles",
+                 "listtable", "listoverridetable", "pn", "pntxta", "pntxtb",
+                 "revtbl", "rsidtbl", "generator", "filetbl", "pgdsctbl", "xmlnstbl",
+                 "template", "userprops", "docvar", "private", "wgrffmtfilter",
+                 "comment", "author", "operator", "title", "subject", "keywords",
+                 "doccomm", "company", "category", "manager", "hlinkbase",
+                 "buptim", "creatim", "printim", "revtim", "fchars", "lchars", "mmathPr"}) {
+            // clang-format on
             t[word] = {Kw::SkipDestination};
         }
         t["ansi"] = {Kw::Ansi};
