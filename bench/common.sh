@@ -1,0 +1,56 @@
+# Shared by the benchmark scripts: test pictures made losslessly from the
+# photographs in PIXCINCH_PHOTOS (default /work/shared/photos) with jpegtran.
+
+PHOTOS=${PIXCINCH_PHOTOS:-/work/shared/photos}
+
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "missing tool: $tool" >&2; exit 1; }
+    done
+}
+
+# tile <out> <tile.jpg> <columns> <rows>: a picture made of copies of one
+# tile; the tile's size must be whole MCUs so every copy lands on a block edge.
+tile() {
+    local out=$1 piece=$2 cols=$3 rows=$4 w h
+    read -r w h < <(identify -format '%w %h\n' "$piece")
+    jpegtran -copy none -crop "$((w * cols))x$((h * rows))+0+0" "$piece" > "$out.tmp"
+    local c r
+    for ((r = 0; r < rows; r++)); do
+        for ((c = 0; c < cols; c++)); do
+            ((r == 0 && c == 0)) && continue
+            jpegtran -copy none -drop "+$((c * w))+$((r * h))" "$piece" "$out.tmp" > "$out.next"
+            mv "$out.next" "$out.tmp"
+        done
+    done
+    mv "$out.tmp" "$out"
+}
+
+# make_20mp <out>: 5472x3648 from four different 2736x1824 crops of the phone
+# photo (offsets on 16-pixel MCU edges), the size of a typical camera's output.
+make_20mp() {
+    local out=$1 src=$PHOTOS/phone-4000x3000-orient3.jpg dir
+    dir=$(dirname "$out")
+    jpegtran -copy none -crop 2736x1824+0+0 "$src" > "$dir/t0.jpg"
+    jpegtran -copy none -crop 2736x1824+1264+0 "$src" > "$dir/t1.jpg"
+    jpegtran -copy none -crop 2736x1824+0+1168 "$src" > "$dir/t2.jpg"
+    jpegtran -copy none -crop 2736x1824+1264+1168 "$src" > "$dir/t3.jpg"
+    jpegtran -copy none -crop 5472x3648+0+0 "$dir/t0.jpg" > "$out.tmp"
+    jpegtran -copy none -drop +2736+0 "$dir/t1.jpg" "$out.tmp" > "$out.a"
+    jpegtran -copy none -drop +0+1824 "$dir/t2.jpg" "$out.a" > "$out.b"
+    jpegtran -copy none -drop +2736+1824 "$dir/t3.jpg" "$out.b" > "$out"
+    rm -f "$out.tmp" "$out.a" "$out.b" "$dir"/t[0-3].jpg
+}
+
+# make_phone_tiles <out> <columns> <rows>: copies of the phone photo cropped
+# to 4000x2992 (whole MCUs); 3x2 gives 12000x5984, 72 megapixels.
+make_phone_tiles() {
+    local out=$1 dir
+    dir=$(dirname "$out")
+    jpegtran -copy none -crop 4000x2992+0+0 "$PHOTOS/phone-4000x3000-orient3.jpg" > "$dir/piece.jpg"
+    tile "$out" "$dir/piece.jpg" "$2" "$3"
+    rm -f "$dir/piece.jpg"
+}
+
+# now: seconds since the epoch with nanoseconds, for wall times.
+now() { date +%s.%N; }
