@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -100,6 +101,13 @@ void InstructionsWindowTest::showsShippedManual() {
     QVERIFY(messages.shown.empty());
     QVERIFY(Shown(window).startsWith(QStringLiteral("Pixcinch Instructions")));
     QCOMPARE(clipboard.clears, 0);
+
+    // Long enough to scroll, and opened at its beginning.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto* view = window.findChild<QTextEdit*>("RichTextBox1");
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
 }
 
 void InstructionsWindowTest::fallsBackWhenManualCannotBeShown_data() {

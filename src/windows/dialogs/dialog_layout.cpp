@@ -53,6 +53,8 @@ void GrowToFit(QLabel* label) {
 }
 
 void MakeFixedDialog(QDialog* dialog) {
+    // The window manager is asked for no minimise or maximise button; some
+    // draw them anyway, but a fixed size leaves maximising nothing to do.
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint);

@@ -65,8 +65,12 @@ void InstructionsWindow::CreateControls() {
 void InstructionsWindow::Load(const AppInfo& app, MessageBoxes& messages, Clipboard& clipboard) {
     // The reader leaves the view untouched on any failure, and every failure
     // (missing, unreadable, not rich text) gets the same answer.
-    if (rtf::LoadRichTextFile(*RichTextBox1->document(), ManualPath(app.AppPath())).ok())
+    if (rtf::LoadRichTextFile(*RichTextBox1->document(), ManualPath(app.AppPath())).ok()) {
+        // The view's cursor followed the reader to the end; the user starts
+        // reading at the top.
+        RichTextBox1->moveCursor(QTextCursor::Start);
         return;
+    }
     messages.ShowMessage(tr("Pixcinch Instructions.rtf file missing!"), MessageCode::OkOnly,
                          AppInfo::AppTitle());
     RichTextBox1->setPlainText(tr("Please download instructions ---> url on clipboard"));
