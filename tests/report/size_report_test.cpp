@@ -1,0 +1,202 @@
+#include "report/size_report.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/posix/posix_file_system.h"
+#include "rules/thresholds.h"
+
+using namespace pixcinch;
+
+Q_DECLARE_METATYPE(IndicatorColor)
+
+namespace {
+
+QByteArray Encode(int width, int height, const char* format, int quality = 50) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, quality))
+        qFatal("cannot encode the fixture");
+    return bytes;
+}
+
+// A JPEG of the given pixel size and exactly `size` bytes: the encoded
+// picture, padded with comment segments right after its start marker.
+QByteArray JpegOfExactly(int width, int height, qint64 size) {
+    const QByteArray encoded = Encode(width, height, "JPEG");
+    qint64 missing = size - encoded.size();
+    if (missing < 4)
+        qFatal("the encoded fixture is too large to pad to %lld bytes", size);
+    QByteArray padding;
+    while (missing > 0) {
+        // A segment is its 2-byte marker, a 2-byte length and up to 65533 bytes.
+        qint64 segment = qMin<qint64>(missing, 65537);
+        if (missing - segment > 0 && missing - segment < 4)
+            segment -= 4;
+        const int length = int(segment - 2);
+        padding += char(0xFF);
+        padding += char(0xFE);
+        padding += char(length >> 8);
+        padding += char(length & 0xFF);
+        padding += QByteArray(length - 2, 'c');
+        missing -= segment;
+    }
+    return encoded.left(2) + padding + encoded.mid(2);
+}
+
+QString WriteFixture(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+Thresholds Defaults() {
+    Thresholds thresholds;
+    if (!ApplyThresholds(thresholds, DefaultThresholdTexts()))
+        qFatal("the default texts do not apply");
+    return thresholds;
+}
+
+// The real file system, except that sizes cannot be read: the file vanished
+// between measuring the picture and asking its size.
+class SizelessFileSystem final : public FileSystem {
+public:
+    bool FileExists(const QString& path) const override { return real.FileExists(path); }
+    Status DeleteFile(const QString& path) override { return real.DeleteFile(path); }
+    Result<qint64> FileSize(const QString& path) const override {
+        return Status::Failure(QStringLiteral("Cannot find \"%1\"").arg(path));
+    }
+    Status RenameFile(const QString& from, const QString& to) override {
+        return real.RenameFile(from, to);
+    }
+    Status ReplaceFile(const QString& from, const QString& to) override {
+        return real.ReplaceFile(from, to);
+    }
+
+private:
+    PosixFileSystem real;
+};
+
+}  // namespace
+
+class SizeReportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void columnAgainstTheDefaults_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<IndicatorColor>("widthColor");
+        QTest::addColumn<IndicatorColor>("heightColor");
+        QTest::addColumn<IndicatorColor>("sizeColor");
+        QTest::addColumn<QStringList>("why");
+        const auto G = IndicatorColor::Green;
+        const auto Y = IndicatorColor::Yellow;
+        const auto R = IndicatorColor::Red;
+        QTest::newRow("just above red") << 801 << 601 << 100001LL << R << R << R
+                                        << QStringList{"above 800", "above 600", "above 100000"};
+        QTest::newRow("at green") << 640 << 480 << 40000LL << G << G << G
+                                  << QStringList{"up to 640", "up to 480", "up to 40000"};
+        QTest::newRow("just above green")
+            << 641 << 480 << 40001LL << Y << G << Y
+            << QStringList{"above 640 and up to 800", "up to 480", "above 40000 and up to 100000"};
+    }
+
+    void columnAgainstTheDefaults() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(qint64, bytes);
+        QFETCH(IndicatorColor, widthColor);
+        QFETCH(IndicatorColor, heightColor);
+        QFETCH(IndicatorColor, sizeColor);
+        QFETCH(QStringList, why);
+        QTemporaryDir dir;
+        const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(width, height, bytes));
+        QCOMPARE(QFileInfo(path).size(), bytes);
+
+        const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+
+        QVERIFY2(report, qPrintable(report.reason()));
+        QCOMPARE(report->width.text, QString::number(width));
+        QCOMPARE(report->height.text, QString::number(height));
+        QCOMPARE(report->fileSize.text, QString::number(bytes));
+        QCOMPARE(report->width.color, widthColor);
+        QCOMPARE(report->height.color, heightColor);
+        QCOMPARE(report->fileSize.color, sizeColor);
+        QCOMPARE((QStringList{report->width.why, report->height.why, report->fileSize.why}), why);
+    }
+
+    // The thresholds are those passed in now, not some earlier copy.
+    void columnAgainstZeroThresholds() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(16, 8, 4000));
+        const Result<ColumnReport> report = MeasureColumn(path, Thresholds(), PosixFileSystem());
+        QVERIFY2(report, qPrintable(report.reason()));
+        QCOMPARE(report->width.color, IndicatorColor::Red);
+        QCOMPARE(report->height.color, IndicatorColor::Red);
+        QCOMPARE(report->fileSize.color, IndicatorColor::Red);
+        QCOMPARE(report->fileSize.why, QStringLiteral("above 0"));
+    }
+
+    void unmeasurableFileIsNamedWithItsProblem_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << "missing"
+                                 << "does not exist";
+        QTest::newRow("empty") << "empty"
+                               << "empty";
+        QTest::newRow("PNG named .jpg") << "png"
+                                        << "not a JPEG picture";
+        QTest::newRow("text named .jpg") << "text"
+                                         << "not a JPEG picture";
+        QTest::newRow("truncated") << "truncated"
+                                   << "damaged";
+        QTest::newRow("folder named .jpg") << "folder"
+                                           << "cannot be read";
+    }
+
+    void unmeasurableFileIsNamedWithItsProblem() {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("holiday photo.jpg");
+        if (kind == "empty")
+            WriteFixture(dir, "holiday photo.jpg", {});
+        else if (kind == "png")
+            WriteFixture(dir, "holiday photo.jpg", Encode(64, 48, "PNG"));
+        else if (kind == "text")
+            WriteFixture(dir, "holiday photo.jpg", "Dear Ann,\nthe photos are attached.\n");
+        else if (kind == "truncated") {
+            const QByteArray whole = Encode(320, 240, "JPEG", 90);
+            WriteFixture(dir, "holiday photo.jpg", whole.left(whole.size() / 2));
+        } else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+
+        const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+
+        QVERIFY(!report);
+        QVERIFY2(report.reason().contains(path), qPrintable(report.reason()));
+        QVERIFY2(report.reason().contains(problem), qPrintable(report.reason()));
+    }
+
+    void fileSizeFailureIsReported() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(16, 8, 4000));
+        const Result<ColumnReport> report = MeasureColumn(path, Defaults(), SizelessFileSystem());
+        QVERIFY(!report);
+        QVERIFY2(report.reason().contains(path), qPrintable(report.reason()));
+    }
+};
+
+QTEST_MAIN(SizeReportTest)
+#include "size_report_test.moc"
