@@ -220,6 +220,8 @@ private slots:
         h.clock.Advance(1);
         QCOMPARE(h.records().size(), 2);
         QCOMPARE(h.clock.now, qint64(7'000));
+        h.clock.Advance(10'000);
+        QCOMPARE(h.records(), (QStringList{"%F", "O"}));  // step 2 awaits its own answer
     }
 
     void editorThatNeverAnswersFailsTheRun() {

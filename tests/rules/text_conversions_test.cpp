@@ -40,6 +40,10 @@ private slots:
         QTest::newRow("sign only") << "-" << w16 << qint64(0);
         QTest::newRow("second sign stops") << "5-3" << w16 << qint64(5);
         QTest::newRow("second point stops") << "1.2.3" << w16 << qint64(1);
+        QTest::newRow("decimal comma stops") << "1,5" << w16 << qint64(1);
+        QTest::newRow("C hex prefix is not read") << "0x10" << w16 << qint64(0);
+        QTest::newRow("infinity is no number") << "inf" << w16 << qint64(0);
+        QTest::newRow("NaN is no number") << "nan" << w16 << qint64(0);
         QTest::newRow("non-ASCII digit stops") << "\uFF16\uFF14\uFF10" << w16 << qint64(0);
         QTest::newRow("non-ASCII after digits") << "12\u20AC" << w16 << qint64(12);
 
