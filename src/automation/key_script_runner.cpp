@@ -22,8 +22,31 @@ KeyScriptRunner::~KeyScriptRunner() {
     Stop();
 }
 
+namespace {
+
+// A record ends at a line feed, and the notation has no way to type one or any
+// other control character: such a name would reach the editor cut in two.
+Status CheckTypable(const KeyScriptInputs& inputs) {
+    for (const QString* text : {&inputs.fileName, &inputs.keysTempDir, &inputs.appPath}) {
+        for (const QChar c : *text) {
+            if (c.category() == QChar::Other_Control)
+                return Status::Failure(
+                    QStringLiteral(
+                        "The name \"%1\" contains a line break or another control character, "
+                        "which cannot be typed into the image editor. Rename the picture "
+                        "or its folder and try again.")
+                        .arg(QString(*text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        }
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
 Status KeyScriptRunner::StartResize() {
     Stop();
+    if (Status typable = CheckTypable(m_inputs()); !typable)
+        return typable;
     Result<std::shared_ptr<EditorChannel>> started = m_editors.StartEditor();
     if (!started)
         return started.status();

@@ -84,8 +84,9 @@ Status ApplyThresholds(Thresholds& thresholds, const ThresholdTexts& texts) {
     for (std::size_t i = 0; i < kThresholdRows.size(); ++i) {
         const std::optional<std::int32_t> value = ParseWhole(texts[i], kThresholdRows[i].width);
         if (!value)
-            return Status::Failure(QStringLiteral("%1: \"%2\" is too large a number")
-                                       .arg(QLatin1String(kThresholdRows[i].name), texts[i]));
+            return Status::Failure(
+                QStringLiteral("%1: \"%2\" is outside the range this value can hold")
+                    .arg(QLatin1String(kThresholdRows[i].name), texts[i]));
         values[i] = *value;
     }
     for (std::size_t i = 0; i < kThresholdRows.size(); ++i)

@@ -340,6 +340,18 @@ private slots:
         QVERIFY(h.outcomes.empty());
         QVERIFY(h.progress.isEmpty());
     }
+
+    // The notation cannot type a line break, and a record ends at one: such a
+    // name must be refused before any editor starts, not typed cut in two.
+    void nameWithALineBreakStartsNothing() {
+        Harness h;
+        h.inputs.fileName = QStringLiteral("/home/ann/two\nlines.jpg");
+        const Status started = h.runner->StartResize();
+        QVERIFY(!started);
+        QVERIFY(started.reason().contains(QLatin1String("line break")));
+        QVERIFY(h.editors.started.empty());
+        QCOMPARE(h.clock.ArmedCount(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(KeyScriptTest)

@@ -170,7 +170,8 @@ Status PosixFileSystem::RenameFile(const QString& oldPath, const QString& newPat
     struct stat st {};
     if (::stat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return Status::Failure(QStringLiteral("There is no file \"%1\" to move").arg(oldPath));
-    if (::lstat(to.constData(), &st) == 0)
+    struct stat existing {};
+    if (::lstat(to.constData(), &existing) == 0)
         return Status::Failure(QStringLiteral("\"%1\" already exists").arg(newPath));
 
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
