@@ -13,7 +13,7 @@ need() {
 # tile; the tile's size must be whole MCUs so every copy lands on a block edge.
 tile() {
     local out=$1 piece=$2 cols=$3 rows=$4 w h
-    read -r w h < <(identify -format '%w %h\n' "$piece")
+    read -r w h < <(identify -ping -format '%w %h\n' "$piece")
     jpegtran -copy none -crop "$((w * cols))x$((h * rows))+0+0" "$piece" > "$out.tmp"
     local c r
     for ((r = 0; r < rows; r++)); do

@@ -32,7 +32,7 @@ jpegtran -copy none -progressive "$work/e-144mp.jpg" > "$work/i-144mp-progressiv
 
 printf '%-22s %12s %8s %10s %8s  %s\n' picture size megapixels 'file MB' 'time ms' 'peak MB / answer'
 for picture in "$work"/*.jpg; do
-    read -r w h < <(identify -format '%w %h\n' "$picture")
+    read -r w h < <(identify -ping -format '%w %h\n' "$picture")
     best=""
     for ((i = 0; i < runs; i++)); do
         start=$(now)

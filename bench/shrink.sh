@@ -65,7 +65,7 @@ printf '%-28s %4s %-7s %8s %6s %8s %10s %6s %8s %8s\n' \
     picture % tool 'time s' '/vips' 'peak MB' bytes '/vips' SSIM 'dSSIM'
 declare -A goal
 for picture in "${pictures[@]}"; do
-    read -r W H < <(identify -format '%w %h\n' "$picture")
+    read -r W H < <(identify -ping -format '%w %h\n' "$picture")
     name="$(basename "$picture" .jpg) (${W}x${H})"
     for p in "${percents[@]}"; do
         w=$(((W * p + 50) / 100))
@@ -88,7 +88,7 @@ for picture in "${pictures[@]}"; do
             done
             time[$tool]=$best
             bytes[$tool]=$(stat -c %s "$work/$tool.jpg")
-            read -r ow oh < <(identify -format '%w %h\n' "$work/$tool.jpg")
+            read -r ow oh < <(identify -ping -format '%w %h\n' "$work/$tool.jpg")
             [[ $ow == "$w" && $oh == "$h" ]] || { echo "$tool wrote ${ow}x$oh, not ${w}x$h" >&2; exit 1; }
             if [[ -f $work/ref.ppm ]]; then
                 "$magick" "$work/$tool.jpg" -depth 8 "$work/$tool.ppm"

@@ -174,10 +174,13 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     const int storedTargetH = swap ? targetW : targetH;
 
     // The smallest DCT scale (n/8) still at least the target size: libjpeg
-    // then does most of a large shrink while decoding, almost for free.
+    // then does most of a large shrink while decoding, almost for free. Only
+    // 1/8 and even eighths: the odd-sized scaled IDCTs (3/8, 5/8, 7/8) alias
+    // fine detail, measured at -0.003 SSIM on the progressive 16-megapixel
+    // photo at 37 % (bench/shrink.sh), while 4/8 was as fast and smaller.
     in.out_color_space = layout->decodeTo;
     in.scale_denom = 8;
-    for (int n = 1; n <= 8; ++n) {
+    for (int n : {1, 2, 4, 6, 8}) {
         in.scale_num = unsigned(n);
         if (!Guard(decoder.errors(), [&] { jpeg_calc_output_dimensions(&in); })) {
             attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file,
