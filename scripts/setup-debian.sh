@@ -4,7 +4,7 @@
 set -eu
 
 packages="
-    cmake g++ make pkg-config
+    cmake g++ make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libjpeg62-turbo-dev
     fonts-dejavu-core
@@ -12,7 +12,7 @@ packages="
 "
 if [ "${1:-}" = "--bench" ]; then
     # The benchmarks compare the editor with other tools.
-    packages="$packages libvips-tools libjpeg-turbo-progs time"
+    packages="$packages libvips-tools libjpeg-turbo-progs time bc"
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
