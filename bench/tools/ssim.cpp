@@ -34,9 +34,9 @@ bool ReadLuma(const char* path, Plane& plane) {
     }
     plane.v.resize(std::size_t(plane.width) * plane.height);
     for (std::size_t i = 0; i < plane.v.size(); ++i) {
-        plane.v[i] = channels == 1 ? raw[i]
-                                   : 0.299 * raw[3 * i] + 0.587 * raw[3 * i + 1] +
-                                         0.114 * raw[3 * i + 2];
+        plane.v[i] = channels == 1
+                         ? raw[i]
+                         : 0.299 * raw[3 * i] + 0.587 * raw[3 * i + 1] + 0.114 * raw[3 * i + 2];
     }
     return true;
 }

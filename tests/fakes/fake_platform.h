@@ -33,8 +33,7 @@ public:
     QString EnvironmentValue(const QString& name) const override { return variables.value(name); }
     float OsVersionNumber() const override { return version; }
     QChar PathSeparator() const override { return separator; }
-    Result<QString> PrivateWorkDirectory(const QString& tmpValue) override
-    {
+    Result<QString> PrivateWorkDirectory(const QString& tmpValue) override {
         workDirectoryBases << tmpValue;
         if (workDirectory)
             return *workDirectory;
@@ -51,8 +50,7 @@ public:
     std::vector<QString> filterWhenShown;
 
 protected:
-    std::optional<QString> Ask(Mode mode) override
-    {
+    std::optional<QString> Ask(Mode mode) override {
         shown.push_back(mode);
         cancelErrorWhenShown.push_back(CancelError());
         filterWhenShown.push_back(Filter());
@@ -74,8 +72,7 @@ public:
     std::vector<Shown> shown;
     std::deque<int> answers;  // when empty, every box answers Ok
 
-    int ShowMessage(const QString& text, int code, const QString& title) override
-    {
+    int ShowMessage(const QString& text, int code, const QString& title) override {
         shown.push_back({text, code, title});
         if (answers.empty())
             return MessageAnswer::Ok;
@@ -94,8 +91,7 @@ public:
     std::vector<Launch> launched;
     Status result = Status::Ok();
 
-    Status LaunchProgram(const QString& program, const QStringList& arguments) override
-    {
+    Status LaunchProgram(const QString& program, const QStringList& arguments) override {
         launched.push_back({program, arguments});
         return result;
     }
@@ -106,18 +102,15 @@ public:
     QMap<QString, QString> values;  // "application/section/key" -> text
     int writes = 0;
 
-    static QString Address(const QString& application, const QString& section, const QString& key)
-    {
+    static QString Address(const QString& application, const QString& section, const QString& key) {
         return application + QLatin1Char('/') + section + QLatin1Char('/') + key;
     }
     QString ReadSetting(const QString& application, const QString& section, const QString& key,
-                        const QString& defaultText) const override
-    {
+                        const QString& defaultText) const override {
         return values.value(Address(application, section, key), defaultText);
     }
     Status WriteSetting(const QString& application, const QString& section, const QString& key,
-                        const QString& text) override
-    {
+                        const QString& text) override {
         ++writes;
         values.insert(Address(application, section, key), text);
         return Status::Ok();
@@ -128,8 +121,7 @@ class FakeClipboard final : public Clipboard {
 public:
     QString text = QStringLiteral("(untouched)");
     int clears = 0;
-    void ClipboardClear() override
-    {
+    void ClipboardClear() override {
         ++clears;
         text.clear();
     }
@@ -146,8 +138,7 @@ public:
         void Disarm() override { m_deadline.reset(); }
         bool IsArmed() const override { return m_deadline.has_value(); }
         std::optional<qint64> deadline() const { return m_deadline; }
-        void FireNow()
-        {
+        void FireNow() {
             m_deadline.reset();
             Fire();
         }
@@ -160,15 +151,13 @@ public:
     qint64 now = 0;
     std::vector<Timer*> timers;
 
-    std::unique_ptr<OneShotTimer> CreateTimer() override
-    {
+    std::unique_ptr<OneShotTimer> CreateTimer() override {
         auto timer = std::make_unique<Timer>(*this);
         timers.push_back(timer.get());
         return timer;
     }
 
-    void Advance(qint64 ms)
-    {
+    void Advance(qint64 ms) {
         const qint64 end = now + ms;
         for (;;) {
             Timer* next = nullptr;
@@ -185,8 +174,7 @@ public:
         now = end;
     }
 
-    int ArmedCount() const
-    {
+    int ArmedCount() const {
         int armed = 0;
         for (const Timer* timer : timers)
             armed += timer->IsArmed() ? 1 : 0;
@@ -208,8 +196,7 @@ public:
     bool autoAnswer = true;  // answer "ok" at once to every record
     QString answer = QStringLiteral("ok");
 
-    void Send(const QString& record) override
-    {
+    void Send(const QString& record) override {
         records << record;
         if (autoAnswer)
             Answer(answer);
@@ -218,8 +205,7 @@ public:
     bool IsRunning() const override { return running; }
 
     void Reply(const QString& line) { Answer(line); }
-    void Exit(const QString& how)
-    {
+    void Exit(const QString& how) {
         running = false;
         Exited(how);
     }
@@ -231,8 +217,7 @@ public:
     std::optional<Status> failure;
     bool autoAnswer = true;
 
-    Result<std::shared_ptr<EditorChannel>> StartEditor() override
-    {
+    Result<std::shared_ptr<EditorChannel>> StartEditor() override {
         if (failure)
             return *failure;
         auto channel = std::make_shared<FakeEditorChannel>();

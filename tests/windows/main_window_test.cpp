@@ -1,6 +1,8 @@
 // The main window driven through its controls, with scripted dialogs and
 // messages, a fake clock for the key script and an editor that only answers.
 
+#include "windows/main/main_window.h"
+
 #include <QAction>
 #include <QFile>
 #include <QImage>
@@ -14,7 +16,6 @@
 #include "fakes/fake_platform.h"
 #include "rules/thresholds.h"
 #include "windows/common/indicator_circle.h"
-#include "windows/main/main_window.h"
 
 using namespace pixcinch;
 using namespace pixcinch::testing;
@@ -22,8 +23,7 @@ using namespace pixcinch::testing;
 namespace {
 
 // A JPEG of the given pixel size, written with Qt's own encoder.
-QString WriteJpeg(const QString& path, int width, int height)
-{
+QString WriteJpeg(const QString& path, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     if (!image.save(path, "JPEG", 90))
@@ -31,8 +31,7 @@ QString WriteJpeg(const QString& path, int width, int height)
     return path;
 }
 
-QByteArray Contents(const QString& path)
-{
+QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -50,36 +49,31 @@ private:
         Thresholds thresholds;
         std::unique_ptr<MainWindow> window;
 
-        Rig()
-        {
-            platform.env.workDirectory = Result<QString>(work.path());
-        }
-        MainWindow& Open()
-        {
+        Rig() { platform.env.workDirectory = Result<QString>(work.path()); }
+        MainWindow& Open() {
             window = std::make_unique<MainWindow>(platform, thresholds);
             return *window;
         }
         template <typename T>
-        T* Find(const char* name) const
-        {
+        T* Find(const char* name) const {
             T* found = window->findChild<T*>(QLatin1String(name));
             if (!found)
                 qFatal("no control %s", name);
             return found;
         }
         QString Text(const char* label) const { return Find<QLabel>(label)->text(); }
-        IndicatorColor Color(const char* shape) const { return Find<IndicatorCircle>(shape)->color(); }
+        IndicatorColor Color(const char* shape) const {
+            return Find<IndicatorCircle>(shape)->color();
+        }
         QString WorkFile() const { return window->state().WorkFile; }
         void Click(const char* button) { Find<QPushButton>(button)->click(); }
         // Lets the key script run to its end, the editor "saving" `result`.
-        void FinishRun(const QString& result)
-        {
+        void FinishRun(const QString& result) {
             platform.fakeClock.Advance(13'500);
             QFile::copy(result, WorkFile());
             platform.fakeClock.Advance(6'000);
         }
-        QStringList Messages() const
-        {
+        QStringList Messages() const {
             QStringList texts;
             for (const auto& shown : platform.messageBoxes.shown)
                 texts << shown.text;
@@ -88,8 +82,7 @@ private:
     };
 
 private slots:
-    void startsWithEveryControlInItsDesignState()
-    {
+    void startsWithEveryControlInItsDesignState() {
         Rig rig;
         MainWindow& window = rig.Open();
 
@@ -103,8 +96,8 @@ private slots:
         QCOMPARE(rig.Text("Label8"), QStringLiteral("Original Size"));
         QCOMPARE(rig.Text("Label9"), QStringLiteral("New Size"));
         QCOMPARE(rig.Text("Label7"), QStringLiteral("Shrink size"));
-        for (const char* empty : {"lblFileName", "lblWidth", "lblHeight", "lblFileSize", "lblWidthAfter",
-                                  "lblHeightAfter", "lblFileSizeAfter"})
+        for (const char* empty : {"lblFileName", "lblWidth", "lblHeight", "lblFileSize",
+                                  "lblWidthAfter", "lblHeightAfter", "lblFileSizeAfter"})
             QVERIFY2(rig.Text(empty).isEmpty(), empty);
         for (const char* shape : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5", "Shape6"})
             QCOMPARE(rig.Color(shape), IndicatorColor::Unset);
@@ -122,27 +115,27 @@ private slots:
             menus << menu->text();
         QCOMPARE(menus, (QStringList{"&File", "&Configue", "&Help"}));
         QVERIFY(!rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
-        QCOMPARE(rig.Find<QAction>("mnuConfigureSizes")->text(), QStringLiteral("Indicator Colors"));
+        QCOMPARE(rig.Find<QAction>("mnuConfigureSizes")->text(),
+                 QStringLiteral("Indicator Colors"));
         QVERIFY(rig.platform.messageBoxes.shown.empty());
         QCOMPARE(rig.platform.store.writes, 0);
     }
 
-    void showsEveryControlWhole()
-    {
+    void showsEveryControlWhole() {
         Rig rig;
         MainWindow& window = rig.Open();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QWidget* client = window.centralWidget();
-        for (const QWidget* child : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (const QWidget* child :
+             client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             QVERIFY2(client->rect().contains(child->geometry()), qPrintable(child->objectName()));
         for (const QLabel* label : client->findChildren<QLabel*>())
             QVERIFY2(label->text().isEmpty() || label->width() >= label->sizeHint().width(),
                      qPrintable(label->objectName()));
     }
 
-    void storedPercentIsBroughtIntoTheSliderRange_data()
-    {
+    void storedPercentIsBroughtIntoTheSliderRange_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("slider");
         QTest::addColumn<bool>("warned");
@@ -151,8 +144,7 @@ private slots:
         QTest::newRow("above") << "200" << 95 << false;
         QTest::newRow("does not fit") << "99999" << 50 << true;
     }
-    void storedPercentIsBroughtIntoTheSliderRange()
-    {
+    void storedPercentIsBroughtIntoTheSliderRange() {
         QFETCH(QString, stored);
         QFETCH(int, slider);
         QFETCH(bool, warned);
@@ -163,11 +155,11 @@ private slots:
         QCOMPARE(rig.Text("lblSliderValue"), QString::number(slider) + QLatin1Char('%'));
         QCOMPARE(!rig.platform.messageBoxes.shown.empty(), warned);
         // The stored text stays as it was.
-        QCOMPARE(rig.platform.store.values.value(QStringLiteral("Pixcinch/Resize/Percent")), stored);
+        QCOMPARE(rig.platform.store.values.value(QStringLiteral("Pixcinch/Resize/Percent")),
+                 stored);
     }
 
-    void sliderLabelFollowsEveryMove()
-    {
+    void sliderLabelFollowsEveryMove() {
         Rig rig;
         rig.Open();
         QSlider* slider = rig.Find<QSlider>("Slider1");
@@ -178,14 +170,14 @@ private slots:
         QCOMPARE(rig.Text("lblSliderValue"), QStringLiteral("56%"));
     }
 
-    void cancellingTheFirstDialogChangesNothing()
-    {
+    void cancellingTheFirstDialogChangesNothing() {
         Rig rig;
         rig.Open();
         rig.platform.dialog.answers = {std::nullopt};
         rig.Click("cmdSelectFile");
         QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
-        QCOMPARE(rig.platform.dialog.filterWhenShown.front(), QStringLiteral("jpg files (*.jpg)|*.jpg"));
+        QCOMPARE(rig.platform.dialog.filterWhenShown.front(),
+                 QStringLiteral("jpg files (*.jpg)|*.jpg"));
         QVERIFY(rig.Text("lblFileName").isEmpty());
         QCOMPARE(rig.Color("Shape4"), IndicatorColor::Unset);
         QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());
@@ -193,8 +185,7 @@ private slots:
         QVERIFY(rig.platform.editors.started.empty());
     }
 
-    void selectingAPictureMeasuresItAndShrinksIt()
-    {
+    void selectingAPictureMeasuresItAndShrinksIt() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
@@ -230,8 +221,7 @@ private slots:
         QCOMPARE(records[12], rig.work.path() + QStringLiteral("/smaller"));
     }
 
-    void cancelAfterAChoiceCarriesOnWithThatPicture()
-    {
+    void cancelAfterAChoiceCarriesOnWithThatPicture() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
@@ -243,8 +233,7 @@ private slots:
         QVERIFY(!rig.platform.editors.started[0]->running);  // the first run was ended
     }
 
-    void aPictureThatCannotBeMeasuredStartsNoRun()
-    {
+    void aPictureThatCannotBeMeasuredStartsNoRun() {
         Rig rig;
         rig.Open();
         const QString notJpeg = rig.pictures.filePath("fake.jpg");
@@ -259,8 +248,7 @@ private slots:
         QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());
     }
 
-    void aStaleWorkFileThatCannotBeDeletedStopsTheCommand()
-    {
+    void aStaleWorkFileThatCannotBeDeletedStopsTheCommand() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
@@ -274,8 +262,7 @@ private slots:
         QVERIFY(QFile::exists(rig.WorkFile()));
     }
 
-    void aRunWithoutAPictureSaysSo()
-    {
+    void aRunWithoutAPictureSaysSo() {
         Rig rig;
         rig.platform.editors.autoAnswer = true;
         rig.Open();
@@ -290,8 +277,7 @@ private slots:
         QVERIFY(rig.Text("lblWidthAfter").isEmpty());
     }
 
-    void resizeTypesTheMovedSlider()
-    {
+    void resizeTypesTheMovedSlider() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
@@ -309,8 +295,7 @@ private slots:
 
     // Save As ---------------------------------------------------------------------
 
-    void savingOntoTheOriginalReplacesItAfterAsking()
-    {
+    void savingOntoTheOriginalReplacesItAfterAsking() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
@@ -340,8 +325,7 @@ private slots:
         QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(2));
     }
 
-    void answeringNoKeepsEverything()
-    {
+    void answeringNoKeepsEverything() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
@@ -361,8 +345,7 @@ private slots:
         QCOMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
     }
 
-    void savingUnderANewNameMovesTheWorkFileThere()
-    {
+    void savingUnderANewNameMovesTheWorkFileThere() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
@@ -381,8 +364,7 @@ private slots:
         QCOMPARE(rig.platform.dialog.FileName(), target);
     }
 
-    void cancellingTheSaveDialogChangesNothing()
-    {
+    void cancellingTheSaveDialogChangesNothing() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
@@ -396,8 +378,7 @@ private slots:
         QVERIFY(!rig.platform.dialog.CancelError());
     }
 
-    void saveAsWhileShrinkingAsksForNoName()
-    {
+    void saveAsWhileShrinkingAsksForNoName() {
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
@@ -408,8 +389,7 @@ private slots:
         QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
     }
 
-    void exitClosesTheWindow()
-    {
+    void exitClosesTheWindow() {
         Rig rig;
         MainWindow& window = rig.Open();
         window.show();
