@@ -9,13 +9,13 @@
 #include "platform/message_box.h"
 #include "platform/system_info.h"
 #include "windows/common/app_icon.h"
+#include "windows/common/layout.h"
 #include "windows/common/twips.h"
-#include "windows/dialogs/dialog_layout.h"
 
 namespace pixcinch {
 
-using dialogs::MakeLabel;
-using dialogs::Place;
+using layout::MakeLabel;
+using layout::Place;
 
 namespace {
 
@@ -36,8 +36,8 @@ AboutWindow::AboutWindow(ProgramLauncher& launcher, SystemInfoTool& systemInfo,
     : QDialog(parent), m_launcher(launcher), m_systemInfo(systemInfo), m_messages(messages) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowIcon(ApplicationIcon());
-    dialogs::MakeFixedDialog(this);
-    setFont(dialogs::InterfaceFont(8));
+    layout::MakeFixedDialog(this);
+    setFont(layout::InterfaceFont(8));
     CreateControls();
     Load();
     FitControls();
@@ -62,19 +62,19 @@ void AboutWindow::CreateControls() {
     picIcon->resize(picIcon->sizeHint());  // sizes itself to the picture
 
     lblTitle = MakeLabel(this, "lblTitle", QString(), TwipsRect(1050, 240, 3885, 480));
-    lblTitle->setFont(dialogs::InterfaceFont(18, true));
+    lblTitle->setFont(layout::InterfaceFont(18, true));
     SetTextColor(lblTitle, QColor(0, 192, 0));
 
     lblVersion = MakeLabel(this, "lblVersion", QString(), TwipsRect(1080, 895, 5805, 345));
-    lblVersion->setFont(dialogs::InterfaceFont(12));
+    lblVersion->setFont(layout::InterfaceFont(12));
 
     lblDescription = MakeLabel(this, "lblDescription", QString(), TwipsRect(1080, 1415, 5805, 330));
-    lblDescription->setFont(dialogs::InterfaceFont(9.75));
+    lblDescription->setFont(layout::InterfaceFont(9.75));
     SetTextColor(lblDescription, Qt::black);
 
     Label1 = MakeLabel(this, "Label1", tr("Questions and ideas: hello@pixcinch.invalid"),
                        TwipsRect(1080, 1920, 5775, 495));
-    Label1->setFont(dialogs::SerifFont(12));
+    Label1->setFont(layout::SerifFont(12));
     Label1->setWordWrap(true);
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
     SetTextColor(Label1, QColor(0, 0, 255));
@@ -90,15 +90,15 @@ void AboutWindow::CreateControls() {
     SetTextColor(lblDisclaimer, Qt::black);
 
     lblShareware = MakeLabel(this, "lblShareware", QString(), TwipsRect(240, 3000, 5295, 1815));
-    lblShareware->setFont(dialogs::SerifFont(9.75));
+    lblShareware->setFont(layout::SerifFont(9.75));
     lblShareware->setWordWrap(true);
 
     cmdOK = Place(new QPushButton(tr("OK"), this), "cmdOK", TwipsRect(5880, 3000, 1380, 585));
-    cmdOK->setFont(dialogs::InterfaceFont(9.75));
+    cmdOK->setFont(layout::InterfaceFont(9.75));
     cmdOK->setDefault(true);
     cmdSysInfo = Place(new QPushButton(tr("&System Info..."), this), "cmdSysInfo",
                        TwipsRect(5880, 3840, 1365, 585));
-    cmdSysInfo->setFont(dialogs::InterfaceFont(9.75));
+    cmdSysInfo->setFont(layout::InterfaceFont(9.75));
     cmdSysInfo->setAutoDefault(false);
 
     // OK is also the cancel button: Escape ends the dialog the same way.
@@ -123,9 +123,9 @@ void AboutWindow::Load() {
 
 void AboutWindow::FitControls() {
     for (QLabel* label : findChildren<QLabel*>())
-        dialogs::GrowToFit(label);
+        layout::GrowToFit(label);
     Line1->resize(1, Line1->height());  // spans whatever width the rest needs
-    dialogs::SizeClientArea(this, kOuterTwips, kMarginTwips);
+    layout::SizeClientArea(this, kOuterTwips, kMarginTwips);
     // The separator spans the window, however wide it had to become.
     Line1->resize(width() - 2 * Line1->x(), Line1->height());
 }

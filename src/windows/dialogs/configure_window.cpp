@@ -10,13 +10,13 @@
 #include "platform/settings_store.h"
 #include "rules/text_conversions.h"
 #include "windows/common/app_icon.h"
+#include "windows/common/layout.h"
 #include "windows/common/twips.h"
-#include "windows/dialogs/dialog_layout.h"
 
 namespace pixcinch {
 
-using dialogs::MakeLabel;
-using dialogs::Place;
+using layout::MakeLabel;
+using layout::Place;
 
 namespace {
 
@@ -49,12 +49,12 @@ ConfigureWindow::ConfigureWindow(Thresholds& thresholds, SettingsStore& store,
     setObjectName(QStringLiteral("frmConfigure"));
     setWindowTitle(tr("Configure"));
     setWindowIcon(ApplicationIcon());
-    dialogs::MakeFixedDialog(this);
+    layout::MakeFixedDialog(this);
     // The layout was designed for an 8-point interface font.
-    setFont(dialogs::InterfaceFont(8));
+    setFont(layout::InterfaceFont(8));
     CreateControls();
     FitCaptions();
-    dialogs::SizeClientArea(this, kOuterTwips, kMarginTwips);
+    layout::SizeClientArea(this, kOuterTwips, kMarginTwips);
     Load();
 }
 
@@ -146,7 +146,7 @@ void ConfigureWindow::FitCaptions() {
         int lacking = 0;
         for (Row& row : column) {
             row.caption->move(row.caption->x() + shift, row.caption->y());
-            dialogs::GrowToFit(row.caption);
+            layout::GrowToFit(row.caption);
             const int room = row.box->x() + shift - Px(kGapTwips) - row.caption->x();
             lacking = std::max(lacking, row.caption->width() - room);
         }
@@ -155,7 +155,7 @@ void ConfigureWindow::FitCaptions() {
             row.box->move(row.box->x() + shift, row.box->y());
             if (row.unit) {
                 row.unit->move(row.unit->x() + shift, row.unit->y());
-                dialogs::GrowToFit(row.unit);
+                layout::GrowToFit(row.unit);
             }
         }
     }

@@ -7,13 +7,13 @@
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
 #include "windows/common/app_icon.h"
+#include "windows/common/layout.h"
 #include "windows/common/twips.h"
-#include "windows/dialogs/dialog_layout.h"
 #include "windows/dialogs/rtf/rtfreader.h"
 
 namespace pixcinch {
 
-using dialogs::Place;
+using layout::Place;
 
 namespace {
 
@@ -28,10 +28,10 @@ InstructionsWindow::InstructionsWindow(const AppInfo& app, MessageBoxes& message
     setObjectName(QStringLiteral("frmInstructions"));
     setWindowTitle(tr("Instructions"));
     setWindowIcon(ApplicationIcon());
-    dialogs::MakeFixedDialog(this);
-    setFont(dialogs::InterfaceFont(8));
+    layout::MakeFixedDialog(this);
+    setFont(layout::InterfaceFont(8));
     CreateControls();
-    dialogs::SizeClientArea(this, kOuterTwips, kMarginTwips);
+    layout::SizeClientArea(this, kOuterTwips, kMarginTwips);
     Load(app, messages, clipboard);
 }
 

@@ -13,28 +13,20 @@
 #include "rules/thresholds.h"
 #include "windows/common/app_icon.h"
 #include "windows/common/indicator_circle.h"
+#include "windows/common/layout.h"
 #include "windows/common/twips.h"
 #include "windows/dialogs/about_window.h"
 #include "windows/dialogs/configure_window.h"
 #include "windows/dialogs/instructions_window.h"
 
 namespace pixcinch {
+
+using layout::MakeLabel;
+using layout::Place;
+
 namespace {
 
 constexpr int kMarginTwips = 360;
-
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, QRect geometry) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* label = Place(new QLabel(caption, parent), name, geometry);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
 
 }  // namespace
 
@@ -59,9 +51,7 @@ void MainWindow::CreateControls() {
     auto* client = new QWidget(this);
     setCentralWidget(client);
     // The layout was designed for an 8-point interface font.
-    QFont font = client->font();
-    font.setPointSize(8);
-    client->setFont(font);
+    client->setFont(layout::InterfaceFont(8));
 
     cmdSelectFile = Place(new QPushButton(tr("&Select File"), client), "cmdSelectFile",
                           TwipsRect(1320, 360, 1815, 495));
@@ -136,10 +126,8 @@ void MainWindow::CreateControls() {
 
     // A caption that needs more room than designed (another font, another
     // language) grows to the right rather than being cut off.
-    for (QLabel* label : client->findChildren<QLabel*>()) {
-        if (!label->text().isEmpty() && label->sizeHint().width() > label->width())
-            label->resize(label->sizeHint().width(), label->height());
-    }
+    for (QLabel* label : client->findChildren<QLabel*>())
+        layout::GrowToFit(label);
 
     // The layout's outer size assumed thin window borders of its day; size the
     // client area to hold every control whole instead.

@@ -1,10 +1,10 @@
-#include "windows/dialogs/dialog_layout.h"
+#include "windows/common/layout.h"
 
 #include <QDialog>
 
 #include "windows/common/twips.h"
 
-namespace pixcinch::dialogs {
+namespace pixcinch::layout {
 namespace {
 
 // Room taken by the borders and title bar the designed outer sizes include.
@@ -72,4 +72,4 @@ void SizeClientArea(QDialog* dialog, QSize designedOuterTwips, int marginTwips) 
     dialog->setFixedSize(width, height);
 }
 
-}  // namespace pixcinch::dialogs
+}  // namespace pixcinch::layout

@@ -11,7 +11,7 @@
 
 class QDialog;
 
-namespace pixcinch::dialogs {
+namespace pixcinch::layout {
 
 template <typename Widget>
 Widget* Place(Widget* widget, const char* name, QRect geometry) {
@@ -39,4 +39,4 @@ void MakeFixedDialog(QDialog* dialog);
 // have grown past it.
 void SizeClientArea(QDialog* dialog, QSize designedOuterTwips, int marginTwips);
 
-}  // namespace pixcinch::dialogs
+}  // namespace pixcinch::layout
