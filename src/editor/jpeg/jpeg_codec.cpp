@@ -15,6 +15,29 @@
 namespace pixcinch::jpeg {
 namespace {
 
+// The decoder's output a few rows at a time, in one small buffer, so that no
+// picture is ever held whole.
+struct RowBatch {
+    explicit RowBatch(const jpeg_decompress_struct& in)
+        : count(std::max(1, in.rec_outbuf_height)),
+          rowBytes(std::size_t(in.output_width) * std::size_t(in.output_components)),
+          rows(rowBytes * std::size_t(count)),
+          pointers(std::size_t(count)) {
+        for (std::size_t i = 0; i < pointers.size(); ++i) {
+            pointers[i] = rows.data() + i * rowBytes;
+        }
+    }
+    // Reads up to `count` rows; how many came.
+    JDIMENSION Read(jpeg_decompress_struct& in) {
+        return jpeg_read_scanlines(&in, pointers.data(), JDIMENSION(count));
+    }
+
+    int count;
+    std::size_t rowBytes;
+    std::vector<std::uint8_t> rows;
+    std::vector<JSAMPROW> pointers;
+};
+
 // Quality for the shrunk photo: where JPEG artefacts stop being visible on
 // photographs at screen size, and what photo tools commonly default to.
 constexpr int kDefaultQuality = 85;
@@ -275,18 +298,12 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                         c, sink);
 
     // Decode: a few rows at a time into one small buffer.
-    const int batch = std::max(1, in.rec_outbuf_height);
-    const std::size_t rowBytes = std::size_t(in.output_width) * in.output_components;
-    std::vector<std::uint8_t> rows(rowBytes * std::size_t(batch));
-    std::vector<JSAMPROW> rowPointers(static_cast<std::size_t>(batch));
-    for (int i = 0; i < batch; ++i) {
-        rowPointers[std::size_t(i)] = rows.data() + std::size_t(i) * rowBytes;
-    }
+    RowBatch batch(in);
+    const std::size_t rowBytes = batch.rowBytes;
+    std::vector<JSAMPROW>& rowPointers = batch.pointers;
     while (in.output_scanline < in.output_height) {
         JDIMENSION got = 0;
-        if (!Guard(decoder.errors(), [&] {
-                got = jpeg_read_scanlines(&in, rowPointers.data(), JDIMENSION(batch));
-            })) {
+        if (!Guard(decoder.errors(), [&] { got = batch.Read(in); })) {
             attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file,
                                                             ClassifyDecodeError(decoder.errors()));
             return attempt;
@@ -440,16 +457,9 @@ Measurement MeasureJpeg(const std::string& path) {
     if (!Guard(decoder.errors(), [&] { jpeg_start_decompress(&in); })) {
         return DecodeFailureFor<Measurement>(decoder, file, ClassifyDecodeError(decoder.errors()));
     }
-    const int batch = std::max(1, in.rec_outbuf_height);
-    const std::size_t rowBytes = std::size_t(in.output_width) * in.output_components;
-    std::vector<std::uint8_t> rows(rowBytes * std::size_t(batch));
-    std::vector<JSAMPROW> rowPointers(static_cast<std::size_t>(batch));
-    for (int i = 0; i < batch; ++i) {
-        rowPointers[std::size_t(i)] = rows.data() + std::size_t(i) * rowBytes;
-    }
+    RowBatch batch(in);
     while (in.output_scanline < in.output_height) {
-        if (!Guard(decoder.errors(),
-                   [&] { jpeg_read_scanlines(&in, rowPointers.data(), JDIMENSION(batch)); })) {
+        if (!Guard(decoder.errors(), [&] { batch.Read(in); })) {
             return DecodeFailureFor<Measurement>(decoder, file,
                                                  ClassifyDecodeError(decoder.errors()));
         }
