@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
@@ -387,6 +388,29 @@ private slots:
         rig.Click("cmdSaveAs");
         QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
         QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
+    }
+
+    // Configure's OK moves the main window's slider and keeps the text for
+    // the next start.
+    void configureOkMovesTheSliderAndIsKept() {
+        Rig rig;
+        rig.Open();
+        QTimer::singleShot(0, [] {
+            QWidget* configure = QApplication::activeModalWidget();
+            QVERIFY(configure);
+            auto* box = configure->findChild<QLineEdit*>(QStringLiteral("txtResize"));
+            box->selectAll();
+            QTest::keyClicks(box, QStringLiteral("30"));
+            configure->findChild<QPushButton*>(QStringLiteral("cmdOkay"))->click();
+        });
+        rig.Find<QAction>("mnuConfigureSizes")->trigger();
+        QCOMPARE(rig.Find<QSlider>("Slider1")->value(), 30);
+        QCOMPARE(rig.Text("lblSliderValue"), QStringLiteral("30%"));
+
+        Rig next;
+        next.platform.store.values = rig.platform.store.values;
+        next.Open();
+        QCOMPARE(next.Find<QSlider>("Slider1")->value(), 30);
     }
 
     void exitClosesTheWindow() {
