@@ -335,8 +335,8 @@ void MainWindow::SaveAsClicked() {
         const QString chosen = dialog.FileName();
         if (SaveWorkFileTo(chosen) && !NotSaved) {
             lblFileName->setText(chosen);
-            ShowOriginalSize();
-            cmdSaveAs->setEnabled(false);
+            if (ShowOriginalSize())
+                cmdSaveAs->setEnabled(false);
         }
     }
     dialog.SetCancelError(false);
