@@ -23,6 +23,14 @@ struct InputFile {
     std::string detail;
     FilePtr file;            // positioned at the start; set only when problem == None
     std::int64_t bytes = 0;  // the file's size
+
+    // The stream back at its start with no error left from an earlier pass,
+    // for every pass that decodes the picture again.
+    std::FILE* Rewound() const {
+        std::rewind(file.get());
+        std::clearerr(file.get());
+        return file.get();
+    }
 };
 
 // Missing, unreadable (a folder, no permission), empty and not-a-JPEG files are

@@ -165,9 +165,7 @@ struct Attempt {
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
                    int quality) {
     Attempt attempt;
-    std::FILE* file = input.file.get();
-    std::rewind(file);
-    std::clearerr(file);
+    std::FILE* file = input.Rewound();
 
     Decoder decoder(file);
     DecodeFailure failure;
@@ -359,9 +357,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
 // re-encoding cannot beat the source (a low-quality source full of noise).
 // Returns false (result untouched) when the picture needs turning upright.
 bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
-    std::FILE* file = input.file.get();
-    std::rewind(file);
-    std::clearerr(file);
+    std::FILE* file = input.Rewound();
     Decoder decoder(file);
     DecodeFailure failure;
     if (!decoder.ReadHeader(failure)) {
