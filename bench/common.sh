@@ -1,7 +1,7 @@
 # Shared by the benchmark scripts: test pictures made losslessly from the
-# photographs in PIXCINCH_PHOTOS (default: shared/photos beside the repository) with jpegtran.
+# photographs in PIXCINCH_PHOTOS (default: tests/data/photos in the repository) with jpegtran.
 
-PHOTOS=${PIXCINCH_PHOTOS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/shared/photos}
+PHOTOS=${PIXCINCH_PHOTOS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/data/photos}
 
 need() {
     for tool in "$@"; do
