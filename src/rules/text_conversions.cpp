@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace pixcinch {
@@ -17,10 +18,15 @@ bool Fits(double value, IntWidth width) {
     return std::isfinite(value) && value >= low && value <= high;
 }
 
-// Digits of `base` from the front of `text`; large enough values saturate,
-// which no width accepts anyway.
-double ReadRadix(const std::string& text, std::size_t at, int base) {
-    double value = 0;
+// An &H or &O number the way the classic runtime reads one: its digits name a
+// bit pattern, not a magnitude. A pattern that fits 16 bits is a 16-bit
+// two's-complement integer (&HFFFF is -1), one that fits 32 bits a 32-bit one
+// (&HFFFFFFFF is -1); a trailing & asks for 32 bits (&HFFFF& is 65535), a
+// trailing % for 16. Nothing when the pattern is wider than that.
+std::optional<std::int64_t> ReadRadix(const std::string& text, std::size_t at, int base) {
+    constexpr std::uint64_t kMax32 = 0xFFFF'FFFF;
+    std::uint64_t value = 0;
+    bool tooWide = false;
     for (; at < text.size(); ++at) {
         const char c = text[at];
         int digit = -1;
@@ -32,9 +38,20 @@ double ReadRadix(const std::string& text, std::size_t at, int base) {
             digit = c - 'A' + 10;
         if (digit < 0 || digit >= base)
             break;
-        value = value * base + digit;
+        value = value * std::uint64_t(base) + std::uint64_t(digit);
+        // Stop growing once too wide, so a thousand digits cannot wrap around.
+        if (value > kMax32) {
+            tooWide = true;
+            value = kMax32 + 1;
+        }
     }
-    return value;
+    const char suffix = at < text.size() ? text[at] : '\0';
+    const std::uint64_t widest = suffix == '%' ? 0xFFFF : kMax32;
+    if (tooWide || value > widest)
+        return std::nullopt;
+    if (value <= 0xFFFF && suffix != '&')
+        return std::int16_t(std::uint16_t(value));
+    return std::int32_t(std::uint32_t(value));
 }
 
 // The leading decimal number of `text` in the form std::from_chars reads.
@@ -90,11 +107,12 @@ std::optional<std::int32_t> ParseWhole(const QString& text, IntWidth width) {
     }
 
     double value = 0;
-    if (compact.size() >= 2 && compact[0] == '&' && (compact[1] == 'H' || compact[1] == 'h')) {
-        value = ReadRadix(compact, 2, 16);
-    } else if (compact.size() >= 2 && compact[0] == '&' &&
-               (compact[1] == 'O' || compact[1] == 'o')) {
-        value = ReadRadix(compact, 2, 8);
+    const char prefix = compact.size() >= 2 && compact[0] == '&' ? compact[1] : '\0';
+    if (prefix == 'H' || prefix == 'h' || prefix == 'O' || prefix == 'o') {
+        const auto pattern = ReadRadix(compact, 2, prefix == 'H' || prefix == 'h' ? 16 : 8);
+        if (!pattern)
+            return std::nullopt;
+        value = double(*pattern);
     } else {
         const std::string number = LeadingDecimal(compact);
         if (!number.empty()) {

@@ -12,7 +12,10 @@ enum class IntWidth { Bits16, Bits32 };
 // have always been read: blanks, tabs and line feeds anywhere are skipped; an
 // optional sign, digits, a decimal point with digits and an exponent are read
 // up to the first other character; &H and &O (either case) introduce
-// hexadecimal and octal digits; a text with no leading number reads 0.
+// hexadecimal and octal digits, read as a 16-bit two's-complement pattern when
+// they fit 16 bits (&HFFFF is -1) and as a 32-bit one otherwise, a trailing &
+// asking for 32 bits and a trailing % for 16; a text with no leading number
+// reads 0.
 // Rounds to the nearest whole number, halves to the even neighbour.
 // Nothing when the number does not fit a signed integer of `width`.
 std::optional<std::int32_t> ParseWhole(const QString& text, IntWidth width);

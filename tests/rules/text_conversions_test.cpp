@@ -1,6 +1,7 @@
 #include "rules/text_conversions.h"
 
 #include <QtTest>
+#include <limits>
 #include <optional>
 
 using pixcinch::FormatDigits;
@@ -12,8 +13,8 @@ Q_DECLARE_METATYPE(IntWidth)
 
 namespace {
 
-// -1 in the table stands for "does not fit"; no row expects -1 as a value.
-constexpr qint64 kNoFit = -1;
+// Stands for "does not fit" in the table; no width holds it.
+constexpr qint64 kNoFit = std::numeric_limits<qint64>::min();
 
 }  // namespace
 
@@ -70,6 +71,29 @@ private slots:
         QTest::newRow("&O") << "&O1200" << w16 << qint64(640);
         QTest::newRow("&o stops at 8") << "&o178" << w16 << qint64(15);
         QTest::newRow("&H without digits") << "&H" << w16 << qint64(0);
+
+        // &H and &O digits are a bit pattern: 16-bit when it fits, else 32-bit;
+        // a trailing & asks for 32 bits, a trailing % for 16.
+        QTest::newRow("&HFFFF is -1") << "&HFFFF" << w16 << qint64(-1);
+        QTest::newRow("&hab56 wraps") << "&hab56" << w16 << qint64(-21674);
+        QTest::newRow("&H7FFF") << "&H7FFF" << w16 << qint64(32767);
+        QTest::newRow("&H8000") << "&H8000" << w16 << qint64(-32768);
+        QTest::newRow("&O177777 is -1") << "&O177777" << w16 << qint64(-1);
+        QTest::newRow("leading zeros do not widen") << "&H0000FFFF" << w32 << qint64(-1);
+        QTest::newRow("&H10000 is 32-bit") << "&H10000" << w32 << qint64(65536);
+        QTest::newRow("&H10000 too wide for 16") << "&H10000" << w16 << kNoFit;
+        QTest::newRow("&HFFFFFFFF is -1") << "&HFFFFFFFF" << w32 << qint64(-1);
+        QTest::newRow("&H80000000") << "&H80000000" << w32 << qint64(-2147483648LL);
+        QTest::newRow("& suffix keeps 65535") << "&HFFFF&" << w32 << qint64(65535);
+        QTest::newRow("& suffix, then too wide for 16") << "&HFFFF&" << w16 << kNoFit;
+        QTest::newRow("& suffix on 32 bits") << "&HFFFFFFFF&" << w32 << qint64(-1);
+        QTest::newRow("& suffix, octal") << "&O37777777777&" << w32 << qint64(-1);
+        QTest::newRow("% suffix") << "&HFFFF%" << w16 << qint64(-1);
+        QTest::newRow("% suffix, octal") << "&O177777%" << w16 << qint64(-1);
+        QTest::newRow("% suffix, too wide") << "&H10000%" << w32 << kNoFit;
+        QTest::newRow("&H past 32 bits") << "&H100000000" << w32 << kNoFit;
+        QTest::newRow("& suffix past 32 bits") << "&H100000000&" << w32 << kNoFit;
+        QTest::newRow("&O past 32 bits") << "&O40000000000" << w32 << kNoFit;
 
         // The edges of each width.
         QTest::newRow("16-bit max") << "32767" << w16 << qint64(32767);
