@@ -45,6 +45,8 @@ private slots:
     void text();
     void formats_data();
     void formats();
+    void capitals_data();
+    void capitals();
     void paragraphFormats();
     void nestingUpToTheCapLoads();
     void badInputLeavesDocumentUntouched_data();
@@ -100,6 +102,16 @@ void RtfReaderTest::text_data() {
         << QStringLiteral("\uF020\U0001F600");
     QTest::newRow("lone surrogate is replaced")
         << QByteArray("{\\rtf1 \\u55357?x}") << QStringLiteral("\uFFFDx");
+    QTest::newRow("upr shows its Unicode half")
+        << QByteArray("{\\rtf1 a{\\upr{G}{\\*\\ud{\\uc0\\u915}}}b}") << QStringLiteral("a\u0393b");
+    QTest::newRow("upr inside a skipped group stays skipped")
+        << QByteArray("{\\rtf1 a{\\info{\\upr{G}{\\*\\ud{\\u915?}}}}b}") << QStringLiteral("ab");
+    QTest::newRow("ud outside an upr pair stays skipped")
+        << QByteArray("{\\rtf1 a{\\*\\ud x}b}") << QStringLiteral("ab");
+    QTest::newRow("caps keeps the letters as written")
+        << QByteArray("{\\rtf1 {\\caps Exit}}") << QStringLiteral("Exit");
+    QTest::newRow("whatever follows the document is ignored")
+        << QByteArray("{\\rtf1 a\\par b}}c{\\rtf1 d}\\") << QStringLiteral("a\nb");
     QTest::newRow("field shows its result, not its instruction")
         << QByteArray(
                "{\\rtf1 see {\\field{\\*\\fldinst HYPERLINK \"http://x\"}"
@@ -209,6 +221,26 @@ void RtfReaderTest::formats() {
     QCOMPARE(format.fontFamilies().toStringList().value(0), family);
 }
 
+void RtfReaderTest::capitals_data() {
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("capitals");
+    QTest::newRow("before") << "a" << false;
+    QTest::newRow("caps") << "b" << true;
+    QTest::newRow("caps0") << "c" << false;
+    QTest::newRow("group restored") << "d" << false;
+    QTest::newRow("caps without a group") << "e" << true;
+    QTest::newRow("plain resets") << "f" << false;
+}
+
+void RtfReaderTest::capitals() {
+    QTextDocument document;
+    const auto result = LoadRichText(document, "{\\rtf1 a{\\caps b\\caps0 c}d\\caps e\\plain f}");
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QFETCH(QString, needle);
+    QFETCH(bool, capitals);
+    QCOMPARE(FormatOf(document, needle).fontCapitalization() == QFont::AllUppercase, capitals);
+}
+
 void RtfReaderTest::paragraphFormats() {
     // Paragraph properties are those in force at the paragraph's end; \pard
     // resets them and a closing brace restores the enclosing ones.
@@ -250,8 +282,6 @@ void RtfReaderTest::badInputLeavesDocumentUntouched_data() {
     QTest::newRow("signature only, truncated") << QByteArray("{\\rt") << Problem::NotRtf;
     QTest::newRow("unclosed document") << QByteArray("{\\rtf1 a") << Problem::Malformed;
     QTest::newRow("unclosed inner group") << QByteArray("{\\rtf1 {\\b a}{b}") << Problem::Malformed;
-    QTest::newRow("extra closing brace") << QByteArray("{\\rtf1 a}}") << Problem::Malformed;
-    QTest::newRow("text after the document") << QByteArray("{\\rtf1 a}b") << Problem::Malformed;
     QTest::newRow("nested past the cap") << "{\\rtf1" + QByteArray(pixcinch::rtf::kMaxDepth, '{') +
                                                 QByteArray(pixcinch::rtf::kMaxDepth, '}') + "}"
                                          << Problem::Malformed;

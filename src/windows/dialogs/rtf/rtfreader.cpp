@@ -56,6 +56,7 @@ struct CharState {
     bool underline = false;
     bool strike = false;
     bool hidden = false;
+    bool caps = false;
     int halfPoints = kDefaultHalfPoints;
     int font = -1;  // -1: the document's default font (\deff)
     int color = 0;  // index into the colour table; 0 is "automatic"
@@ -66,7 +67,7 @@ struct CharState {
 struct CharStateHash {
     std::size_t operator()(const CharState& s) const {
         std::size_t h = (s.bold ? 1u : 0u) | (s.italic ? 2u : 0u) | (s.underline ? 4u : 0u) |
-                        (s.strike ? 8u : 0u);
+                        (s.strike ? 8u : 0u) | (s.caps ? 16u : 0u);
         for (int v : {s.halfPoints, s.font, s.color, s.background}) {
             h = h * 1'000'003u ^ static_cast<std::size_t>(v);
         }
@@ -88,6 +89,9 @@ struct Group {
     ParaState para;
     Dest dest = Dest::Text;
     int unicodeSkip = 1;  // \uc: fallback characters that follow each \u
+    // A text group turned into an \upr pair: its \ud subgroup is shown, the
+    // rest (the same text for readers without Unicode) is not.
+    bool unicodePair = false;
 };
 
 struct FontDef {
@@ -114,6 +118,8 @@ enum class Kw {
     FontTable,
     ColorTable,
     SkipDestination,
+    UnicodePair,
+    UnicodeText,
     // Document
     Ansi,
     Mac,
@@ -136,6 +142,7 @@ enum class Kw {
     UnderlineNone,
     Strike,
     Hidden,
+    Caps,
     FontSize,
     Font,
     Color,
@@ -172,6 +179,8 @@ const std::unordered_map<std::string_view, KwInfo>& Keywords() {
         std::unordered_map<std::string_view, KwInfo> t;
         t["fonttbl"] = {Kw::FontTable};
         t["colortbl"] = {Kw::ColorTable};
+        t["upr"] = {Kw::UnicodePair};
+        t["ud"] = {Kw::UnicodeText};
         // Groups whose content is never shown: metadata, pictures, page
         // furniture, field instructions, list definitions, embedded data.
         // clang-format off
@@ -216,6 +225,7 @@ const std::unordered_map<std::string_view, KwInfo>& Keywords() {
         t["strike"] = {Kw::Strike};
         t["striked"] = {Kw::Strike};
         t["v"] = {Kw::Hidden};
+        t["caps"] = {Kw::Caps};
         t["fs"] = {Kw::FontSize};
         t["f"] = {Kw::Font};
         t["cf"] = {Kw::Color};
@@ -469,15 +479,10 @@ LoadResult Parser::Parse() {
                 ++pos_;
                 CloseGroup();
                 if (stack_.empty()) {
-                    // Writers end with a newline or two; anything more means the
-                    // braces do not match what the author meant.
-                    for (; pos_ < size_; ++pos_) {
-                        const char t = data_[pos_];
-                        if (t != ' ' && t != '\t' && t != '\r' && t != '\n') {
-                            Fail(QStringLiteral("text after the closing brace of the document"));
-                            break;
-                        }
-                    }
+                    // The document ends here. Whatever follows (a stray brace,
+                    // a second copy, junk appended by a transfer) is ignored:
+                    // the user would rather read the manual than be told it
+                    // is broken.
                     return error_;
                 }
                 break;
@@ -523,6 +528,7 @@ void Parser::OpenGroup() {
         return;
     }
     stack_.push_back(stack_.empty() ? Group{} : stack_.back());
+    stack_.back().unicodePair = false;
 }
 
 void Parser::CloseGroup() {
@@ -680,6 +686,14 @@ void Parser::Word(std::string_view word, bool hasParam, int param) {
         return;
     }
     Group& group = Top();
+    if (found->second.kw == Kw::UnicodeText) {
+        // The one way back out of a skipped group: the Unicode half of an
+        // \upr pair, marked ignorable for older readers.
+        if (stack_.size() >= 2 && stack_[stack_.size() - 2].unicodePair) {
+            group.dest = Dest::Text;
+        }
+        return;
+    }
     if (group.dest == Dest::Skip) {
         return;  // formatting inside a skipped group can never show
     }
@@ -705,6 +719,14 @@ void Parser::Word(std::string_view word, bool hasParam, int param) {
         case Kw::SkipDestination:
             setDest(Dest::Skip);
             return;
+        case Kw::UnicodePair:
+            if (group.dest == Dest::Text) {
+                group.dest = Dest::Skip;
+                group.unicodePair = true;
+            }
+            return;
+        case Kw::UnicodeText:
+            return;  // handled above
         case Kw::Ansi:
             docCodepage_ = 1252;
             return;
@@ -767,6 +789,9 @@ void Parser::Word(std::string_view word, bool hasParam, int param) {
             return;
         case Kw::Hidden:
             chars.hidden = on;
+            return;
+        case Kw::Caps:
+            chars.caps = on;
             return;
         case Kw::FontSize:
             chars.halfPoints =
@@ -1045,6 +1070,11 @@ QTextCharFormat Parser::CharFormat(const CharState& chars) const {
     format.setFontItalic(chars.italic);
     format.setFontUnderline(chars.underline);
     format.setFontStrikeOut(chars.strike);
+    if (chars.caps) {
+        // Only the display changes: copying or searching still sees the
+        // letters as written.
+        format.setFontCapitalization(QFont::AllUppercase);
+    }
     format.setFontPointSize(chars.halfPoints / 2.0);
     const auto font = fonts_.constFind(chars.font >= 0 ? chars.font : defaultFont_);
     if (font != fonts_.constEnd() && !font->name.isEmpty()) {

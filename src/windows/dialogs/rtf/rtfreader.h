@@ -6,14 +6,18 @@
 // Qt has no RTF reader and Debian packages no C++ library for one, so this is
 // a small reader of our own. It understands what a hand-written or word-
 // processor manual uses: paragraphs and line breaks, bold/italic/underline,
-// font sizes, the font and colour tables, paragraph alignment and indents,
-// code-page and Unicode characters, tabs and typographic punctuation, and
-// field results. Pictures, the info group, the stylesheet, field instructions,
-// headers, footers and every ignorable {\*...} group are skipped; unknown
-// control words are ignored.
+// all capitals, font sizes, the font and colour tables, paragraph alignment
+// and indents, code-page and Unicode characters (the Unicode half of an \upr
+// pair included), tabs and typographic punctuation, and field results.
+// Pictures, the info group, the stylesheet, field instructions, headers,
+// footers and every other ignorable {\*...} group are skipped; unknown control
+// words are ignored.
+//
+// The document ends at the brace that closes its first group; any text or
+// braces after it are ignored, so a file with junk appended still shows.
 //
 // The file may come from anywhere, so the reader is also a parser of hostile
-// input: anything it cannot trust (wrong signature, unbalanced braces, NUL
+// input: anything it cannot trust (wrong signature, groups left open, NUL
 // bytes, nesting deeper than kMaxDepth, more than kMaxBytes) is an error, and
 // the caller falls back to its "file missing" path. Time is linear in the
 // input size and numeric parameters are clamped, whatever the bytes say.
