@@ -6,6 +6,15 @@
 
 namespace pixcinch {
 
+// What a path names.
+enum class PathKind {
+    Nothing,
+    File,          // a file, or a link to one
+    Folder,        // a folder, or a link to one
+    DanglingLink,  // a link to nothing
+    Other,         // a device, a pipe, a socket
+};
+
 // Files on disk. Paths are full paths in the platform's own form.
 class FileSystem {
 public:
@@ -18,6 +27,8 @@ public:
     // is refused, as the user would expect from a careful program.
     virtual Status DeleteFile(const QString& path) = 0;
 
+    virtual PathKind KindOf(const QString& path) const = 0;
+
     virtual Result<qint64> FileSize(const QString& path) const = 0;
 
     // Moves a file, also into another directory or onto another file system.
@@ -26,10 +37,14 @@ public:
     virtual Status RenameFile(const QString& oldPath, const QString& newPath) = 0;
 
     // Gives `target` the content of `source`, then removes `source`. At every
-    // moment `target` holds either its old or its new content, complete: the
-    // new content is written and flushed beside it and takes its place in one
-    // rename. Keeps the target's permission bits; a target that is a symbolic
-    // link has the file it points to replaced.
+    // moment `target` holds either its old or its new content, complete: on
+    // the same file system `source` itself, flushed, takes the target's
+    // place in one rename; elsewhere a flushed copy beside it does. Keeps the
+    // target's permission bits; a target that is a symbolic link has the
+    // file it points to replaced.
+    //
+    // Both moves write copies where nobody sees them where the system allows
+    // it, and remove the hidden copies that killed saves left in the folder.
     virtual Status ReplaceFile(const QString& source, const QString& target) = 0;
 };
 

@@ -233,37 +233,47 @@ void ConfigureWindowTest::unusableNumberIsRefusedInItsBox_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");  // the message names the box by it
+    QTest::addColumn<QString>("advice");   // what the message tells the user to enter
 
     QTest::newRow("width beyond 16 bits") << "txtRedWidth"
                                           << "32768"
-                                          << "Red width >";
+                                          << "Red width >"
+                                          << "Enter a whole number from 0 to 32767.";
     QTest::newRow("height below 16 bits") << "txtGreenHeight"
                                           << "-32769"
-                                          << "Green height <=";
+                                          << "Green height <="
+                                          << "Enter a whole number from 0 to 32767.";
     QTest::newRow("file size beyond 32 bits") << "txtGreenFileSize"
                                               << "2147483648"
-                                              << "Green file size <=";
+                                              << "Green file size <="
+                                              << "Enter a whole number from 0 to 2147483647.";
     QTest::newRow("hexadecimal beyond 16 bits") << "txtRedHeight"
                                                 << "&H10000"
-                                                << "Red height >";
+                                                << "Red height >"
+                                                << "Enter a whole number from 0 to 32767.";
     QTest::newRow("percentage below the slider") << "txtResize"
                                                  << "3"
-                                                 << "Rezise %";
+                                                 << "Rezise %"
+                                                 << "Enter a whole number from 5 to 95.";
     QTest::newRow("percentage above the slider") << "txtResize"
                                                  << "96"
-                                                 << "Rezise %";
+                                                 << "Rezise %"
+                                                 << "Enter a whole number from 5 to 95.";
     QTest::newRow("percentage rounding below 5") << "txtResize"
                                                  << "4.5"
-                                                 << "Rezise %";
+                                                 << "Rezise %"
+                                                 << "Enter a whole number from 5 to 95.";
     QTest::newRow("percentage beyond 16 bits") << "txtResize"
                                                << "70000"
-                                               << "Rezise %";
+                                               << "Rezise %"
+                                               << "Enter a whole number from 5 to 95.";
 }
 
 void ConfigureWindowTest::unusableNumberIsRefusedInItsBox() {
     QFETCH(QString, box);
     QFETCH(QString, text);
     QFETCH(QString, caption);
+    QFETCH(QString, advice);
     MemorySettingsStore store;
     FakeMessageBoxes messages;
     Thresholds thresholds;
@@ -284,6 +294,7 @@ void ConfigureWindowTest::unusableNumberIsRefusedInItsBox() {
     const QString shown = messages.shown.front().text;
     QVERIFY2(shown.contains(QLatin1Char('"') + caption + QLatin1Char('"')), qPrintable(shown));
     QVERIFY2(shown.contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(shown));
+    QVERIFY2(shown.endsWith(advice), qPrintable(shown));
     QVERIFY(window.isVisible());
     QVERIFY(Box(window, box)->hasFocus());
     QVERIFY(SameValues(thresholds, before));

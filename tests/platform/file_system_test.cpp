@@ -1,5 +1,7 @@
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -38,6 +40,11 @@ int Mode(const QString& path) {
 bool IsLink(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
 }
 
 dev_t Device(const QString& path) {
@@ -131,6 +138,7 @@ QString Make(const QTemporaryDir& dir, const QString& name, Setup setup) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(pixcinch::PathKind)
 
 class FileSystemTest : public QObject {
     Q_OBJECT
@@ -138,23 +146,28 @@ class FileSystemTest : public QObject {
     PosixFileSystem files;
 
 private slots:
-    void fileExists_data() {
+    void fileExistsAndKind_data() {
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("file") << Setup::File << true;
-        QTest::newRow("read-only file") << Setup::ReadOnlyFile << true;
-        QTest::newRow("missing") << Setup::Missing << false;
-        QTest::newRow("folder") << Setup::Folder << false;
-        QTest::newRow("link to a file") << Setup::LinkToFile << true;
-        QTest::newRow("dangling link") << Setup::DanglingLink << false;
+        QTest::addColumn<PathKind>("kind");
+        QTest::newRow("file") << Setup::File << true << PathKind::File;
+        QTest::newRow("read-only file") << Setup::ReadOnlyFile << true << PathKind::File;
+        QTest::newRow("missing") << Setup::Missing << false << PathKind::Nothing;
+        QTest::newRow("folder") << Setup::Folder << false << PathKind::Folder;
+        QTest::newRow("link to a file") << Setup::LinkToFile << true << PathKind::File;
+        QTest::newRow("dangling link") << Setup::DanglingLink << false << PathKind::DanglingLink;
     }
 
-    void fileExists() {
+    void fileExistsAndKind() {
         QFETCH(Setup, setup);
         QFETCH(bool, exists);
+        QFETCH(PathKind, kind);
         QTemporaryDir dir;
-        QCOMPARE(files.FileExists(Make(dir, "x.jpg", setup)), exists);
+        const QString path = Make(dir, "x.jpg", setup);
+        QCOMPARE(files.FileExists(path), exists);
+        QCOMPARE(files.KindOf(path), kind);
         QVERIFY(!files.FileExists(QString()));
+        QCOMPARE(files.KindOf(QStringLiteral("/dev/null")), PathKind::Other);
     }
 
     void fileSize() {
@@ -354,24 +367,134 @@ private slots:
         QCOMPARE(Snapshot(dir.path()), before);
     }
 
-    // A disk that fills up during the copy: the old picture must survive
-    // whole, and no half-written copy may stay behind.
-    void replaceThatRunsOutOfSpaceKeepsTheTarget() {
+    // On one file system the work file itself takes the old picture's place,
+    // so a disk too full for a copy does not stop the save.
+    void replaceOnOneFileSystemMovesTheWorkFileItself() {
         QTemporaryDir dir;
-        WriteFile(dir.filePath("smaller.jpg"), Content(300000, 's'));
+        WriteFile(dir.filePath("smaller.jpg"), Content(300000, 's'), 0600);
         WriteFile(dir.filePath("photo.jpg"), Content(5000, 'p'), 0640);
-        const QStringList before = Snapshot(dir.path());
+        const ino_t workFile = Inode(dir.filePath("smaller.jpg"));
 
-        Status result = Status::Ok();
+        Status result = Status::Failure(QString());
         {
             FileSizeCap cap(10000);
             QVERIFY(cap.ok());
             result = files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("photo.jpg"));
         }
 
+        QVERIFY2(result, qPrintable(result.reason()));
+        QCOMPARE(Inode(dir.filePath("photo.jpg")), workFile);
+        QCOMPARE(Mode(dir.filePath("photo.jpg")), 0640);
+        QCOMPARE(ReadFile(dir.filePath("photo.jpg")), Content(300000, 's'));
+        QCOMPARE(Snapshot(dir.path()).size(), 1);
+    }
+
+    void replaceAcrossFileSystems() {
+        QTemporaryDir home;
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pixcinch-test-XXXXXX"));
+        if (!memory.isValid() || Device(memory.path()) == Device(home.path()))
+            QSKIP("no second file system beside the temporary folder");
+        WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'), 0600);
+        WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'), 0640);
+
+        QVERIFY(files.ReplaceFile(memory.filePath("smaller.jpg"), home.filePath("photo.jpg")));
+
+        QCOMPARE(ReadFile(home.filePath("photo.jpg")), Content(300000, 's'));
+        QCOMPARE(Mode(home.filePath("photo.jpg")), 0640);
+        QVERIFY(Snapshot(memory.path()).isEmpty());
+        QCOMPARE(Snapshot(home.path()).size(), 1);
+    }
+
+    // A disk that fills up during the copy: the old picture must survive
+    // whole, and no half-written copy may stay behind.
+    void replaceAcrossFileSystemsThatRunsOutOfSpaceKeepsTheTarget() {
+        QTemporaryDir home;
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pixcinch-test-XXXXXX"));
+        if (!memory.isValid() || Device(memory.path()) == Device(home.path()))
+            QSKIP("no second file system beside the temporary folder");
+        WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'));
+        WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'), 0640);
+        const QStringList before = Snapshot(memory.path()) + Snapshot(home.path());
+
+        Status result = Status::Ok();
+        {
+            FileSizeCap cap(10000);
+            QVERIFY(cap.ok());
+            result = files.ReplaceFile(memory.filePath("smaller.jpg"), home.filePath("photo.jpg"));
+        }
+
         QVERIFY(!result);
         QVERIFY2(result.reason().contains(QLatin1String("copy")), qPrintable(result.reason()));
-        QCOMPARE(Snapshot(dir.path()), before);
+        QCOMPARE(Snapshot(memory.path()) + Snapshot(home.path()), before);
+    }
+
+    // A save killed while it copies (here by the file size limit's signal,
+    // which ends the process on the spot) leaves nothing in the user's folder.
+    void aKilledCopyLeavesNoFile_data() {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("move to a new name") << false;
+        QTest::newRow("replace a picture") << true;
+    }
+
+    void aKilledCopyLeavesNoFile() {
+        QFETCH(bool, replace);
+        QTemporaryDir home;
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pixcinch-test-XXXXXX"));
+        if (!memory.isValid() || Device(memory.path()) == Device(home.path()))
+            QSKIP("no second file system beside the temporary folder");
+        WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'));
+        if (replace)
+            WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'));
+        const QStringList before = Snapshot(home.path());
+        const QString from = memory.filePath("smaller.jpg");
+        const QString to = home.filePath("photo.jpg");
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            rlimit cap{100000, 100000};
+            ::setrlimit(RLIMIT_FSIZE, &cap);
+            PosixFileSystem childFiles;
+            (void)(replace ? childFiles.ReplaceFile(from, to) : childFiles.RenameFile(from, to));
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the copy was not killed");
+        QCOMPARE(Snapshot(home.path()), before);
+    }
+
+    // Saves on systems without nameless files leave hidden copies when they
+    // are killed; the next save into the folder clears them, but never one
+    // that a save still going holds.
+    void savingClearsLeftoversOfKilledSaves_data() {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("move to a new name") << false;
+        QTest::newRow("replace a picture") << true;
+    }
+
+    void savingClearsLeftoversOfKilledSaves() {
+        QFETCH(bool, replace);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("work"));
+        WriteFile(dir.filePath("work/smaller.jpg"), "new picture");
+        if (replace)
+            WriteFile(dir.filePath("photo.jpg"), "old picture");
+        WriteFile(dir.filePath(".photo.jpg.pixcinch-a1B2c3"), "killed save");
+        WriteFile(dir.filePath(".other.jpg.pixcinch-Zz9Yy8"), "save going on");
+        WriteFile(dir.filePath(".notes.pixcinch-abc"), "the user's own");
+        WriteFile(dir.filePath("holiday.pixcinch-a1B2c3"), "the user's own");
+        QFile busy(dir.filePath(".other.jpg.pixcinch-Zz9Yy8"));
+        QVERIFY(busy.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(busy.handle(), LOCK_EX | LOCK_NB), 0);
+
+        const QString from = dir.filePath("work/smaller.jpg");
+        const QString to = dir.filePath("photo.jpg");
+        QVERIFY(replace ? files.ReplaceFile(from, to) : files.RenameFile(from, to));
+
+        QVERIFY(!QFileInfo::exists(dir.filePath(".photo.jpg.pixcinch-a1B2c3")));
+        for (const char* kept : {".other.jpg.pixcinch-Zz9Yy8", ".notes.pixcinch-abc",
+                                 "holiday.pixcinch-a1B2c3", "photo.jpg"})
+            QVERIFY2(QFileInfo::exists(dir.filePath(kept)), kept);
     }
 
     void replaceWithItselfChangesNothing_data() {

@@ -4,6 +4,7 @@
 #include "windows/main/main_window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -363,6 +364,43 @@ private slots:
         QVERIFY(!QFile::exists(rig.WorkFile()));
         QCOMPARE(rig.Text("lblFileName"), target);
         QCOMPARE(rig.platform.dialog.FileName(), target);
+    }
+
+    // A folder or a link to nothing at the chosen name: no question, a
+    // message of its own, and everything as it was.
+    void savingWhereNoFileCanBeChangesNothing_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("folder") << true << "is a folder";
+        QTest::newRow("link to nothing") << false << "is a link to a file that no longer exists";
+    }
+    void savingWhereNoFileCanBeChangesNothing() {
+        QFETCH(bool, folder);
+        QFETCH(QString, says);
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        const QString target = rig.pictures.filePath("taken.jpg");
+        if (folder)
+            QVERIFY(QDir().mkdir(target));
+        else
+            QVERIFY(QFile::link(rig.pictures.filePath("gone.jpg"), target));
+        rig.platform.dialog.answers = {photo, target};
+        rig.Click("cmdSelectFile");
+        rig.FinishRun(shrunk);
+
+        rig.Click("cmdSaveAs");
+        QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
+        QVERIFY2(rig.Messages().front().contains(target + QStringLiteral("\" ") + says),
+                 qPrintable(rig.Messages().front()));
+        QCOMPARE(QFileInfo(target).isDir(), folder);
+        QCOMPARE(QFileInfo(target).isSymLink(), !folder);
+        QVERIFY(!QFileInfo::exists(rig.pictures.filePath("gone.jpg")));
+        QCOMPARE(Contents(rig.WorkFile()), Contents(shrunk));
+        QCOMPARE(rig.Text("lblFileName"), photo);
+        QCOMPARE(rig.platform.dialog.FileName(), photo);
+        QVERIFY(rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
     }
 
     void cancellingTheSaveDialogChangesNothing() {

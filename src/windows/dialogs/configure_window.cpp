@@ -29,11 +29,11 @@ constexpr int kButtonWidth = 1575, kButtonHeight = 495, kButtonTop = 5160;
 // Captions and their boxes keep at least this much air between them.
 constexpr int kGapTwips = 60;
 
-// The range a value's number must fit, as the user should be told it.
-std::pair<qint64, qint64> RangeOf(IntWidth width) {
+// The largest number a value can hold.
+qint64 LargestOf(IntWidth width) {
     if (width == IntWidth::Bits16)
-        return {std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()};
-    return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+        return std::numeric_limits<std::int16_t>::max();
+    return std::numeric_limits<std::int32_t>::max();
 }
 
 }  // namespace
@@ -199,20 +199,20 @@ std::optional<QString> ConfigureWindow::ProblemWith(std::size_t index) const {
             if (row.box == m_boxes[index])
                 caption = QLatin1Char('"') + row.caption->text() + QLatin1Char('"');
     const std::optional<std::int32_t> value = ParseWhole(text, row.width);
-    if (!value) {
-        const auto [low, high] = RangeOf(row.width);
-        return tr("\"%1\" in the box %2 is out of range: the number must lie between %3 and %4.")
-            .arg(text, caption)
-            .arg(low)
-            .arg(high);
-    }
     // The slider cannot show any other percentage.
-    if (row.threshold == Threshold::ResizePercent && (*value < kMinPercent || *value > kMaxPercent))
-        return tr("\"%1\" in the box %2 is not a percentage the picture can be shrunk to: it "
-                  "must lie between %3 and %4.")
+    if (row.threshold == Threshold::ResizePercent &&
+        (!value || *value < kMinPercent || *value > kMaxPercent))
+        return tr("\"%1\" in the box %2 is not a percentage the picture can be shrunk to. "
+                  "Enter a whole number from %3 to %4.")
             .arg(text, caption)
             .arg(kMinPercent)
             .arg(kMaxPercent);
+    // Negative numbers fit too, but no size is negative: the advice names
+    // the numbers that make sense.
+    if (!value)
+        return tr("\"%1\" in the box %2 is out of range. Enter a whole number from 0 to %3.")
+            .arg(text, caption)
+            .arg(LargestOf(row.width));
     return std::nullopt;
 }
 

@@ -329,17 +329,44 @@ void MainWindow::SaveAsClicked() {
         Tell(tr("There is no shrunk picture to save. Select a file, or press Resize, first."));
         return;
     }
+    const QString current = dialog.FileName();
     dialog.SetCancelError(true);
     if (dialog.ChooseSaveFile()) {
         NotSaved = false;
         const QString chosen = dialog.FileName();
-        if (SaveWorkFileTo(chosen) && !NotSaved) {
+        if (const std::optional<QString> refused = CannotSaveAt(chosen)) {
+            // Nothing changes, not even which picture is current.
+            dialog.SetFileName(current);
+            Tell(*refused);
+        } else if (SaveWorkFileTo(chosen) && !NotSaved) {
             lblFileName->setText(chosen);
             if (ShowOriginalSize())
                 cmdSaveAs->setEnabled(false);
         }
     }
     dialog.SetCancelError(false);
+}
+
+// Names at which a picture cannot be saved: asking to overwrite them would
+// mislead, and replacing them would lose what they are.
+std::optional<QString> MainWindow::CannotSaveAt(const QString& target) const {
+    switch (m_platform.files().KindOf(target)) {
+        case PathKind::Folder:
+            return tr("\"%1\" is a folder. Choose a name for the picture in it, or another name.")
+                .arg(target);
+        case PathKind::DanglingLink:
+            return tr("\"%1\" is a link to a file that no longer exists, so the picture was not "
+                      "saved there. Choose another name, or remove the link first.")
+                .arg(target);
+        case PathKind::Other:
+            return tr("\"%1\" is not a file, so the picture cannot be saved there. Choose "
+                      "another name.")
+                .arg(target);
+        case PathKind::Nothing:
+        case PathKind::File:
+            break;
+    }
+    return std::nullopt;
 }
 
 bool MainWindow::SaveWorkFileTo(const QString& target) {

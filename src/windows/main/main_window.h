@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 #include "automation/key_script_runner.h"
 #include "report/size_report.h"
@@ -58,6 +59,7 @@ private:
     bool ShowOriginalSize();
     void ShowNewSize();
     bool FillColumn(const Column& column, const QString& path);
+    std::optional<QString> CannotSaveAt(const QString& target) const;
     bool SaveWorkFileTo(const QString& target);
     void OnRunProgress(int step);
     void OnRunFinished(const RunOutcome& outcome);
