@@ -21,7 +21,7 @@ QString KeysForStep(int step, const KeyScriptInputs& inputs) {
         case StepText::FileName:
             return Literal(inputs.fileName);
         case StepText::PercentDigits:
-            return FormatDigits(std::int16_t(inputs.percent ? inputs.percent() : 0));
+            return FormatDigits(std::int16_t(inputs.percent));
         case StepText::SaveName: {
             const QString smaller = Literal(inputs.separator + QStringLiteral("smaller"));
             return newer ? inputs.keysTempDir + smaller : Literal(inputs.appPath) + smaller;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <array>
-#include <functional>
 
 namespace pixcinch {
 
@@ -49,14 +48,15 @@ inline constexpr std::array<KeyStep, kKeyStepCount> kKeySteps{{
     {StepText::Fixed, "x", "x", "the editor has quit"},
 }};
 
-// What the script needs from the main window, read at the moment a step runs.
+// What the script needs from the main window, read once when a run starts:
+// a run types one picture, one percentage and one save name throughout.
 struct KeyScriptInputs {
     ScriptVariant variant = ScriptVariant::Version6OrLater;
     QString fileName;     // the current picture
     QString appPath;      // the program's directory (older variant's save folder)
     QString keysTempDir;  // the work folder, already in keystroke notation
     QChar separator = QLatin1Char('/');
-    std::function<int()> percent;  // the slider, read anew by each step that types it
+    int percent = 0;  // the slider's value, typed by both percentage steps
 };
 
 // The keys of step `step` (1 to 16) in keystroke notation. Every literal text

@@ -45,7 +45,8 @@ Status CheckTypable(const KeyScriptInputs& inputs) {
 
 Status KeyScriptRunner::StartResize() {
     Stop();
-    if (Status typable = CheckTypable(m_inputs()); !typable)
+    m_run = m_inputs();
+    if (Status typable = CheckTypable(m_run); !typable)
         return typable;
     Result<std::shared_ptr<EditorChannel>> started = m_editors.StartEditor();
     if (!started)
@@ -89,7 +90,7 @@ void KeyScriptRunner::RunStep(int step) {
     }
     m_waitingForStep = step;
     m_answerTimeout->Arm(kAnswerTimeoutMs);
-    m_editor->Send(KeysForStep(step, m_inputs()));
+    m_editor->Send(KeysForStep(step, m_run));
 }
 
 void KeyScriptRunner::OnAnswer(const QString& answer) {

@@ -51,8 +51,10 @@ public:
         m_onFinished = std::move(handler);
     }
 
-    // Starts the editor and arms Timer1. A run still going is ended first
-    // (its timers and its editor), so two runs never share the timers.
+    // Reads the inputs, starts the editor and arms Timer1. A run still going
+    // is ended first (its timers and its editor), so two runs never share the
+    // timers. Moving the slider during a run changes nothing in it: a picture
+    // stretched by two percentages would lose its proportions.
     Status StartResize();
     // Ends a run, if one is going, without reporting it.
     void Stop();
@@ -68,6 +70,7 @@ private:
     Clock& m_clock;
     EditorLauncher& m_editors;
     InputsProvider m_inputs;
+    KeyScriptInputs m_run;  // what this run types, read when it started
     std::array<std::unique_ptr<OneShotTimer>, kKeyStepCount + 1> m_timers;  // Timer1..Timer17
     std::unique_ptr<OneShotTimer> m_answerTimeout;
     std::shared_ptr<EditorChannel> m_editor;

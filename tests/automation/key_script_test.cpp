@@ -47,7 +47,7 @@ struct Harness {
         inputs.keysTempDir = QStringLiteral("/tmp/pixcinch-1000");
         runner = std::make_unique<KeyScriptRunner>(clock, editors, [this] {
             KeyScriptInputs now = inputs;
-            now.percent = [this] { return percent; };
+            now.percent = percent;
             return now;
         });
         runner->SetProgressHandler([this](int step) { progress << step; });
@@ -128,14 +128,22 @@ private slots:
         QVERIFY(!h.editor().IsRunning());
     }
 
-    void percentageIsReadWhenEachStepRuns() {
+    // Both percentage steps type what the slider said when the run started,
+    // so a picture never loses its proportions; the next run reads it anew.
+    void aRunTypesThePercentageItStartedWith() {
         Harness h;
+        h.percent = 30;
         QVERIFY(h.runner->StartResize());
         h.percent = 5;
         h.clock.Advance(7'000);
         h.percent = 95;
-        h.clock.Advance(2'000);
-        QCOMPARE(h.records().value(6), QStringLiteral("5"));
+        h.clock.Advance(13'000);
+        QCOMPARE(h.records().value(6), QStringLiteral("30"));
+        QCOMPARE(h.records().value(8), QStringLiteral("30"));
+
+        QVERIFY(h.runner->StartResize());
+        h.clock.Advance(20'000);
+        QCOMPARE(h.records().value(6), QStringLiteral("95"));
         QCOMPARE(h.records().value(8), QStringLiteral("95"));
     }
 

@@ -295,6 +295,20 @@ private slots:
         QCOMPARE(rig.Text("lblWidth"), QStringLiteral("640"));  // the original column is left alone
     }
 
+    void movingTheSliderDuringARunChangesNothingInIt() {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
+        rig.platform.dialog.answers = {photo};
+        rig.Click("cmdSelectFile");
+        rig.platform.fakeClock.Advance(7'500);  // the horizontal percentage is typed
+        rig.Find<QSlider>("Slider1")->setValue(30);
+        rig.platform.fakeClock.Advance(12'500);
+        const QStringList records = rig.platform.editors.last()->records;
+        QCOMPARE(records.value(6), QStringLiteral("50"));
+        QCOMPARE(records.value(8), QStringLiteral("50"));
+    }
+
     // Save As ---------------------------------------------------------------------
 
     void savingOntoTheOriginalReplacesItAfterAsking() {

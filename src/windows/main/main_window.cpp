@@ -263,7 +263,7 @@ KeyScriptInputs MainWindow::ScriptInputs() const {
     inputs.appPath = m_platform.appInfo().AppPath();
     inputs.keysTempDir = m_state.KeysTempDir;
     inputs.separator = m_platform.environment().PathSeparator();
-    inputs.percent = [this] { return Slider1->value(); };
+    inputs.percent = Slider1->value();
     return inputs;
 }
 
