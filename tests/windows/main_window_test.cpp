@@ -235,19 +235,78 @@ private slots:
         QVERIFY(!rig.platform.editors.started[0]->running);  // the first run was ended
     }
 
-    void aPictureThatCannotBeMeasuredStartsNoRun() {
+    // A picture that cannot be measured leaves no numbers of the one before
+    // beside its name, ends the run on that one, and offers nothing to do.
+    void aPictureThatCannotBeMeasuredEmptiesBothColumns_data() {
+        QTest::addColumn<bool>("runFinished");
+        QTest::newRow("after a run") << true;
+        QTest::newRow("during a run") << false;
+    }
+    void aPictureThatCannotBeMeasuredEmptiesBothColumns() {
+        QFETCH(bool, runFinished);
         Rig rig;
         rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
         const QString notJpeg = rig.pictures.filePath("fake.jpg");
         QImage(20, 20, QImage::Format_RGB32).save(notJpeg, "PNG");
-        rig.platform.dialog.answers = {notJpeg};
+        rig.platform.dialog.answers = {photo, notJpeg};
+        rig.Click("cmdSelectFile");
+        if (runFinished)
+            rig.FinishRun(shrunk);
+
         rig.Click("cmdSelectFile");
         QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
         QVERIFY(rig.Messages().front().contains(notJpeg));
-        QVERIFY(rig.Text("lblWidth").isEmpty());
-        QCOMPARE(rig.Color("Shape4"), IndicatorColor::Unset);
-        QVERIFY(rig.platform.editors.started.empty());
+        QCOMPARE(rig.Text("lblFileName"), notJpeg);
+        rig.FinishRun(shrunk);  // whatever the editor of the first run might still do
+        QCOMPARE(rig.platform.editors.started.size(), std::size_t(1));
+        QVERIFY(!rig.window->IsShrinking());
+        for (const char* label : {"lblWidth", "lblHeight", "lblFileSize", "lblWidthAfter",
+                                  "lblHeightAfter", "lblFileSizeAfter"})
+            QVERIFY2(rig.Text(label).isEmpty(), label);
+        for (const char* shape : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5", "Shape6"})
+            QCOMPARE(rig.Color(shape), IndicatorColor::Unset);
         QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());
+        QVERIFY(!rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
+        QVERIFY(!rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
+
+        // A picture that can be measured brings them back.
+        rig.platform.dialog.answers = {photo};
+        rig.Click("cmdSelectFile");
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
+        QVERIFY(rig.Find<QPushButton>("cmdResize")->isEnabled());
+        QVERIFY(rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
+    }
+
+    // The New Size column shows the current run's picture or nothing.
+    void theNewColumnIsEmptiedWhenARunStartsAndWhenItsPictureCannotBeMeasured() {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        const QString broken = rig.pictures.filePath("broken.jpg");
+        QFile::copy(shrunk, broken);
+        QFile::resize(broken, 100);
+        rig.platform.dialog.answers = {photo};
+        rig.Click("cmdSelectFile");
+        rig.FinishRun(shrunk);
+        QCOMPARE(rig.Text("lblWidthAfter"), QStringLiteral("400"));
+
+        rig.Click("cmdResize");
+        for (const char* label : {"lblWidthAfter", "lblHeightAfter", "lblFileSizeAfter"})
+            QVERIFY2(rig.Text(label).isEmpty(), label);
+        for (const char* shape : {"Shape1", "Shape2", "Shape3"})
+            QCOMPARE(rig.Color(shape), IndicatorColor::Unset);
+
+        rig.FinishRun(shrunk);
+        QCOMPARE(rig.Color("Shape1"), IndicatorColor::Green);
+        rig.Click("cmdResize");
+        rig.FinishRun(broken);
+        QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
+        QVERIFY(rig.Text("lblWidthAfter").isEmpty());
+        QCOMPARE(rig.Color("Shape1"), IndicatorColor::Unset);
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
     }
 
     void aStaleWorkFileThatCannotBeDeletedStopsTheCommand() {

@@ -213,8 +213,17 @@ void MainWindow::SelectFileClicked() {
     if (dialog.FileName().isEmpty())
         return;
     lblFileName->setText(dialog.FileName());
-    if (!ShowOriginalSize())
+    if (!ShowOriginalSize()) {
+        // Nothing of the picture before may stay beside this name, and
+        // there is nothing to shrink or save until a picture is measured.
+        m_runner.Stop();
+        m_progress->clear();
+        ClearColumn(m_new);
+        cmdResize->setEnabled(false);
+        cmdSaveAs->setEnabled(false);
+        mnuFileSaveAs->setEnabled(false);
         return;
+    }
     StartResize();
     cmdResize->setEnabled(true);
     cmdSaveAs->setEnabled(true);
@@ -247,6 +256,7 @@ bool MainWindow::RemoveStaleWorkFile() {
 }
 
 bool MainWindow::StartResize() {
+    ClearColumn(m_new);
     const Status started = m_runner.StartResize();
     if (!started) {
         m_progress->clear();
@@ -295,6 +305,7 @@ void MainWindow::ShowNewSize() {
         QString text = tr("The image editor produced no picture.");
         if (!m_lastRun.lastEditorError.isEmpty())
             text += tr("\n\nThe editor said: %1").arg(m_lastRun.lastEditorError);
+        ClearColumn(m_new);
         Tell(text);
         return;
     }
@@ -304,6 +315,7 @@ void MainWindow::ShowNewSize() {
 bool MainWindow::FillColumn(const Column& column, const QString& path) {
     const Result<ColumnReport> report = MeasureColumn(path, m_thresholds, m_platform.files());
     if (!report) {
+        ClearColumn(column);
         Tell(report.reason());
         return false;
     }
@@ -314,6 +326,15 @@ bool MainWindow::FillColumn(const Column& column, const QString& path) {
     column.fileSize->setText(report->fileSize.text);
     column.fileSizeCircle->SetColor(report->fileSize.color, report->fileSize.why);
     return true;
+}
+
+void MainWindow::ClearColumn(const Column& column) {
+    column.width->clear();
+    column.widthCircle->SetColor(IndicatorColor::Unset);
+    column.height->clear();
+    column.heightCircle->SetColor(IndicatorColor::Unset);
+    column.fileSize->clear();
+    column.fileSizeCircle->SetColor(IndicatorColor::Unset);
 }
 
 // --- Save As ----------------------------------------------------------------------

@@ -59,6 +59,7 @@ private:
     bool ShowOriginalSize();
     void ShowNewSize();
     bool FillColumn(const Column& column, const QString& path);
+    void ClearColumn(const Column& column);
     std::optional<QString> CannotSaveAt(const QString& target) const;
     bool SaveWorkFileTo(const QString& target);
     void OnRunProgress(int step);
