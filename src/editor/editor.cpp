@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -89,13 +90,25 @@ void Join(Answer& into, const Answer& more) {
 
 }  // namespace
 
+// libjpeg's own words go to the error stream; the answers carry the user's.
+static void LogLibraryMessage(const std::string& path, const std::string& message) {
+    if (!message.empty()) {
+        std::cerr << "pixcinch-editor: " << path << ": " << message << '\n';
+    }
+}
+
 jpeg::Measurement JpegFiles::Probe(const std::string& path) {
-    return jpeg::ProbeJpeg(path);
+    jpeg::Measurement probe = jpeg::ProbeJpeg(path);
+    LogLibraryMessage(path, probe.libraryMessage);
+    return probe;
 }
 
 jpeg::ShrinkResult JpegFiles::Shrink(const std::string& inputPath, const std::string& outputPath,
                                      int horizontalPercent, int verticalPercent) {
-    return jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent, verticalPercent);
+    jpeg::ShrinkResult result =
+        jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent, verticalPercent);
+    LogLibraryMessage(inputPath, result.libraryMessage);
+    return result;
 }
 
 std::string JpegFiles::FreshPathBeside(const std::string& near) {

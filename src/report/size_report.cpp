@@ -9,7 +9,14 @@
 namespace pixcinch {
 namespace {
 
-QString ProblemText(jpeg::Problem problem) {
+// One sentence: the codec's reason, which names the cause in the user's
+// words, or a plain one for its kind of problem when it gave none.
+QString ProblemText(jpeg::Problem problem, const std::string& detail) {
+    if (!detail.empty()) {
+        QString text = QString::fromStdString(detail);
+        text[0] = text[0].toUpper();
+        return text + QLatin1Char('.');
+    }
     switch (problem) {
         case jpeg::Problem::Missing:
             return QStringLiteral("The file does not exist.");
@@ -61,12 +68,12 @@ MeasureCell PixelCell(int pixels, std::int16_t green, std::int16_t red) {
 
 Result<PictureSize> MeasurePicture(const QString& path) {
     const jpeg::Measurement measured = jpeg::MeasureJpeg(QFile::encodeName(path).toStdString());
+    // libjpeg's own words help whoever reads the error stream, never the user.
+    if (!measured.libraryMessage.empty())
+        qWarning("%s: %s", qPrintable(path), measured.libraryMessage.c_str());
     if (!measured.ok()) {
-        QString text = QStringLiteral("\"%1\" cannot be measured.\n\n%2")
-                           .arg(path, ProblemText(measured.problem));
-        if (!measured.detail.empty())
-            text += QStringLiteral(" (%1)").arg(QString::fromStdString(measured.detail));
-        return Status::Failure(text);
+        return Status::Failure(QStringLiteral("\"%1\" cannot be measured.\n\n%2")
+                                   .arg(path, ProblemText(measured.problem, measured.detail)));
     }
     return PictureSize{measured.width, measured.height};
 }

@@ -15,9 +15,9 @@ struct PictureSize {
     int height = 0;
 };
 
-// The picture's pixel size as its own header states it, but only for a
-// picture that really decodes: a damaged file can state any size. A failure
-// names the file and what is wrong with it.
+// The picture's pixel size as a viewer shows it (its header's size, turned by
+// its EXIF orientation), but only for a picture that really decodes: a damaged
+// file can state any size. A failure names the file and what is wrong with it.
 Result<PictureSize> MeasurePicture(const QString& path);
 
 // One measurement of a column: its text, its colour, and why it has that colour.

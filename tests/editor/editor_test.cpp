@@ -23,9 +23,9 @@ public:
     Measurement Probe(const std::string& path) override {
         calls << "probe " + QString::fromStdString(path);
         if (pictures.count(path) == 0) {
-            return {Problem::NotJpeg, "not a JPEG picture", 0, 0};
+            return {Problem::NotJpeg, "not a JPEG picture", 0, 0, {}};
         }
-        return {Problem::None, "", 640, 480};
+        return {Problem::None, "", 640, 480, {}};
     }
     ShrinkResult Shrink(const std::string& in, const std::string& out, int h, int v) override {
         calls << QString("shrink %1 -> %2 %3x%4")
@@ -33,9 +33,9 @@ public:
                      .arg(h)
                      .arg(v);
         if (!shrinkFailure.empty()) {
-            return {Problem::WriteFailed, shrinkFailure, 0, 0};
+            return {Problem::WriteFailed, shrinkFailure, 0, 0, {}};
         }
-        return {Problem::None, "", 1, 1};
+        return {Problem::None, "", 1, 1, {}};
     }
     std::string FreshPathBeside(const std::string& near) override {
         return near + ".part" + std::to_string(++fresh_);

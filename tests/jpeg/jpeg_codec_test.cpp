@@ -151,6 +151,11 @@ QString PhotosDir() {
     return qEnvironmentVariable("PIXCINCH_PHOTOS");
 }
 
+// Odd and broken JPEGs, each made from one small picture (see its SOURCES.md).
+QString OdditiesDir() {
+    return PhotosDir() + "/../jpeg-oddities";
+}
+
 // Stored pixels for an upright picture, given the orientation tag to record.
 QImage StoredFor(const QImage& upright, int orientation) {
     const QTransform cw = QTransform().rotate(90);
@@ -206,6 +211,8 @@ private slots:
     void problems();
     void validPicturesMeasure_data();
     void validPicturesMeasure();
+    void oddFilesMeasureAndShrinkAlike_data();
+    void oddFilesMeasureAndShrinkAlike();
 
     void shrinkSizes_data();
     void shrinkSizes();
@@ -343,6 +350,69 @@ void JpegCodecTest::validPicturesMeasure() {
         QVERIFY2(m.ok(), m.detail.c_str());
         QCOMPARE(m.width, width);
         QCOMPARE(m.height, height);
+    }
+}
+
+void JpegCodecTest::oddFilesMeasureAndShrinkAlike_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Problem>("problem");
+    QTest::addColumn<QString>("detailMentions");
+    // libjpeg only warns about all of these; those that cost no pixel open.
+    QTest::newRow("stray bytes after the start marker")
+        << "junk-after-start-marker.jpg" << Problem::None << "";
+    QTest::newRow("junk between segments") << "junk-between-segments.jpg" << Problem::None << "";
+    QTest::newRow("JFIF 2.01") << "jfif-version-2.01.jpg" << Problem::None << "";
+    QTest::newRow("Photoshop segment length short")
+        << "photoshop-length-short.jpg" << Problem::None << "";
+    QTest::newRow("motion-JPEG frame")
+        << "motion-jpeg-no-huffman-tables.jpg" << Problem::None << "";
+    QTest::newRow("zero padding before the end marker")
+        << "padding-before-end-marker.jpg" << Problem::None << "";
+    QTest::newRow("truncated in the scan")
+        << "truncated-in-scan.jpg" << Problem::Damaged << "part of its data is missing";
+    QTest::newRow("truncated, end marker added")
+        << "truncated-then-end-marker.jpg" << Problem::Damaged << "part of its data is missing";
+    QTest::newRow("no end marker")
+        << "missing-end-marker.jpg" << Problem::Damaged << "part of its data is missing";
+    QTest::newRow("progressive, cut between scans")
+        << "progressive-cut-between-scans.jpg" << Problem::Damaged << "part of its data is missing";
+    QTest::newRow("corrupt scan data")
+        << "corrupt-scan-data.jpg" << Problem::Damaged << "compressed pixel data is corrupt";
+    QTest::newRow("start marker, then junk")
+        << "start-marker-then-junk.jpg" << Problem::Damaged << "the picture is damaged";
+    QTest::newRow("65535 x 65535") << "65535x65535.jpg" << Problem::TooLarge
+                                   << "65535 x 65535 pixels, and a JPEG picture can be at most "
+                                      "65,500 pixels wide and high";
+    QTest::newRow("one byte") << "one-byte.jpg" << Problem::NotJpeg << "not a JPEG picture";
+    QTest::newRow("empty") << "empty.jpg" << Problem::Empty << "empty";
+}
+
+void JpegCodecTest::oddFilesMeasureAndShrinkAlike() {
+    QFETCH(QString, file);
+    QFETCH(Problem, problem);
+    QFETCH(QString, detailMentions);
+    const std::string path = S(OdditiesDir() + "/" + file);
+    const QString out = dir_->filePath("out.jpg");
+    const Measurement measured = MeasureJpeg(path);
+    const ShrinkResult shrunk = ShrinkJpeg(path, S(out), 50, 50);
+    // The size report and the editor accept and refuse the same files.
+    QCOMPARE(measured.problem, problem);
+    QCOMPARE(shrunk.problem, problem);
+    if (problem == Problem::None) {
+        QCOMPARE(QSize(measured.width, measured.height), QSize(64, 48));
+        QCOMPARE(QSize(shrunk.width, shrunk.height), QSize(32, 24));
+        QVERIFY(MeasureJpeg(S(out)).ok());
+        return;
+    }
+    QCOMPARE(shrunk.detail, measured.detail);
+    const QString detail = QString::fromStdString(measured.detail);
+    QVERIFY2(detail.contains(detailMentions), qPrintable(detail));
+    // libjpeg's own wording stays out of what the user reads.
+    QVERIFY2(measured.libraryMessage.empty() ||
+                 !detail.contains(QString::fromStdString(measured.libraryMessage)),
+             qPrintable(detail));
+    for (const char* raw : {"Corrupt JPEG data", "Premature end", "marker 0x", "Bogus"}) {
+        QVERIFY2(!detail.contains(raw, Qt::CaseInsensitive), qPrintable(detail));
     }
 }
 

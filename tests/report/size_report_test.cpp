@@ -51,6 +51,15 @@ QByteArray JpegOfExactly(int width, int height, qint64 size) {
     return encoded.left(2) + padding + encoded.mid(2);
 }
 
+// An APP1 segment holding an Exif block with nothing but the orientation.
+QByteArray ExifOrientation(int orientation) {
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+    exif += char(orientation);
+    exif += QByteArray(7, '\0');  // the value's other byte, padding, no next IFD
+    const int length = int(exif.size()) + 2;
+    return QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + exif;
+}
+
 QString WriteFixture(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -152,42 +161,112 @@ private slots:
     void unmeasurableFileIsNamedWithItsProblem_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("notMeant");  // a wrong cause that must not be named
+        const QString noCause = QStringLiteral("\x01");
         QTest::newRow("missing") << "missing"
-                                 << "does not exist";
+                                 << "does not exist" << noCause;
         QTest::newRow("empty") << "empty"
-                               << "empty";
+                               << "empty" << noCause;
         QTest::newRow("PNG named .jpg") << "png"
-                                        << "not a JPEG picture";
+                                        << "not a JPEG picture; it seems to be a PNG" << noCause;
         QTest::newRow("text named .jpg") << "text"
-                                         << "not a JPEG picture";
+                                         << "not a JPEG picture; it seems to be a text" << noCause;
+        QTest::newRow("one binary byte") << "byte"
+                                         << "not a JPEG picture"
+                                         << "text";
+        QTest::newRow("start marker, then junk") << "junk"
+                                                 << "damaged"
+                                                 << "not a JPEG";
         QTest::newRow("truncated") << "truncated"
-                                   << "damaged";
+                                   << "part of its data is missing"
+                                   << "Premature end";
+        QTest::newRow("65535 x 65535") << "huge"
+                                       << "at most 65,500 pixels wide and high"
+                                       << "memory";
         QTest::newRow("folder named .jpg") << "folder"
-                                           << "cannot be read";
+                                           << "folder" << noCause;
     }
 
     void unmeasurableFileIsNamedWithItsProblem() {
         QFETCH(QString, kind);
         QFETCH(QString, problem);
+        QFETCH(QString, notMeant);
         QTemporaryDir dir;
         const QString path = dir.filePath("holiday photo.jpg");
+        const QByteArray whole = Encode(320, 240, "JPEG", 90);
         if (kind == "empty")
             WriteFixture(dir, "holiday photo.jpg", {});
         else if (kind == "png")
             WriteFixture(dir, "holiday photo.jpg", Encode(64, 48, "PNG"));
         else if (kind == "text")
             WriteFixture(dir, "holiday photo.jpg", "Dear Ann,\nthe photos are attached.\n");
-        else if (kind == "truncated") {
-            const QByteArray whole = Encode(320, 240, "JPEG", 90);
+        else if (kind == "byte")
+            WriteFixture(dir, "holiday photo.jpg", "\xd8");
+        else if (kind == "junk")
+            WriteFixture(dir, "holiday photo.jpg",
+                         QByteArray("\xff\xd8", 2) + QByteArray(200, 'x') + "\x01\x02");
+        else if (kind == "truncated")
             WriteFixture(dir, "holiday photo.jpg", whole.left(whole.size() / 2));
+        else if (kind == "huge") {
+            QByteArray huge = whole;
+            const int sof = int(huge.indexOf(QByteArray("\xff\xc0", 2)));
+            QVERIFY(sof > 0);
+            huge.replace(sof + 5, 4, QByteArray("\xff\xff\xff\xff", 4));
+            WriteFixture(dir, "holiday photo.jpg", huge);
         } else if (kind == "folder")
             QVERIFY(QDir().mkdir(path));
 
         const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
 
         QVERIFY(!report);
-        QVERIFY2(report.reason().contains(path), qPrintable(report.reason()));
-        QVERIFY2(report.reason().contains(problem), qPrintable(report.reason()));
+        const QString reason = report.reason();
+        QVERIFY2(reason.contains(path), qPrintable(reason));
+        QVERIFY2(reason.contains(problem), qPrintable(reason));
+        QVERIFY2(!reason.contains(notMeant, Qt::CaseInsensitive), qPrintable(reason));
+        // Each cause is said once ("The file is empty. (the file is empty)").
+        const QString cause = problem.section(QLatin1Char(' '), 0, 1);
+        QVERIFY2(reason.count(cause, Qt::CaseInsensitive) == 1, qPrintable(reason));
+    }
+
+    // Both columns show the picture as it is seen: a quarter turn swaps the
+    // sides, and the thresholds judge the swapped numbers.
+    void orientationTurnsTheColumn_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<IndicatorColor>("widthColor");
+        QTest::addColumn<IndicatorColor>("heightColor");
+        const auto G = IndicatorColor::Green;
+        const auto Y = IndicatorColor::Yellow;
+        const auto R = IndicatorColor::Red;
+        // Stored 600 x 801.
+        QTest::newRow("1, upright") << 1 << "600"
+                                    << "801" << G << R;
+        QTest::newRow("3, upside down") << 3 << "600"
+                                        << "801" << G << R;
+        for (int o : {5, 6, 7, 8})
+            QTest::newRow(qPrintable(QStringLiteral("%1, quarter turn").arg(o))) << o << "801"
+                                                                                 << "600" << R << Y;
+    }
+
+    void orientationTurnsTheColumn() {
+        QFETCH(int, orientation);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(IndicatorColor, widthColor);
+        QFETCH(IndicatorColor, heightColor);
+        QTemporaryDir dir;
+        const QByteArray stored = Encode(600, 801, "JPEG");
+        const QString path = WriteFixture(
+            dir, "phone.jpg", stored.left(2) + ExifOrientation(orientation) + stored.mid(2));
+
+        const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+
+        QVERIFY2(report, qPrintable(report.reason()));
+        QCOMPARE(report->width.text, width);
+        QCOMPARE(report->height.text, height);
+        QCOMPARE(report->width.color, widthColor);
+        QCOMPARE(report->height.color, heightColor);
     }
 
     void fileSizeFailureIsReported() {

@@ -35,12 +35,36 @@ constexpr Signature kSignatures[] = {
     {0, std::string_view("\0\0\0\x0cjP  ", 8), "a JPEG 2000 picture"},
 };
 
-bool LooksLikeText(const unsigned char* head, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
+// Printable text: UTF-8 (ASCII included) without control characters other
+// than the usual white space. A sequence cut off by the end of the sample
+// counts when the file goes on beyond it.
+bool LooksLikeText(const unsigned char* head, std::size_t length, bool fileGoesOn) {
+    std::size_t i = 0;
+    while (i < length) {
         const unsigned char c = head[i];
-        if (c < 0x09 || (c > 0x0d && c < 0x20) || c == 0x7f) {
+        if (c < 0x80) {
+            if (c < 0x09 || (c > 0x0d && c < 0x20) || c == 0x7f) {
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        const std::size_t extra = c >= 0xc2 && c <= 0xdf   ? 1
+                                  : c >= 0xe0 && c <= 0xef ? 2
+                                  : c >= 0xf0 && c <= 0xf4 ? 3
+                                                           : 0;
+        if (extra == 0) {
             return false;
         }
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if (i + k == length) {
+                return fileGoesOn;
+            }
+            if ((head[i + k] & 0xc0) != 0x80) {
+                return false;
+            }
+        }
+        i += 1 + extra;
     }
     return length > 0;
 }
@@ -51,14 +75,14 @@ std::string ErrnoText(int error) {
 
 }  // namespace
 
-std::string DescribeContent(const unsigned char* head, std::size_t length) {
+std::string DescribeContent(const unsigned char* head, std::size_t length, bool fileGoesOn) {
     for (const Signature& s : kSignatures) {
         if (length >= s.offset + s.bytes.size() &&
             std::memcmp(head + s.offset, s.bytes.data(), s.bytes.size()) == 0) {
             return s.name;
         }
     }
-    if (LooksLikeText(head, length)) {
+    if (LooksLikeText(head, length, fileGoesOn)) {
         return "a text file";
     }
     return {};
@@ -123,9 +147,11 @@ InputFile OpenJpegInput(const std::string& path) {
         result.detail = "the file cannot be read: " + ErrnoText(errno);
         return result;
     }
-    // Every JPEG starts with SOI followed by another marker.
-    if (got < 3 || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) {
-        const std::string kind = DescribeContent(head, got);
+    // Every JPEG starts with its start marker. What follows it is libjpeg's to
+    // judge: stray bytes before the next marker are harmless, and a start
+    // marker followed by nothing usable is a damaged JPEG, not another format.
+    if (got < 2 || head[0] != 0xFF || head[1] != 0xD8) {
+        const std::string kind = DescribeContent(head, got, st.st_size > std::int64_t(got));
         result.problem = Problem::NotJpeg;
         result.detail = kind.empty() ? "the file is not a JPEG picture"
                                      : "the file is not a JPEG picture; it seems to be " + kind;

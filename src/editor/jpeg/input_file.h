@@ -38,7 +38,8 @@ struct InputFile {
 InputFile OpenJpegInput(const std::string& path);
 
 // What the first bytes of a file say it is ("a PNG picture", "a text file"), or
-// empty when they say nothing we recognise. Only called for non-JPEG content.
-std::string DescribeContent(const unsigned char* head, std::size_t length);
+// empty when they say nothing we recognise. `fileGoesOn`: the file is longer
+// than `head`. Only called for non-JPEG content.
+std::string DescribeContent(const unsigned char* head, std::size_t length, bool fileGoesOn);
 
 }  // namespace pixcinch::jpeg

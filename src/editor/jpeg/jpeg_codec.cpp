@@ -99,10 +99,11 @@ Result Failure(Problem problem, std::string detail) {
 // error reads to libjpeg as a premature end).
 template <class Result>
 Result DecodeFailureFor(const Decoder& /*decoder*/, std::FILE* file, const DecodeFailure& f) {
-    if (std::ferror(file)) {
-        return Failure<Result>(Problem::Unreadable, "the file could not be read to its end");
-    }
-    return Failure<Result>(f.problem, f.detail);
+    Result r = std::ferror(file)
+                   ? Failure<Result>(Problem::Unreadable, "the file could not be read to its end")
+                   : Failure<Result>(f.problem, f.detail);
+    r.libraryMessage = f.libraryMessage;
+    return r;
 }
 
 // Output colour layout for the picture's own colour space.
@@ -324,9 +325,8 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         }
     }
     // Reading to the end marker catches damage after the last row.
-    if (!Guard(decoder.errors(), [&] { jpeg_finish_decompress(&in); })) {
-        attempt.result =
-            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
+    if (!decoder.Finish(failure)) {
+        attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
         return attempt;
     }
     if (turner) {
@@ -346,6 +346,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, encoder.Error());
         return attempt;
     }
+    attempt.result.libraryMessage = decoder.ToleratedWarning();
     attempt.result.width = targetW;
     attempt.result.height = targetH;
     return attempt;
@@ -391,15 +392,26 @@ bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
         result = Failure<ShrinkResult>(Problem::WriteFailed, encoder.Error());
         return true;
     }
-    if (!Guard(decoder.errors(), [&] { jpeg_finish_decompress(&in); })) {
-        result =
-            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
+    if (!decoder.Finish(failure)) {
+        result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
         return true;
     }
     result = ShrinkResult{};
     result.width = int(in.image_width);
     result.height = int(in.image_height);
     return true;
+}
+
+// The size a viewer shows: turned a quarter for orientations 5 to 8.
+Measurement AsSeen(const Decoder& decoder) {
+    Measurement m;
+    m.libraryMessage = decoder.ToleratedWarning();
+    m.width = int(decoder.info().image_width);
+    m.height = int(decoder.info().image_height);
+    if (SwapsAxes(ReadExifOrientation(decoder.exif().data(), decoder.exif().size()))) {
+        std::swap(m.width, m.height);
+    }
+    return m;
 }
 
 }  // namespace
@@ -418,10 +430,7 @@ Measurement ProbeJpeg(const std::string& path) {
         return Failure<Measurement>(Problem::Unsupported,
                                     "unsupported kind of JPEG: unusual colour layout");
     }
-    Measurement m;
-    m.width = int(decoder.info().image_width);
-    m.height = int(decoder.info().image_height);
-    return m;
+    return AsSeen(decoder);
 }
 
 Measurement MeasureJpeg(const std::string& path) {
@@ -460,13 +469,10 @@ Measurement MeasureJpeg(const std::string& path) {
                                                  ClassifyDecodeError(decoder.errors()));
         }
     }
-    if (!Guard(decoder.errors(), [&] { jpeg_finish_decompress(&in); })) {
-        return DecodeFailureFor<Measurement>(decoder, file, ClassifyDecodeError(decoder.errors()));
+    if (!decoder.Finish(failure)) {
+        return DecodeFailureFor<Measurement>(decoder, file, failure);
     }
-    Measurement m;
-    m.width = int(in.image_width);
-    m.height = int(in.image_height);
-    return m;
+    return AsSeen(decoder);
 }
 
 ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputPath,

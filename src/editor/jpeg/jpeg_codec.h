@@ -3,8 +3,10 @@
 // The one place that reads and writes JPEG pixels. Plain C++ (no Qt), so the
 // main program's size report and the separate editor program share it.
 //
-// Every reader here treats a decoder warning as damage: a file that decodes
-// "with warnings" is a file the user should hear about, not a picture to trust.
+// Every reader here refuses a picture whose pixels the decoder had to make up
+// (a truncation, corrupt coded data), even where libjpeg itself only warns;
+// warnings that cost no pixel (stray bytes between segments) are let through,
+// as other decoders do.
 
 #include <cstdint>
 #include <string>
@@ -20,7 +22,7 @@ enum class Problem {
     Empty,        // zero bytes
     NotJpeg,      // content is not JPEG, whatever the name says (PNG, GIF, text...)
     Unsupported,  // a JPEG kind the decoder does not handle (12-bit, lossless, arithmetic...)
-    Damaged,      // any decoder error or warning
+    Damaged,      // a decoder error, or a warning that costs pixels
     TooLarge,     // declares more pixels than kMaxPixels; refused from the header
     WriteFailed,  // the result could not be written
     BadRequest,   // a percentage out of range
@@ -32,9 +34,14 @@ inline constexpr std::int64_t kMaxPixels = 300'000'000;
 
 struct Measurement {
     Problem problem = Problem::None;
-    std::string detail;  // human-readable reason, empty when problem == None
-    int width = 0;       // as the picture's own header states them
+    std::string detail;  // the reason in the user's words, empty when problem == None
+    // As the picture is seen: the header's size, with the sides swapped when
+    // the EXIF orientation turns the picture a quarter (orientations 5 to 8).
+    int width = 0;
     int height = 0;
+    // libjpeg's own words for a failure or a tolerated warning: for the error
+    // stream, never for the user's window.
+    std::string libraryMessage;
     bool ok() const { return problem == Problem::None; }
 };
 
@@ -50,6 +57,7 @@ struct ShrinkResult {
     std::string detail;
     int width = 0;  // of the written picture
     int height = 0;
+    std::string libraryMessage;  // as in Measurement
     bool ok() const { return problem == Problem::None; }
 };
 

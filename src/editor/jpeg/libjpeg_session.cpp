@@ -1,7 +1,9 @@
 #include "editor/jpeg/libjpeg_session.h"
 
 #include <jerror.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -23,12 +25,49 @@ void OnError(j_common_ptr info) {
     FailAndJump(info);
 }
 
+// Whether a warning costs no pixel. libjpeg warns and carries on for stray
+// bytes and unknown revisions, which cost nothing, but also after a
+// truncation or a misread scan, where it makes the missing pixels up (grey
+// blocks) - exactly the picture we refuse. Other decoders open the first
+// kind without a word, so we do too; see tests/data/jpeg-oddities.
+bool Tolerable(j_common_ptr info, ErrorState& state) {
+    if (!info->is_decompressor) {
+        return false;
+    }
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    switch (info->err->msg_code) {
+        case JWRN_JFIF_MAJOR:  // e.g. JFIF 2.01: the segment is informational only
+            return true;
+        case JWRN_EXTRANEOUS_DATA:
+            // Before the first scan the stray bytes sit between segments
+            // (scanners, a Photoshop segment whose length is short).
+            if (decompress->input_scan_number == 0) {
+                return true;
+            }
+            // After a scan they are data the decoder did not need: zero
+            // padding before the end marker, or the tail of a misread scan.
+            // Only the bytes can tell, and they are judged once the end
+            // marker has been read.
+            if (info->err->msg_parm.i[1] == JPEG_EOI && state.skippedBeforeEnd == 0) {
+                state.skippedBeforeEnd = info->err->msg_parm.i[0];
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
 void OnMessage(j_common_ptr info, int level) {
-    // Level -1 is a warning: libjpeg would carry on with made-up data (grey
-    // blocks after a truncation), which is exactly the picture we refuse.
-    if (level < 0) {
-        StateOf(info).warning = true;
+    if (level >= 0) {
+        return;  // trace messages
+    }
+    ErrorState& state = StateOf(info);
+    if (!Tolerable(info, state)) {
         FailAndJump(info);
+    }
+    if (state.tolerated[0] == '\0') {
+        info->err->format_message(info, state.tolerated);
     }
 }
 
@@ -71,15 +110,23 @@ const char* SofKind(int marker) {
         case 0xC7:
         case 0xCB:
         case 0xCF:
-            return "lossless JPEG";
+            return "a lossless JPEG";
         case 0xC5:
         case 0xC6:
         case 0xCD:
         case 0xCE:
-            return "hierarchical JPEG";
+            return "a hierarchical JPEG";
         default:
-            return "this JPEG process";
+            return "coded in a way this program does not know";
     }
+}
+
+// libjpeg's limit on either side of a picture, as a user reads numbers.
+constexpr const char* kMaxDimensionText = "65,500";
+static_assert(JPEG_MAX_DIMENSION == 65500);
+
+std::string PixelSize(const jpeg_decompress_struct& info) {
+    return std::to_string(info.image_width) + " x " + std::to_string(info.image_height) + " pixels";
 }
 
 }  // namespace
@@ -93,48 +140,80 @@ void InstallErrorHandlers(ErrorState& state) {
 
 DecodeFailure ClassifyDecodeError(const ErrorState& state) {
     DecodeFailure failure;
+    failure.libraryMessage = state.message;
     if (state.tooManyScans) {
         failure.problem = Problem::Damaged;
-        failure.detail =
-            "the JPEG is damaged: it has more than " + std::to_string(kMaxScans) + " scans";
+        failure.detail = "the picture is damaged: it has more than " + std::to_string(kMaxScans) +
+                         " scans, far more than any camera or program writes";
+        failure.libraryMessage.clear();
         return failure;
     }
+    const std::string unsupported = "this kind of JPEG picture cannot be read: ";
     switch (state.code) {
         case JERR_BAD_PRECISION:
             failure.problem = Problem::Unsupported;
-            failure.detail =
-                "unsupported kind of JPEG: " + std::to_string(state.pub.msg_parm.i[0]) +
-                "-bit samples (only 8-bit JPEGs can be read)";
+            failure.detail = unsupported + "it has " + std::to_string(state.pub.msg_parm.i[0]) +
+                             "-bit samples, and only 8-bit JPEG pictures can be read";
             return failure;
         case JERR_SOF_UNSUPPORTED:
             failure.problem = Problem::Unsupported;
-            failure.detail = std::string("unsupported kind of JPEG: ") +
-                             SofKind(state.pub.msg_parm.i[0]) + " cannot be read";
+            failure.detail = unsupported + "it is " + SofKind(state.pub.msg_parm.i[0]);
             return failure;
         case JERR_ARITH_NOTIMPL:
+            failure.problem = Problem::Unsupported;
+            failure.detail = unsupported + "it uses arithmetic coding";
+            return failure;
+        case JERR_COMPONENT_COUNT:
+            failure.problem = Problem::Unsupported;
+            failure.detail = unsupported + "it has " + std::to_string(state.pub.msg_parm.i[0]) +
+                             " colour channels";
+            return failure;
         case JERR_NOT_COMPILED:
         case JERR_NOTIMPL:
         case JERR_CONVERSION_NOTIMPL:
         case JERR_CCIR601_NOTIMPL:
         case JERR_FRACT_SAMPLE_NOTIMPL:
-        case JERR_COMPONENT_COUNT:
             failure.problem = Problem::Unsupported;
-            failure.detail = std::string("unsupported kind of JPEG: ") + state.message;
+            failure.detail = unsupported + "it uses a JPEG feature this program does not have";
             return failure;
         case JERR_IMAGE_TOO_BIG:
+            failure.problem = Problem::TooLarge;
+            failure.detail = "the picture is too large: a JPEG picture can be at most " +
+                             std::string(kMaxDimensionText) + " pixels wide and high";
+            return failure;
         case JERR_NO_BACKING_STORE:
         case JERR_OUT_OF_MEMORY:
             failure.problem = Problem::TooLarge;
             failure.detail = "the picture is too large to decode within the memory limit";
             return failure;
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+            failure.problem = Problem::Damaged;
+            failure.detail =
+                "the picture is damaged: part of its data is missing (the file may have been cut "
+                "short while it was copied or downloaded)";
+            return failure;
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_EXTRANEOUS_DATA:
+        case JERR_BAD_DCT_COEF:
+            failure.problem = Problem::Damaged;
+            failure.detail = "the picture is damaged: its compressed pixel data is corrupt";
+            return failure;
+        case JERR_NO_IMAGE:
+            failure.problem = Problem::Damaged;
+            failure.detail = "the picture is damaged: the file holds no picture data";
+            return failure;
         default:
             failure.problem = Problem::Damaged;
-            failure.detail = std::string("the JPEG is damaged: ") + state.message;
+            failure.detail = "the picture is damaged: its JPEG structure is broken";
             return failure;
     }
 }
 
-Decoder::Decoder(std::FILE* input) {
+Decoder::Decoder(std::FILE* input) : input_(input) {
     InstallErrorHandlers(errors_);
     info_.err = &errors_.pub;
     // Creation itself can fail (out of memory); it then reports through the
@@ -167,14 +246,19 @@ bool Decoder::ReadHeader(DecodeFailure& failure) {
     }
     if (!Guard(errors_, [&] { jpeg_read_header(&info_, TRUE); })) {
         failure = ClassifyDecodeError(errors_);
+        if (errors_.code == JERR_IMAGE_TOO_BIG && info_.image_width > 0) {
+            failure.detail = "the picture is too large: it has " + PixelSize(info_) +
+                             ", and a JPEG picture can be at most " + kMaxDimensionText +
+                             " pixels wide and high";
+        }
         return false;
     }
     const std::int64_t pixels = std::int64_t(info_.image_width) * info_.image_height;
     if (pixels > kMaxPixels) {
         failure.problem = Problem::TooLarge;
-        failure.detail = "the picture is too large: " + std::to_string(info_.image_width) + " x " +
-                         std::to_string(info_.image_height) + " pixels is more than " +
-                         std::to_string(kMaxPixels);
+        failure.detail = "the picture is too large: it has " + PixelSize(info_) +
+                         ", more than the " + std::to_string(kMaxPixels / 1'000'000) +
+                         " million this program can handle";
         return false;
     }
     if (jpeg_has_multiple_scans(&info_)) {
@@ -195,6 +279,48 @@ bool Decoder::ReadHeader(DecodeFailure& failure) {
         }
     }
     return true;
+}
+
+bool Decoder::Finish(DecodeFailure& failure) {
+    if (!Guard(errors_, [&] { jpeg_finish_decompress(&info_); })) {
+        failure = ClassifyDecodeError(errors_);
+        return false;
+    }
+    if (errors_.skippedBeforeEnd > 0 && !SkippedBytesAreZeroPadding()) {
+        failure.problem = Problem::Damaged;
+        failure.detail = "the picture is damaged: its compressed pixel data is corrupt";
+        failure.libraryMessage = errors_.tolerated;
+        return false;
+    }
+    return true;
+}
+
+bool Decoder::SkippedBytesAreZeroPadding() const {
+    // libjpeg stops reading right after the end marker, so the stream's
+    // position, less what its buffer still holds, is the marker's end. Before
+    // the marker come fill bytes (0xFF, allowed), before them the skipped ones.
+    const long skipped = errors_.skippedBeforeEnd;
+    constexpr long kMostFill = 256;
+    constexpr long kMostPadding = 64 * 1024;
+    const long end = std::ftell(input_) - long(info_.src->bytes_in_buffer);
+    if (skipped > kMostPadding || end < 2 + skipped) {
+        return false;
+    }
+    const long from = std::max(0L, end - 2 - skipped - kMostFill);
+    std::vector<unsigned char> tail(std::size_t(end - from));
+    if (::pread(fileno(input_), tail.data(), tail.size(), from) != ssize_t(tail.size()) ||
+        tail[tail.size() - 2] != 0xFF || tail.back() != JPEG_EOI) {
+        return false;
+    }
+    std::size_t at = tail.size() - 2;
+    while (at > 0 && tail[at - 1] == 0xFF) {
+        --at;
+    }
+    if (at < std::size_t(skipped)) {
+        return false;
+    }
+    return std::all_of(tail.begin() + long(at) - skipped, tail.begin() + long(at),
+                       [](unsigned char b) { return b == 0; });
 }
 
 std::vector<unsigned char> Decoder::IccProfile() const {

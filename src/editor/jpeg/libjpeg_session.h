@@ -40,15 +40,22 @@ struct ErrorState {
     jpeg_error_mgr pub;  // first, so libjpeg's pointer is also ours
     std::jmp_buf jump;
     int code = 0;  // libjpeg's message code of the failure
-    bool warning = false;
     bool tooManyScans = false;
-    char message[JMSG_LENGTH_MAX] = {};
+    char message[JMSG_LENGTH_MAX] = {};  // libjpeg's words for the failure
+    // The first warning let through (see OnMessage), in libjpeg's words.
+    char tolerated[JMSG_LENGTH_MAX] = {};
+    // Bytes skipped between the last scan's data and the end marker: zero
+    // padding is harmless, anything else is data the decoder did not use.
+    // Judged by Decoder::Finish, once the end marker has been read.
+    long skippedBeforeEnd = 0;
 };
 
-// Installs the handlers: errors and warnings both end the call with longjmp.
+// Installs the handlers: errors, and warnings about pixel data, end the call
+// with longjmp; warnings that cost no pixel (stray bytes between segments, an
+// unknown JFIF revision) are noted and decoding carries on.
 void InstallErrorHandlers(ErrorState& state);
 
-// Runs one libjpeg call; false when it reported an error or warning. `call`
+// Runs one libjpeg call; false when it reported an error or a refused warning. `call`
 // must be a lambda that only calls libjpeg (no locals with destructors).
 template <class Call>
 bool Guard(ErrorState& state, Call&& call) {
@@ -62,7 +69,8 @@ bool Guard(ErrorState& state, Call&& call) {
 // A failure reported by the decoder, sorted into the problem the user sees.
 struct DecodeFailure {
     Problem problem = Problem::Damaged;
-    std::string detail;
+    std::string detail;          // in the user's words
+    std::string libraryMessage;  // libjpeg's own, for the error stream only
 };
 DecodeFailure ClassifyDecodeError(const ErrorState& state);
 
@@ -75,11 +83,19 @@ public:
     Decoder& operator=(const Decoder&) = delete;
 
     jpeg_decompress_struct& info() { return info_; }
+    const jpeg_decompress_struct& info() const { return info_; }
     ErrorState& errors() { return errors_; }
 
     // jpeg_read_header, then the checks that need nothing but the header:
     // too many pixels, more coefficient memory than we allow.
     bool ReadHeader(DecodeFailure& failure);
+
+    // jpeg_finish_decompress, then the check of any bytes skipped before
+    // the end marker.
+    bool Finish(DecodeFailure& failure);
+
+    // A warning that did not stop decoding, in libjpeg's words, or empty.
+    std::string ToleratedWarning() const { return errors_.tolerated; }
 
     // The first Exif APP1 payload (after "Exif\0\0"), or empty.
     const std::vector<unsigned char>& exif() const { return exif_; }
@@ -90,6 +106,7 @@ public:
 private:
     jpeg_decompress_struct info_{};
     ErrorState errors_;
+    std::FILE* input_;
     jpeg_progress_mgr progress_{};
     std::vector<unsigned char> exif_;
     std::vector<std::vector<unsigned char>> iccChunks_;  // indexed by sequence number - 1
@@ -97,6 +114,8 @@ private:
     std::size_t iccBytes_ = 0;
     bool iccBroken_ = false;
     bool created_ = false;
+
+    bool SkippedBytesAreZeroPadding() const;
 
     static boolean ReadApp1(j_decompress_ptr info);
     static boolean ReadApp2(j_decompress_ptr info);

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Remakes the odd and broken JPEG fixtures in this folder (see SOURCES.md).
+
+Needs cjpeg (libjpeg-turbo-progs). Each fixture is one small picture made here,
+then changed byte by byte in the one way its name says.
+"""
+import os
+import struct
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+W, H = 64, 48
+
+
+def ppm():
+    # A gradient with a little pattern, so the scans are not trivially short.
+    rows = bytearray()
+    for y in range(H):
+        for x in range(W):
+            n = (x * 7 + y * 13) % 32
+            rows += bytes(((x * 255 // W + n) % 256, (y * 255 // H) % 256, (x + y + n) % 256))
+    return b"P6 %d %d 255\n" % (W, H) + bytes(rows)
+
+
+def cjpeg(*args):
+    return subprocess.run(["cjpeg", "-quality", "85", *args], input=ppm(), capture_output=True,
+                          check=True).stdout
+
+
+def segments(jpeg):
+    """(offset, marker, total length) of each segment from SOI to SOS."""
+    out, at = [], 2
+    while True:
+        marker = jpeg[at + 1]
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        out.append((at, marker, 2 + length))
+        if marker == 0xDA:
+            return out
+        at += 2 + length
+
+
+def first(jpeg, marker):
+    return next(s for s in segments(jpeg) if s[1] == marker)
+
+
+def scan_data(jpeg):
+    """Offsets of the first byte after the SOS header and of the EOI marker."""
+    at, _, length = first(jpeg, 0xDA)
+    return at + length, len(jpeg) - 2
+
+
+def write(name, data):
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+
+
+base = cjpeg()
+progressive = cjpeg("-progressive")
+assert base[-2:] == b"\xff\xd9"
+
+# Opened by others: nothing a pixel depends on is missing.
+write("junk-after-start-marker.jpg", base[:2] + b"\x00\x00" + base[2:])
+dqt = first(base, 0xDB)
+write("junk-between-segments.jpg", base[:dqt[0]] + b"JUNK" + base[dqt[0]:])
+app0 = first(base, 0xE0)
+assert base[app0[0] + 4:app0[0] + 9] == b"JFIF\0"
+write("jfif-version-2.01.jpg", base[:app0[0] + 9] + b"\x02\x01" + base[app0[0] + 11:])
+# A Photoshop segment whose length stops 8 bytes short of its end: the reader
+# must skip those bytes to find the next marker.
+payload = b"Photoshop 3.0\x008BIM\x04\x04\x00\x00\x00\x00\x00\x00" + b"\x20" * 8
+app13 = b"\xff\xed" + struct.pack(">H", 2 + len(payload) - 8) + payload
+write("photoshop-length-short.jpg", base[:2] + app13 + base[2:])
+# A motion-JPEG frame: AVI1 in place of JFIF and no Huffman tables, which a
+# decoder takes from the standard's tables.
+avi1 = b"\xff\xe0" + struct.pack(">H", 16) + b"AVI1" + b"\x00" * 10
+frame = base[:app0[0]] + avi1 + base[app0[0] + app0[2]:]
+while any(s[1] == 0xC4 for s in segments(frame)):
+    dht = first(frame, 0xC4)
+    frame = frame[:dht[0]] + frame[dht[0] + dht[2]:]
+write("motion-jpeg-no-huffman-tables.jpg", frame)
+write("padding-before-end-marker.jpg", base[:-2] + b"\x00" * 16 + base[-2:])
+
+# Refused: some pixels have no data, or wrong data.
+start, end = scan_data(base)
+cut = start + (end - start) * 3 // 5
+write("truncated-in-scan.jpg", base[:cut])
+write("truncated-then-end-marker.jpg", base[:cut] + b"\xff\xd9")
+write("missing-end-marker.jpg", base[:-2])
+corrupt = bytearray(base)
+for i in range(start + (end - start) // 3, start + (end - start) // 3 + 24):
+    corrupt[i] = (0xA5 ^ i) & 0x7F  # never 0xFF, so no marker appears
+write("corrupt-scan-data.jpg", bytes(corrupt))
+scans = [i for i in range(len(progressive) - 1) if progressive[i:i + 2] == b"\xff\xda"]
+write("progressive-cut-between-scans.jpg", progressive[:scans[len(scans) // 2]])
+write("start-marker-then-junk.jpg", b"\xff\xd8" + bytes(range(0x20, 0x7f)) * 4)
+
+# Refused with a cause of their own.
+sof = first(base, 0xC0)
+write("65535x65535.jpg",
+      base[:sof[0] + 5] + struct.pack(">HH", 65535, 65535) + base[sof[0] + 9:])
+write("one-byte.jpg", b"\xd8")
+write("empty.jpg", b"")
