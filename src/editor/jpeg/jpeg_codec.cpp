@@ -152,8 +152,11 @@ struct Encoder {
             jpeg_destroy_compress(&info);
         }
     }
-    std::string Error() const {
-        return std::string("the new picture could not be written: ") + errors.message;
+    std::string Error() const { return DescribeEncodeError(errors); }
+    ShrinkResult Failed() const {
+        ShrinkResult r = Failure<ShrinkResult>(Problem::WriteFailed, Error());
+        r.libraryMessage = errors.message;
+        return r;
     }
 };
 
@@ -255,7 +258,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                                 }
                             });
     if (!configured) {
-        attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, encoder.Error());
+        attempt.result = encoder.Failed();
         return attempt;
     }
 
@@ -337,13 +340,13 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                 return attempt;
             }
             if (!writeRow(upright.data())) {
-                attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, encoder.Error());
+                attempt.result = encoder.Failed();
                 return attempt;
             }
         }
     }
     if (!Guard(encoder.errors, [&] { jpeg_finish_compress(&enc); })) {
-        attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, encoder.Error());
+        attempt.result = encoder.Failed();
         return attempt;
     }
     attempt.result.libraryMessage = decoder.ToleratedWarning();
@@ -389,7 +392,7 @@ bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
                              jpeg_finish_compress(&enc);
                          });
     if (!written) {
-        result = Failure<ShrinkResult>(Problem::WriteFailed, encoder.Error());
+        result = encoder.Failed();
         return true;
     }
     if (!decoder.Finish(failure)) {

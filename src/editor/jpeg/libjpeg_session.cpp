@@ -213,6 +213,19 @@ DecodeFailure ClassifyDecodeError(const ErrorState& state) {
     }
 }
 
+std::string DescribeEncodeError(const ErrorState& state) {
+    const std::string failed = "the new picture could not be written: ";
+    switch (state.code) {
+        case JERR_FILE_WRITE:
+            return failed + "the disk may be full";
+        case JERR_OUT_OF_MEMORY:
+        case JERR_NO_BACKING_STORE:
+            return failed + "there is not enough memory";
+        default:
+            return failed + "the JPEG encoder failed";
+    }
+}
+
 Decoder::Decoder(std::FILE* input) : input_(input) {
     InstallErrorHandlers(errors_);
     info_.err = &errors_.pub;

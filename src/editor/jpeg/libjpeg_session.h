@@ -74,6 +74,9 @@ struct DecodeFailure {
 };
 DecodeFailure ClassifyDecodeError(const ErrorState& state);
 
+// Why the encoder failed, in the user's words.
+std::string DescribeEncodeError(const ErrorState& state);
+
 // The decompressor of one file, with the markers we care about collected.
 class Decoder {
 public:
