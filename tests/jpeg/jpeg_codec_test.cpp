@@ -378,8 +378,8 @@ void JpegCodecTest::oddFilesMeasureAndShrinkAlike_data() {
         << "progressive-cut-between-scans.jpg" << Problem::Damaged << "part of its data is missing";
     QTest::newRow("corrupt scan data")
         << "corrupt-scan-data.jpg" << Problem::Damaged << "compressed pixel data is corrupt";
-    QTest::newRow("start marker, then junk")
-        << "start-marker-then-junk.jpg" << Problem::Damaged << "the picture is damaged";
+    QTest::newRow("start marker, then junk") << "start-marker-then-junk.jpg" << Problem::Damaged
+                                             << "no picture data follows its start marker";
     QTest::newRow("65535 x 65535") << "65535x65535.jpg" << Problem::TooLarge
                                    << "65535 x 65535 pixels, and a JPEG picture can be at most "
                                       "65,500 pixels wide and high";

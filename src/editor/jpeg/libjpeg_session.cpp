@@ -259,7 +259,10 @@ bool Decoder::ReadHeader(DecodeFailure& failure) {
     }
     if (!Guard(errors_, [&] { jpeg_read_header(&info_, TRUE); })) {
         failure = ClassifyDecodeError(errors_);
-        if (errors_.code == JERR_IMAGE_TOO_BIG && info_.image_width > 0) {
+        if (failure.problem == Problem::Damaged && info_.image_width == 0) {
+            // No frame header was found: junk, or an end, right after the start marker.
+            failure.detail = "the picture is damaged: no picture data follows its start marker";
+        } else if (errors_.code == JERR_IMAGE_TOO_BIG && info_.image_width > 0) {
             failure.detail = "the picture is too large: it has " + PixelSize(info_) +
                              ", and a JPEG picture can be at most " + kMaxDimensionText +
                              " pixels wide and high";
