@@ -6,7 +6,7 @@ set -eu
 packages="
     cmake g++ make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libjpeg62-turbo-dev
+    libjpeg62-turbo-dev libgtest-dev
     fonts-dejavu-core
     xvfb xauth xdotool openbox imagemagick
 "

@@ -1,0 +1,120 @@
+#pragma once
+
+// A window's controls as data: one row per control, as the window was
+// designed, read by every front-end to build the window. Positions and sizes
+// are twips (1/1440 inch), left and top from the window's client area.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace pixcinch {
+
+enum class ControlKind {
+    Button,
+    Label,
+    TextBox,
+    Circle,  // a filled indicator circle; its caption names the measure for screen readers
+    Slider,
+    Picture,     // the application's logo
+    Line,        // a separator from (left, top) to (left + width, top + height)
+    RichText,    // a read-only rich-text view
+    StatusText,  // a line at the window's foot, outside the designed area
+    Menu,        // a menu on the menu bar; the items below it are its own
+    MenuItem,
+};
+
+struct TwipsBox {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct TwipsSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The families the layouts were drawn with; each front-end picks the nearest
+// font its system has.
+enum class FontFamily { Window, Interface, Serif };
+
+struct FontDesign {
+    FontFamily family = FontFamily::Window;  // Window: the window's own font
+    double points = 0;
+    bool bold = false;
+};
+
+struct Rgb {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+// How a control looks and behaves beyond its box and font.
+namespace Look {
+inline constexpr unsigned None = 0;
+inline constexpr unsigned WordWrap = 1u << 0;
+inline constexpr unsigned AutoSize = 1u << 1;    // sizes itself to its picture
+inline constexpr unsigned Selectable = 1u << 2;  // the text can be selected and copied
+inline constexpr unsigned Default = 1u << 3;     // Enter presses it
+inline constexpr unsigned Cancel = 1u << 4;      // Escape presses it
+}  // namespace Look
+
+struct ControlDesign {
+    std::string_view name;  // the design name, also the front-end's object name
+    ControlKind kind;
+    // A label's or button's caption, a text box's design text, a menu's
+    // caption, a circle's measure; empty where the code fills it.
+    std::string_view caption;
+    TwipsBox box{};
+    FontDesign font{};
+    bool enabled = true;  // at start
+    unsigned look = Look::None;
+    std::optional<Rgb> color{};  // text colour, or a line's colour
+    // A label's text box: its caption or unit, what keyboard access to the
+    // label reaches.
+    std::string_view buddy{};
+};
+
+struct SliderDesign {
+    int minimum;
+    int maximum;
+    int step;
+    int page;
+    int tick;
+};
+
+enum class WindowBorder {
+    Sizable,      // the main window: a resizable border
+    FixedDialog,  // fixed border, no minimise or maximise buttons
+};
+
+struct WindowDesign {
+    std::string_view name;
+    // The title; empty where the code sets it.
+    std::string_view caption;
+    TwipsSize outer;
+    // Room kept right of and below the lowest and rightmost control when the
+    // controls grow past the design.
+    int marginTwips;
+    WindowBorder border;
+    FontDesign font;  // the font the layout was designed for
+    std::span<const ControlDesign> controls;
+};
+
+// The row named `name`, or nothing.
+const ControlDesign* FindControl(const WindowDesign& window, std::string_view name);
+
+// The four windows.
+const WindowDesign& MainWindowDesign();
+const WindowDesign& ConfigureWindowDesign();
+const WindowDesign& InstructionsWindowDesign();
+const WindowDesign& AboutWindowDesign();
+
+// The main window's slider: range, arrow-key step, page step, tick interval.
+inline constexpr SliderDesign kSlider1{5, 95, 1, 5, 5};
+
+}  // namespace pixcinch

@@ -1,0 +1,80 @@
+#include "core/windows/controls.h"
+
+namespace pixcinch {
+
+namespace {
+
+constexpr FontDesign kDesignFont{FontFamily::Interface, 8};
+
+constexpr ControlDesign kControls[] = {
+    {"cmdSelectFile", ControlKind::Button, "&Select File", {1320, 360, 1815, 495}},
+    {"lblFileName",
+     ControlKind::Label,
+     "",
+     {1320, 1080, 7575, 735},
+     {},
+     true,
+     Look::WordWrap | Look::Selectable},
+
+    {"Label8", ControlKind::Label, "Original Size", {2160, 2520, 1095, 255}},
+    {"Label9", ControlKind::Label, "New Size", {6600, 2520, 855, 255}},
+
+    {"Label1", ControlKind::Label, "Width", {1200, 3120, 855, 255}},
+    {"lblWidth", ControlKind::Label, "", {2160, 3120, 1215, 255}},
+    {"Shape4", ControlKind::Circle, "Original width", {3480, 3000, 375, 375}},
+    {"Label4", ControlKind::Label, "Width", {5640, 3120, 615, 255}},
+    {"lblWidthAfter", ControlKind::Label, "", {6600, 3120, 1215, 255}},
+    {"Shape1", ControlKind::Circle, "New width", {7920, 3000, 375, 375}},
+
+    {"Label2", ControlKind::Label, "Height", {1200, 3600, 615, 255}},
+    {"lblHeight", ControlKind::Label, "", {2160, 3600, 1215, 255}},
+    {"Shape5", ControlKind::Circle, "Original height", {3480, 3480, 375, 375}},
+    {"Label5", ControlKind::Label, "Height", {5640, 3600, 615, 255}},
+    {"lblHeightAfter", ControlKind::Label, "", {6600, 3600, 1215, 255}},
+    {"Shape2", ControlKind::Circle, "New height", {7920, 3480, 375, 375}},
+
+    {"Label3", ControlKind::Label, "File size", {1200, 4080, 735, 255}},
+    {"lblFileSize", ControlKind::Label, "", {2160, 4080, 1215, 255}},
+    {"Shape6", ControlKind::Circle, "Original file size", {3480, 3960, 375, 375}},
+    {"Label6", ControlKind::Label, "File size", {5640, 4080, 735, 255}},
+    {"lblFileSizeAfter", ControlKind::Label, "", {6600, 4080, 1215, 255}},
+    {"Shape3", ControlKind::Circle, "New file size", {7920, 3960, 375, 375}},
+
+    {"Label7",
+     ControlKind::Label,
+     "Shrink size",
+     {1200, 4920, 855, 375},
+     {},
+     true,
+     Look::None,
+     {},
+     "Slider1"},
+    {"Slider1", ControlKind::Slider, "Shrink size", {2160, 4800, 3015, 630}},
+    {"lblSliderValue", ControlKind::Label, "", {3540, 5640, 855, 375}},
+
+    {"cmdResize", ControlKind::Button, "&Resize", {2760, 6240, 1455, 495}, {}, false},
+    {"cmdSaveAs", ControlKind::Button, "Save &As", {5760, 6240, 1455, 495}, {}, false},
+
+    // A run's progress, out of the way of the designed controls.
+    {"lblProgress", ControlKind::StatusText, ""},
+
+    {"mnuFile", ControlKind::Menu, "&File"},
+    {"mnuFileSaveAs", ControlKind::MenuItem, "Save As", {}, {}, false},
+    {"mnuFileExit", ControlKind::MenuItem, "Exit"},
+    {"mnuConfigure", ControlKind::Menu, "&Configue"},
+    {"mnuConfigureSizes", ControlKind::MenuItem, "Indicator Colors"},
+    {"mnuHelp", ControlKind::Menu, "&Help"},
+    {"mnuHelpInstructions", ControlKind::MenuItem, "Instructions"},
+    {"mnuHelpAbout", ControlKind::MenuItem, "About"},
+};
+
+constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {9540, 7080}, 360, WindowBorder::Sizable,
+                               kDesignFont, kControls};
+
+}  // namespace
+
+const WindowDesign& MainWindowDesign() {
+    return kWindow;
+}
+
+}  // namespace pixcinch

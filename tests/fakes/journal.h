@@ -1,0 +1,199 @@
+#pragma once
+
+// Fakes for presenter tests. The view and the services write to one journal,
+// so a test reads what the user would have seen, in order: "SetText
+// lblTitle Pixcinch", "Message File not saved!", "Clipboard clear".
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/app_info.h"
+#include "core/platform/clipboard.h"
+#include "core/platform/launcher.h"
+#include "core/platform/message_box.h"
+#include "core/platform/settings_store.h"
+#include "core/platform/system_info.h"
+#include "core/windows/controls.h"
+#include "core/windows/window_view.h"
+
+namespace pixcinch::fakes {
+
+using Journal = std::vector<std::string>;
+
+// A window that records what its presenter does to it. It knows the window's
+// table and fails the test when the presenter names a control that is not
+// there, or asks a control for something its kind cannot do.
+template <typename View = WindowView>
+class RecordingView : public View {
+public:
+    RecordingView(const WindowDesign& design, Journal& journal)
+        : m_design(design), m_journal(journal) {
+        for (const ControlDesign& control : design.controls) {
+            if (control.kind == ControlKind::TextBox)
+                texts[std::string(control.name)] = std::string(control.caption);
+            enabled[std::string(control.name)] = control.enabled;
+        }
+    }
+
+    std::map<std::string, std::string, std::less<>> texts;  // what each control shows
+    std::map<std::string, bool, std::less<>> enabled;
+    bool closed = false;
+
+    // The user types into a box: its text changes without an entry in the journal.
+    void Type(std::string_view box, const std::string& text) {
+        Expect(box, {ControlKind::TextBox});
+        texts[std::string(box)] = text;
+    }
+
+    void SetText(std::string_view control, const std::string& text) override {
+        if (control != m_design.name)
+            Expect(control, {ControlKind::Label, ControlKind::Button, ControlKind::TextBox,
+                             ControlKind::RichText, ControlKind::StatusText});
+        texts[std::string(control)] = text;
+        Record("SetText " + std::string(control) + " " + text);
+    }
+    std::string Text(std::string_view control) const override {
+        Expect(control, {ControlKind::TextBox});
+        const auto found = texts.find(control);
+        return found == texts.end() ? std::string() : found->second;
+    }
+    void SetEnabled(std::string_view control, bool on) override {
+        Expect(control, {ControlKind::Button, ControlKind::TextBox, ControlKind::MenuItem,
+                         ControlKind::Slider});
+        enabled[std::string(control)] = on;
+        Record(std::string(on ? "Enable " : "Disable ") + std::string(control));
+    }
+    void FocusAndSelect(std::string_view control) override {
+        Expect(control, {ControlKind::TextBox});
+        Record("Focus " + std::string(control));
+    }
+    void Close(WindowView::Closing how) override {
+        closed = true;
+        Record(how == WindowView::Closing::Confirmed ? "Close confirmed" : "Close dismissed");
+    }
+
+protected:
+    void Record(std::string entry) { m_journal.push_back(std::move(entry)); }
+
+    void Expect(std::string_view control, std::initializer_list<ControlKind> kinds) const {
+        const ControlDesign* found = FindControl(m_design, control);
+        if (!found) {
+            ADD_FAILURE() << m_design.name << " has no control " << control;
+            return;
+        }
+        for (ControlKind kind : kinds)
+            if (found->kind == kind)
+                return;
+        ADD_FAILURE() << control << " in " << m_design.name << " is not of a kind that does this";
+    }
+
+    const WindowDesign& m_design;
+    Journal& m_journal;
+};
+
+class FakeAppInfo final : public AppInfo {
+public:
+    std::string path = "/opt/pixcinch";
+    std::string AppPath() const override { return path; }
+};
+
+// Answers from a queue; when it is empty every box answers Ok.
+class FakeMessageBoxes final : public MessageBoxes {
+public:
+    explicit FakeMessageBoxes(Journal& journal) : m_journal(journal) {}
+    std::deque<int> answers;
+    struct Shown {
+        std::string text;
+        int code;
+        std::string title;
+    };
+    std::vector<Shown> shown;
+
+    int ShowMessage(const std::string& text, int code, const std::string& title) override {
+        shown.push_back({text, code, title});
+        m_journal.push_back("Message " + text);
+        if (answers.empty())
+            return MessageAnswer::Ok;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeClipboard final : public Clipboard {
+public:
+    explicit FakeClipboard(Journal& journal) : m_journal(journal) {}
+    std::string text = "(untouched)";
+
+    void ClipboardClear() override {
+        text.clear();
+        m_journal.push_back("Clipboard clear");
+    }
+    void ClipboardSetText(const std::string& newText) override {
+        text = newText;
+        m_journal.push_back("Clipboard " + newText);
+    }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeLauncher final : public ProgramLauncher {
+public:
+    explicit FakeLauncher(Journal& journal) : m_journal(journal) {}
+    Status result = Status::Ok();
+
+    Status LaunchProgram(const std::string& program,
+                         const std::vector<std::string>& arguments) override {
+        std::string entry = "Launch " + program;
+        for (const std::string& argument : arguments)
+            entry += " " + argument;
+        m_journal.push_back(entry);
+        return result;
+    }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeSystemInfoTool final : public SystemInfoTool {
+public:
+    Result<std::string> program = Status::Failure("none installed");
+    Result<std::string> FindSystemInfoProgram() const override { return program; }
+};
+
+class MemorySettingsStore final : public SettingsStore {
+public:
+    std::map<std::string, std::string> values;  // "application/section/key" -> text
+    std::optional<Status> failure;              // what every write answers, when set
+    int writes = 0;
+
+    static std::string Address(const std::string& application, const std::string& section,
+                               const std::string& key) {
+        return application + "/" + section + "/" + key;
+    }
+    std::string ReadSetting(const std::string& application, const std::string& section,
+                            const std::string& key, const std::string& defaultText) const override {
+        const auto found = values.find(Address(application, section, key));
+        return found == values.end() ? defaultText : found->second;
+    }
+    Status WriteSetting(const std::string& application, const std::string& section,
+                        const std::string& key, const std::string& text) override {
+        ++writes;
+        if (failure)
+            return *failure;
+        values[Address(application, section, key)] = text;
+        return Status::Ok();
+    }
+};
+
+}  // namespace pixcinch::fakes
