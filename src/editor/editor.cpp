@@ -530,4 +530,61 @@ void RunSession(std::istream& in, std::ostream& out, Editor& editor) {
     }
 }
 
+Prediction PredictRun(PictureFiles& files, const std::string& picture, int percent,
+                      const std::string& scratchFolder) {
+    namespace fs = std::filesystem;
+    // Fixed names, so that the next prediction finds what a stopped one left.
+    const std::string saveName = scratchFolder + "/prediction";
+    const std::string saved = WithJpegExtension(saveName);
+    const std::string leftoverPrefix = "." + fs::path(saved).filename().string() + ".";
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratchFolder, ec)) {
+        if (entry.path().filename().string().rfind(leftoverPrefix, 0) == 0) {
+            files.Remove(entry.path().string());
+        }
+    }
+    files.Remove(saved);
+
+    const std::string digits = std::to_string(percent);
+    const std::vector<std::string> records = {"%F",
+                                              "O",
+                                              keys::EscapeLiteral(picture),
+                                              "{ENTER}",
+                                              "^w",
+                                              "%h",
+                                              digits,
+                                              "{TAB}",
+                                              digits,
+                                              "{ENTER}",
+                                              "%F",
+                                              "A",
+                                              keys::EscapeLiteral(saveName),
+                                              "{ENTER}"};
+    Editor editor(files);
+    Prediction prediction;
+    for (const std::string& record : records) {
+        const keys::ParsedKeys parsed = keys::ParseKeys(record);
+        const Answer answer = parsed.ok() ? editor.Play(parsed.strokes) : Answer{parsed.error};
+        if (!answer.ok()) {
+            prediction.error = answer.error;
+            break;
+        }
+    }
+    if (prediction.ok()) {
+        const jpeg::Measurement measured = files.Probe(saved);
+        const std::uintmax_t bytes = fs::file_size(saved, ec);
+        if (!measured.ok()) {
+            prediction.error = "cannot measure the result: " + measured.detail;
+        } else if (ec) {
+            prediction.error = "cannot measure the result: " + ec.message();
+        } else {
+            prediction.width = measured.width;
+            prediction.height = measured.height;
+            prediction.bytes = bytes;
+        }
+    }
+    files.Remove(saved);
+    return prediction;
+}
+
 }  // namespace pixcinch::editor

@@ -5,6 +5,7 @@
 // key script's expectations can be checked without starting a process.
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -118,6 +119,21 @@ std::string WithJpegExtension(const std::string& name);
 // until the editor closes, answering each with one flushed line, "ok" or
 // "error: <reason>".
 void RunSession(std::istream& in, std::ostream& out, Editor& editor);
+
+// What a shrink run at `percent` leaves in the work file, found by playing the
+// run's own keys into an editor: open the picture, stretch it by the
+// percentage both ways, save it into `scratchFolder`. Whatever the editor does
+// to a picture, the prediction does too. The saved file is removed again, and
+// so are the leftovers of an earlier prediction that was stopped half-way.
+struct Prediction {
+    std::string error;  // empty when the numbers are valid
+    int width = 0;      // of the saved picture, which is upright
+    int height = 0;
+    std::uintmax_t bytes = 0;
+    bool ok() const { return error.empty(); }
+};
+Prediction PredictRun(PictureFiles& files, const std::string& picture, int percent,
+                      const std::string& scratchFolder);
 
 // Lines longer than this are refused whole (a path escaped in the notation is
 // at most a few times PATH_MAX).

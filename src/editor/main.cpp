@@ -1,12 +1,54 @@
 // pixcinch-editor: a keyboard-driven picture editor that takes its keys as
 // lines of keystroke notation on standard input and answers each line with
 // "ok" or "error: <reason>" on standard output.
+//
+// pixcinch-editor --predict PERCENT PICTURE FOLDER prints what a run at
+// PERCENT would save, "WIDTH HEIGHT BYTES", or "error: <reason>" (exit code 1),
+// using FOLDER for its scratch file.
 
+#include <charconv>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "editor/editor.h"
 
-int main() {
+namespace {
+
+int Predict(int argc, char** argv) {
+    int percent = 0;
+    const std::string_view digits = argc == 5 ? argv[2] : "";
+    const auto [end, problem] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), percent);
+    if (argc != 5 || problem != std::errc() || end != digits.data() + digits.size()) {
+        std::cout << "error: usage: pixcinch-editor --predict PERCENT PICTURE FOLDER" << std::endl;
+        return 2;
+    }
+    pixcinch::editor::JpegFiles files;
+    const pixcinch::editor::Prediction prediction =
+        pixcinch::editor::PredictRun(files, argv[3], percent, argv[4]);
+    if (!prediction.ok()) {
+        // One answer is one line: a reason quoting a path could hold a line break.
+        std::string reason = prediction.error;
+        for (char& c : reason) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                c = '?';
+            }
+        }
+        std::cout << "error: " << reason << std::endl;
+        return 1;
+    }
+    std::cout << prediction.width << ' ' << prediction.height << ' ' << prediction.bytes
+              << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "--predict") {
+        return Predict(argc, argv);
+    }
     std::ios::sync_with_stdio(false);
     pixcinch::editor::JpegFiles files;
     pixcinch::editor::Editor editor(files);

@@ -69,6 +69,22 @@ bool MakePicture(const QString& path, int width, int height) {
     return image.save(path, "JPEG", 90);
 }
 
+struct Predicted {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+Predicted Predict(int percent, const QString& picture, const QString& scratch) {
+    QProcess editor;
+    editor.start(EditorPath(), {"--predict", QString::number(percent), picture, scratch});
+    Predicted predicted;
+    if (editor.waitForFinished(60'000) && editor.exitStatus() == QProcess::NormalExit) {
+        predicted.exitCode = editor.exitCode();
+        predicted.output = editor.readAllStandardOutput();
+    }
+    return predicted;
+}
+
 QSize PixelSize(const QString& path) {
     QImageReader reader(path);
     return reader.canRead() ? reader.size() : QSize();
@@ -113,6 +129,63 @@ private slots:
         QCOMPARE(run.answers, QList<QByteArray>(16, "ok"));
         QCOMPARE(PixelSize(dir + "/smaller.jpg"), QSize(74, 37));
         QCOMPARE(PixelSize(picture), QSize(200, 100));
+    }
+
+    // The prediction plays the run's keys through the same editor code, so its
+    // numbers are the run's to the byte, whatever the picture.
+    void predictsExactlyWhatTheRunSaves_data() {
+        QTest::addColumn<QString>("picture");  // a photograph, or empty for a made one
+        QTest::addColumn<int>("percent");
+        QTest::newRow("made, 37 %") << QString() << 37;
+        QTest::newRow("CMYK, 50 %") << "cmyk-150x103-adobe.jpg" << 50;
+        QTest::newRow("turned upside down, 5 %") << "phone-4000x3000-orient3.jpg" << 5;
+        QTest::newRow("progressive 4:2:2, 95 %") << "sony-2560x1600-prog422-q90.jpg" << 95;
+    }
+    void predictsExactlyWhatTheRunSaves() {
+        QFETCH(QString, picture);
+        QFETCH(int, percent);
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        if (picture.isEmpty()) {
+            picture = temp.filePath("made.jpg");
+            QVERIFY(MakePicture(picture, 200, 100));
+        } else {
+            picture = QDir(qEnvironmentVariable("PIXCINCH_PHOTOS")).filePath(picture);
+            QVERIFY2(QFile::exists(picture), qPrintable(picture));
+        }
+        const QString scratch = temp.filePath("scratch");
+        QVERIFY(QDir().mkpath(scratch));
+        // What a prediction stopped half-way leaves behind.
+        QFile leftover(scratch + "/.prediction.jpg.0badf00d.tmp");
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+
+        const Predicted predicted = Predict(percent, picture, scratch);
+        QCOMPARE(predicted.exitCode, 0);
+        const Run run = RunEditor(Script(false, picture, temp.path(), percent));
+        QCOMPARE(run.answers, QList<QByteArray>(16, "ok"));
+        const QString saved = temp.filePath("smaller.jpg");
+        const QSize size = PixelSize(saved);
+        QCOMPARE(predicted.output, QByteArray::number(size.width()) + ' ' +
+                                       QByteArray::number(size.height()) + ' ' +
+                                       QByteArray::number(QFileInfo(saved).size()) + '\n');
+        QCOMPARE(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void aPictureThatCannotBeShrunkPredictsAReason() {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString picture = temp.filePath("notes.jpg");
+        QFile notes(picture);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("just some notes\n");
+        notes.close();
+        const Predicted predicted = Predict(50, picture, temp.path());
+        QCOMPARE(predicted.exitCode, 1);
+        QVERIFY2(predicted.output.startsWith("error: cannot open"), predicted.output.constData());
+        QCOMPARE(predicted.output.count('\n'), 1);
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.jpg"});
     }
 
     // Bad input is answered with a reason; nothing crashes and nothing is written.
