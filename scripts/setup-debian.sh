@@ -8,7 +8,9 @@ packages="
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libjpeg62-turbo-dev libgtest-dev
     fonts-dejavu-core
+    xdg-utils
     xvfb xauth xdotool openbox imagemagick
+    at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
 "
 if [ "${1:-}" = "--bench" ]; then
     # The benchmarks compare the editor with other tools.

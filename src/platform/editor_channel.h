@@ -46,11 +46,32 @@ private:
     std::function<void(const QString&)> m_onExit;
 };
 
+// What a shrink run would save: the upright picture's size and its bytes.
+struct PredictedRun {
+    int width = 0;
+    int height = 0;
+    qint64 bytes = 0;
+};
+
+// A prediction being worked out. Dropping it stops the work; its handler is
+// then never called.
+class PredictionJob {
+public:
+    virtual ~PredictionJob() = default;
+};
+
 class EditorLauncher {
 public:
     virtual ~EditorLauncher() = default;
     // Starts the editor program; the channel is live when this returns ok.
     virtual Result<std::shared_ptr<EditorChannel>> StartEditor() = 0;
+
+    // Starts working out, in the editor program, what a run at `percent` would
+    // save from `picture`; the editor keeps its scratch file in
+    // `scratchFolder`. `done` is called once, later, on the event thread.
+    virtual std::unique_ptr<PredictionJob> StartPrediction(
+        const QString& picture, int percent, const QString& scratchFolder,
+        std::function<void(const Result<PredictedRun>&)> done) = 0;
 };
 
 }  // namespace pixcinch

@@ -10,9 +10,11 @@
 #include "platform/file_dialog.h"
 #include "platform/file_system.h"
 #include "platform/launcher.h"
+#include "platform/mail.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/system_info.h"
+#include "platform/trash.h"
 
 namespace pixcinch {
 
@@ -31,6 +33,8 @@ struct Platform {
     virtual Clock& clock() = 0;
     virtual SystemInfoTool& systemInfo() = 0;
     virtual EditorLauncher& editor() = 0;
+    virtual Trash& trash() = 0;
+    virtual MailProgram& mail() = 0;
 };
 
 // The services of the system the program runs on. The one place that picks

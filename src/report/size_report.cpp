@@ -86,14 +86,19 @@ Result<ColumnReport> MeasureColumn(const QString& path, const Thresholds& thresh
     const Result<qint64> bytes = files.FileSize(path);
     if (!bytes)
         return bytes.status();
+    return ReportFor(*size, *bytes, thresholds);
+}
 
+ColumnReport ReportFor(PictureSize size, qint64 bytes, const Thresholds& thresholds) {
     ColumnReport report;
-    report.width = PixelCell(size->width, thresholds.GreenWidth, thresholds.RedWidth);
-    report.height = PixelCell(size->height, thresholds.GreenHeight, thresholds.RedHeight);
+    report.width = PixelCell(size.width, thresholds.GreenWidth, thresholds.RedWidth);
+    report.height = PixelCell(size.height, thresholds.GreenHeight, thresholds.RedHeight);
     const IndicatorColor sizeColor =
-        ClassifyBytes(*bytes, thresholds.GreenFileSize, thresholds.RedFileSize);
-    report.fileSize = {QString::number(*bytes), sizeColor,
+        ClassifyBytes(bytes, thresholds.GreenFileSize, thresholds.RedFileSize);
+    report.fileSize = {QString::number(bytes), sizeColor,
                        Why(sizeColor, thresholds.GreenFileSize, thresholds.RedFileSize)};
+    report.size = size;
+    report.bytes = bytes;
     return report;
 }
 

@@ -32,7 +32,12 @@ struct ColumnReport {
     MeasureCell width;
     MeasureCell height;
     MeasureCell fileSize;
+    PictureSize size;  // the numbers behind the texts
+    qint64 bytes = 0;
 };
+
+// The column for numbers already known, against the thresholds in force now.
+ColumnReport ReportFor(PictureSize size, qint64 bytes, const Thresholds& thresholds);
 
 // Measures the file into a column against the thresholds in force now. All
 // measuring happens before anything is shown, so a file that cannot be

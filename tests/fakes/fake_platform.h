@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/freedesktop_trash.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/xdg_email.h"
 
 namespace pixcinch::testing {
 
@@ -213,7 +215,25 @@ public:
 
 class FakeEditorLauncher final : public EditorLauncher {
 public:
+    // A prediction the test answers; `cancelled` once the window dropped it.
+    struct Prediction {
+        QString picture;
+        int percent = 0;
+        QString scratchFolder;
+        std::function<void(const Result<PredictedRun>&)> done;
+        bool cancelled = false;
+    };
+    class Job final : public PredictionJob {
+    public:
+        explicit Job(std::shared_ptr<Prediction> p) : m_prediction(std::move(p)) {}
+        ~Job() override { m_prediction->cancelled = true; }
+
+    private:
+        std::shared_ptr<Prediction> m_prediction;
+    };
+
     std::vector<std::shared_ptr<FakeEditorChannel>> started;
+    std::vector<std::shared_ptr<Prediction>> predictions;
     std::optional<Status> failure;
     bool autoAnswer = true;
 
@@ -226,9 +246,18 @@ public:
         return std::shared_ptr<EditorChannel>(channel);
     }
     FakeEditorChannel* last() const { return started.empty() ? nullptr : started.back().get(); }
+
+    std::unique_ptr<PredictionJob> StartPrediction(
+        const QString& picture, int percent, const QString& scratchFolder,
+        std::function<void(const Result<PredictedRun>&)> done) override {
+        predictions.push_back(std::make_shared<Prediction>(
+            Prediction{picture, percent, scratchFolder, std::move(done)}));
+        return std::make_unique<Job>(predictions.back());
+    }
 };
 
-// The real file system (tests use temporary folders) with fakes for the rest.
+// The real file system, trash and mail hand-over (tests use temporary folders and
+// stand-in programs) with fakes for the rest.
 struct FakePlatform final : Platform {
     FakeAppInfo app;
     FakeEnvironment env;
@@ -241,6 +270,8 @@ struct FakePlatform final : Platform {
     FakeClock fakeClock;
     FakeSystemInfoTool sysInfo;
     FakeEditorLauncher editors;
+    FreedesktopTrash wastebasket;  // tests point XDG_DATA_HOME at a temporary folder
+    XdgEmail mailer;               // tests put a stand-in xdg-email first on PATH
 
     AppInfo& appInfo() override { return app; }
     Environment& environment() override { return env; }
@@ -253,6 +284,8 @@ struct FakePlatform final : Platform {
     Clock& clock() override { return fakeClock; }
     SystemInfoTool& systemInfo() override { return sysInfo; }
     EditorLauncher& editor() override { return editors; }
+    Trash& trash() override { return wastebasket; }
+    MailProgram& mail() override { return mailer; }
 };
 
 }  // namespace pixcinch::testing

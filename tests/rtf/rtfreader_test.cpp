@@ -349,9 +349,12 @@ void RtfReaderTest::shippedManualLoads() {
     const QString text = document.toPlainText();
     for (const char* caption :
          {"Select File", "Original Size", "New Size", "Shrink size", "Resize", "Save As",
-          "Configue", "Indicator Colors", "Default Values", "Overwrite existing file?"}) {
-        QVERIFY2(text.contains(QLatin1String(caption)), caption);
+          "Configue", "Indicator Colors", "Default Values", "Overwrite existing file?",
+          "Send by E-mail\u2026", "A run at 30% gives:", "trash", "Done: 1280 \u00d7 800"}) {
+        QVERIFY2(text.contains(QString::fromUtf8(caption)), caption);
     }
+    // A run no longer needs the user to keep their hands off.
+    QVERIFY(!text.contains(QLatin1String("leave the keyboard")));
     QCOMPARE(FormatOf(document, QStringLiteral("Pixcinch Instructions")).fontWeight(),
              int(QFont::Bold));
 }

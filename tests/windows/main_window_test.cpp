@@ -38,6 +38,26 @@ QByteArray Contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -69,6 +89,13 @@ private:
         }
         QString WorkFile() const { return window->state().WorkFile; }
         void Click(const char* button) { Find<QPushButton>(button)->click(); }
+        // Selects `photo`, shrinks it into `result` and saves that as `target`.
+        void SaveShrunk(const QString& photo, const QString& result, const QString& target) {
+            platform.dialog.answers = {photo, target};
+            Click("cmdSelectFile");
+            FinishRun(result);
+            Click("cmdSaveAs");
+        }
         // Lets the key script run to its end, the editor "saving" `result`.
         void FinishRun(const QString& result) {
             platform.fakeClock.Advance(13'500);
@@ -211,6 +238,14 @@ private slots:
 
         rig.FinishRun(shrunk);
         QVERIFY(!rig.window->IsShrinking());
+        // The end of the run stays in the status line until the next command.
+        const QString done =
+            QStringLiteral("Done: 400 \u00d7 300, %1 bytes \u2014 Save As to keep it")
+                .arg(QLocale().toString(QFileInfo(shrunk).size()));
+        QCOMPARE(rig.Text("lblProgress"), done);
+        rig.Find<QSlider>("Slider1")->setValue(40);
+        rig.platform.fakeClock.Advance(5'000);
+        QCOMPARE(rig.Text("lblProgress"), done);
         QCOMPARE(rig.Text("lblWidthAfter"), QStringLiteral("400"));
         QCOMPARE(rig.Text("lblHeightAfter"), QStringLiteral("300"));
         QCOMPARE(rig.Color("Shape1"), IndicatorColor::Green);
@@ -336,6 +371,10 @@ private slots:
         QVERIFY(rig.Messages().front().contains(QLatin1String("produced no picture")));
         QVERIFY(rig.Messages().front().contains(QLatin1String("the disk is full")));
         QVERIFY(rig.Text("lblWidthAfter").isEmpty());
+        QCOMPARE(rig.Text("lblProgress"), QStringLiteral("Shrinking ended without a picture."));
+        rig.platform.dialog.answers = {std::nullopt};
+        rig.Click("cmdSelectFile");
+        QVERIFY(rig.Text("lblProgress").isEmpty());
     }
 
     void resizeTypesTheMovedSlider() {
@@ -368,6 +407,70 @@ private slots:
         QCOMPARE(records.value(8), QStringLiteral("50"));
     }
 
+    // The predicted result ----------------------------------------------------------
+
+    void predictionFollowsTheSliderOnceItRests() {
+        Rig rig;
+        rig.Open();
+        QSlider* slider = rig.Find<QSlider>("Slider1");
+        auto& predictions = rig.platform.editors.predictions;
+        const auto shown = [&rig] {
+            return rig.Find<QLabel>("lblPrediction")->isVisible() ? rig.Text("lblPrediction")
+                                                                  : QString();
+        };
+        rig.window->show();
+
+        // Nothing to predict before a picture is chosen.
+        slider->setValue(45);
+        rig.platform.fakeClock.Advance(1'000);
+        QVERIFY(predictions.empty());
+        QVERIFY(shown().isEmpty());
+
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 1600, 1200);
+        rig.platform.dialog.answers = {photo};
+        rig.Click("cmdSelectFile");
+        QCOMPARE(shown(), QStringLiteral("A run at 45%: working it out\u2026"));
+        rig.platform.fakeClock.Advance(MainWindow::kPredictionPauseMs);
+        QCOMPARE(predictions.size(), std::size_t(1));
+        QCOMPARE(predictions[0]->picture, photo);
+        QCOMPARE(predictions[0]->percent, 45);
+        QCOMPARE(predictions[0]->scratchFolder, rig.work.path());
+
+        // Moving on cancels the older work; only a resting slider starts more.
+        slider->setValue(30);
+        QVERIFY(predictions[0]->cancelled);
+        rig.platform.fakeClock.Advance(MainWindow::kPredictionPauseMs - 100);
+        slider->setValue(20);
+        rig.platform.fakeClock.Advance(MainWindow::kPredictionPauseMs - 1);
+        QCOMPARE(predictions.size(), std::size_t(1));
+        QCOMPARE(shown(), QStringLiteral("A run at 20%: working it out\u2026"));
+        rig.platform.fakeClock.Advance(1);
+        QCOMPARE(predictions.size(), std::size_t(2));
+        QCOMPARE(predictions[1]->percent, 20);
+        QVERIFY(!predictions[1]->cancelled);
+
+        predictions[1]->done(PredictedRun{320, 240, 40001});
+        QCOMPARE(shown(), QStringLiteral("A run at 20% gives:"));
+        QCOMPARE(rig.Text("lblPredictWidth"), QStringLiteral("320"));
+        QCOMPARE(rig.Text("lblPredictHeight"), QStringLiteral("240"));
+        QCOMPARE(rig.Text("lblPredictFileSize"),
+                 QStringLiteral("%1 bytes").arg(QLocale().toString(40001)));
+        QCOMPARE(rig.Color("ShapePredictWidth"), IndicatorColor::Green);
+        QCOMPARE(rig.Color("ShapePredictHeight"), IndicatorColor::Green);
+        QCOMPARE(rig.Color("ShapePredictFileSize"), IndicatorColor::Yellow);
+        QVERIFY(rig.Find<IndicatorCircle>("ShapePredictFileSize")->isVisible());
+
+        // A picture the editor cannot shrink gives no numbers, and says so.
+        slider->setValue(25);
+        QVERIFY(!rig.Find<QLabel>("lblPredictWidth")->isVisible());
+        rig.platform.fakeClock.Advance(MainWindow::kPredictionPauseMs);
+        predictions.back()->done(Status::Failure(QStringLiteral("the picture is damaged")));
+        QCOMPARE(shown(), QStringLiteral("A run at 25%: no prediction"));
+        QCOMPARE(rig.Find<QLabel>("lblPrediction")->toolTip(),
+                 QStringLiteral("the picture is damaged"));
+        QVERIFY(!rig.Find<IndicatorCircle>("ShapePredictWidth")->isVisible());
+    }
+
     // Save As ---------------------------------------------------------------------
 
     void savingOntoTheOriginalReplacesItAfterAsking() {
@@ -398,6 +501,68 @@ private slots:
         rig.Find<QAction>("mnuFileSaveAs")->trigger();
         QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(2));
         QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(2));
+    }
+
+    // The replaced picture can be taken back from the desktop's trash.
+    void aReplacedPictureGoesToTheTrash() {
+        QTemporaryDir data;
+        const ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("holiday 100%.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        const QByteArray original = Contents(photo);
+        rig.platform.messageBoxes.answers = {MessageAnswer::Yes};
+        rig.SaveShrunk(photo, shrunk, photo);
+
+        QCOMPARE(rig.Messages(), QStringList{"Overwrite existing file?"});
+        QCOMPARE(Contents(photo), Contents(shrunk));
+        const QString trashed = data.filePath("Trash/files/holiday 100%.jpg");
+        QCOMPARE(Contents(trashed), original);
+        const QByteArray info = Contents(data.filePath("Trash/info/holiday 100%.jpg.trashinfo"));
+        QVERIFY2(
+            info.startsWith("[Trash Info]\nPath=" +
+                            QFile::encodeName(photo).toPercentEncoding("/") + "\nDeletionDate=20"),
+            info.constData());
+        QCOMPARE(rig.Text("lblProgress"),
+                 QStringLiteral("The old picture is in the trash: ") + trashed);
+    }
+
+    // When the trash cannot take the old picture, the user decides first.
+    void aTrashThatCannotTakeThePictureAsksFirst_data() {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("keep the original") << false;
+        QTest::newRow("replace anyway") << true;
+    }
+    void aTrashThatCannotTakeThePictureAsksFirst() {
+        QFETCH(bool, goOn);
+        QTemporaryDir data;
+        const QString notAFolder = data.filePath("file");
+        QVERIFY(QFile(notAFolder).open(QIODevice::WriteOnly));
+        const ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(notAFolder));
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        const QByteArray original = Contents(photo);
+        rig.platform.messageBoxes.answers = {MessageAnswer::Yes,
+                                             goOn ? MessageAnswer::Yes : MessageAnswer::No};
+        rig.SaveShrunk(photo, shrunk, photo);
+
+        const QStringList messages = rig.Messages();
+        QVERIFY(messages.size() >= 2);
+        QVERIFY2(messages[1].contains(QLatin1String("cannot be put in the trash")),
+                 qPrintable(messages[1]));
+        QCOMPARE(Contents(photo), goOn ? Contents(shrunk) : original);
+        QCOMPARE(QFile::exists(rig.WorkFile()), !goOn);
+        if (goOn) {
+            QCOMPARE(messages.size(), 2);
+            QCOMPARE(rig.Text("lblProgress"),
+                     QStringLiteral("The old picture was replaced without a copy in the trash."));
+        } else {
+            QCOMPARE(messages.last(), QStringLiteral("File not saved!"));
+            QVERIFY(rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
+        }
     }
 
     void answeringNoKeepsEverything() {
@@ -474,6 +639,54 @@ private slots:
         QCOMPARE(rig.Text("lblFileName"), photo);
         QCOMPARE(rig.platform.dialog.FileName(), photo);
         QVERIFY(rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
+    }
+
+    // Send by E-mail hands the saved picture to xdg-email (here a stand-in
+    // that records its arguments), and names the file when that fails.
+    void sendByEmailAttachesTheSavedPicture_data() {
+        QTest::addColumn<QString>("standIn");  // the script, or empty for none on PATH
+        QTest::addColumn<QString>("problem");  // empty when the mail program opens
+        QTest::newRow("mail program opens") << "exit 0" << QString();
+        QTest::newRow("no mail program") << "exit 3"
+                                         << "no mail program is set up";
+        QTest::newRow("xdg-email missing") << QString() << "xdg-email is not installed";
+    }
+    void sendByEmailAttachesTheSavedPicture() {
+        QFETCH(QString, standIn);
+        QFETCH(QString, problem);
+        QTemporaryDir bin;
+        const QString record = bin.filePath("arguments");
+        if (!standIn.isEmpty()) {
+            QFile script(bin.filePath("xdg-email"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n%2\n")
+                             .arg(record, standIn)
+                             .toUtf8());
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        const ScopedEnv path("PATH", QFile::encodeName(bin.path()));
+        Rig rig;
+        rig.Open();
+        QAction* send = rig.Find<QAction>("mnuFileSendMail");
+        QCOMPARE(send->text(), QStringLiteral("Send by E-mail\u2026"));
+        QVERIFY(!send->isEnabled());
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
+        const QString saved = rig.pictures.filePath("for mail.jpg");
+        rig.SaveShrunk(photo, shrunk, saved);
+        QVERIFY(send->isEnabled());
+
+        send->trigger();
+        if (problem.isEmpty()) {
+            QTRY_COMPARE(Contents(record), "--attach\n" + QFile::encodeName(saved) + "\n");
+            QTest::qWait(300);
+            QVERIFY(rig.platform.messageBoxes.shown.empty());
+        } else {
+            QTRY_COMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
+            QVERIFY2(rig.Messages().front().contains(problem), qPrintable(rig.Messages().front()));
+            QVERIFY2(rig.Messages().front().contains(saved), qPrintable(rig.Messages().front()));
+        }
     }
 
     void cancellingTheSaveDialogChangesNothing() {

@@ -4,8 +4,10 @@
 #include <QStandardPaths>
 
 #include "platform/platform.h"
+#include "platform/posix/freedesktop_trash.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/xdg_email.h"
 #include "platform/qt/qt_services.h"
 
 namespace pixcinch {
@@ -45,6 +47,8 @@ public:
     Clock& clock() override { return m_clock; }
     SystemInfoTool& systemInfo() override { return m_systemInfo; }
     EditorLauncher& editor() override { return m_editor; }
+    Trash& trash() override { return m_trash; }
+    MailProgram& mail() override { return m_mail; }
 
 private:
     QtAppInfo m_appInfo;
@@ -58,6 +62,8 @@ private:
     QtClock m_clock;
     PathSystemInfoTool m_systemInfo;
     ProcessEditorLauncher m_editor;
+    FreedesktopTrash m_trash;
+    XdgEmail m_mail;
 };
 
 }  // namespace

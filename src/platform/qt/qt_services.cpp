@@ -209,7 +209,75 @@ private:
     QByteArray m_pending;
 };
 
+// The editor started with --predict; killed when dropped, so a newer slider
+// value never waits for an older picture.
+class ProcessPredictionJob final : public PredictionJob {
+public:
+    explicit ProcessPredictionJob(std::function<void(const Result<PredictedRun>&)> done)
+        : m_done(std::move(done)) {
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(&m_process, &QProcess::finished, [this](int, QProcess::ExitStatus status) {
+            Finish(status == QProcess::CrashExit
+                       ? Result<PredictedRun>(Status::Failure(
+                             QStringLiteral("the image editor stopped unexpectedly")))
+                       : ParsePrediction(m_process.readAllStandardOutput()));
+        });
+        QObject::connect(&m_process, &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                Finish(Status::Failure(QStringLiteral("the image editor could not be started: %1")
+                                           .arg(m_process.errorString())));
+        });
+    }
+    ~ProcessPredictionJob() override {
+        m_process.disconnect();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    void Start(const QString& program, const QStringList& arguments) {
+        m_process.start(program, arguments);
+    }
+
+private:
+    void Finish(const Result<PredictedRun>& result) {
+        // Both signals can come for one failure; the handler hears of it once.
+        if (auto done = std::exchange(m_done, nullptr))
+            done(result);
+    }
+
+    QProcess m_process;
+    std::function<void(const Result<PredictedRun>&)> m_done;
+};
+
 }  // namespace
+
+Result<PredictedRun> ParsePrediction(const QByteArray& answer) {
+    const QString line = QString::fromUtf8(answer).trimmed();
+    if (line.startsWith(QLatin1String("error: ")))
+        return Status::Failure(line.mid(7));
+    const QStringList fields = line.split(QLatin1Char(' '));
+    bool widthOk = false, heightOk = false, bytesOk = false;
+    PredictedRun run;
+    if (fields.size() == 3) {
+        run.width = fields[0].toInt(&widthOk);
+        run.height = fields[1].toInt(&heightOk);
+        run.bytes = fields[2].toLongLong(&bytesOk);
+    }
+    if (!widthOk || !heightOk || !bytesOk)
+        return Status::Failure(QStringLiteral("the image editor gave no usable answer"));
+    return run;
+}
+
+std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
+    const QString& picture, int percent, const QString& scratchFolder,
+    std::function<void(const Result<PredictedRun>&)> done) {
+    auto job = std::make_unique<ProcessPredictionJob>(std::move(done));
+    job->Start(m_program,
+               {QStringLiteral("--predict"), QString::number(percent), picture, scratchFolder});
+    return job;
+}
 
 std::unique_ptr<OneShotTimer> QtClock::CreateTimer() {
     return std::make_unique<QtOneShotTimer>();

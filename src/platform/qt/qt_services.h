@@ -63,10 +63,16 @@ public:
 
 // Starts the editor program as a child process and talks to it through its
 // standard input and output.
+// Reads the editor's answer to --predict: "WIDTH HEIGHT BYTES" or "error: <reason>".
+Result<PredictedRun> ParsePrediction(const QByteArray& answer);
+
 class ProcessEditorLauncher final : public EditorLauncher {
 public:
     explicit ProcessEditorLauncher(QString program) : m_program(std::move(program)) {}
     Result<std::shared_ptr<EditorChannel>> StartEditor() override;
+    std::unique_ptr<PredictionJob> StartPrediction(
+        const QString& picture, int percent, const QString& scratchFolder,
+        std::function<void(const Result<PredictedRun>&)> done) override;
 
 private:
     QString m_program;

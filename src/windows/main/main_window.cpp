@@ -1,7 +1,9 @@
 #include "windows/main/main_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -42,6 +44,8 @@ MainWindow::MainWindow(Platform& platform, Thresholds& thresholds, QWidget* pare
     CreateMenus();
     m_runner.SetProgressHandler([this](int step) { OnRunProgress(step); });
     m_runner.SetFinishedHandler([this](const RunOutcome& outcome) { OnRunFinished(outcome); });
+    m_predictionPause = platform.clock().CreateTimer();
+    m_predictionPause->SetHandler([this] { StartPrediction(); });
     Load();
 }
 
@@ -110,6 +114,8 @@ void MainWindow::CreateControls() {
                       TwipsRect(5760, 6240, 1455, 495));
     cmdSaveAs->setEnabled(false);
 
+    CreatePredictionControls(client);
+
     m_original = {lblWidth, Shape4, lblHeight, Shape5, lblFileSize, Shape6};
     m_new = {lblWidthAfter, Shape1, lblHeightAfter, Shape2, lblFileSizeAfter, Shape3};
 
@@ -138,12 +144,42 @@ void MainWindow::CreateControls() {
     client->setMinimumSize(used.right() + Px(kMarginTwips), used.bottom() + Px(kMarginTwips));
 }
 
+// Beside the slider, under the New Size column, where the design left room.
+void MainWindow::CreatePredictionControls(QWidget* client) {
+    lblPrediction = MakeLabel(client, "lblPrediction", QString(), TwipsRect(5640, 4680, 3255, 255));
+    lblPredictWidth =
+        MakeLabel(client, "lblPredictWidth", QString(), TwipsRect(5640, 4980, 615, 255));
+    lblPredictWidth->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ShapePredictWidth = Place(new IndicatorCircle(tr("Predicted width"), client),
+                              "ShapePredictWidth", TwipsRect(6315, 5010, 195, 195));
+    lblPredictTimes = MakeLabel(client, "lblPredictTimes", QStringLiteral("\u00d7"),
+                                TwipsRect(6570, 4980, 195, 255));
+    lblPredictTimes->setAlignment(Qt::AlignCenter);
+    lblPredictHeight =
+        MakeLabel(client, "lblPredictHeight", QString(), TwipsRect(6765, 4980, 615, 255));
+    lblPredictHeight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ShapePredictHeight = Place(new IndicatorCircle(tr("Predicted height"), client),
+                               "ShapePredictHeight", TwipsRect(7440, 5010, 195, 195));
+    lblPredictFileSize =
+        MakeLabel(client, "lblPredictFileSize", QString(), TwipsRect(5640, 5280, 1740, 255));
+    lblPredictFileSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ShapePredictFileSize = Place(new IndicatorCircle(tr("Predicted file size"), client),
+                                 "ShapePredictFileSize", TwipsRect(7440, 5310, 195, 195));
+    lblPredictWidth->setAccessibleDescription(tr("Predicted width"));
+    lblPredictHeight->setAccessibleDescription(tr("Predicted height"));
+    lblPredictFileSize->setAccessibleDescription(tr("Predicted file size"));
+    HidePrediction();
+}
+
 void MainWindow::CreateMenus() {
     QMenu* mnuFile = menuBar()->addMenu(tr("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuFileSaveAs = mnuFile->addAction(tr("Save As"));
     mnuFileSaveAs->setObjectName(QStringLiteral("mnuFileSaveAs"));
     mnuFileSaveAs->setEnabled(false);
+    mnuFileSendMail = mnuFile->addAction(tr("Send by E-mail\u2026"));
+    mnuFileSendMail->setObjectName(QStringLiteral("mnuFileSendMail"));
+    mnuFileSendMail->setEnabled(false);
     mnuFileExit = mnuFile->addAction(tr("Exit"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
 
@@ -160,6 +196,7 @@ void MainWindow::CreateMenus() {
     mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
 
     connect(mnuFileSaveAs, &QAction::triggered, this, &MainWindow::SaveAsClicked);
+    connect(mnuFileSendMail, &QAction::triggered, this, &MainWindow::SendMailClicked);
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuConfigureSizes, &QAction::triggered, this, &MainWindow::ConfigureSizesClicked);
     connect(mnuHelpInstructions, &QAction::triggered, this, &MainWindow::HelpInstructionsClicked);
@@ -193,6 +230,76 @@ void MainWindow::SetSliderPercent(int percent) {
 
 void MainWindow::OnSliderChanged(int value) {
     lblSliderValue->setText(PercentLabel(value));
+    SchedulePrediction();
+}
+
+// --- The predicted result ---------------------------------------------------------
+
+void MainWindow::SchedulePrediction() {
+    // A newer value makes any older work pointless.
+    m_prediction.reset();
+    m_predictionPause->Disarm();
+    if (!m_pictureMeasured || m_state.WorkFile.isEmpty()) {
+        HidePrediction();
+        return;
+    }
+    m_predictedPercent = Slider1->value();
+    m_predicted.reset();
+    ShowPrediction();
+    m_predictionPause->Arm(kPredictionPauseMs);
+}
+
+void MainWindow::StartPrediction() {
+    const int percent = Slider1->value();
+    // The editor works in the run's own private folder.
+    const QString scratch = QFileInfo(m_state.WorkFile).absolutePath();
+    m_prediction = m_platform.editor().StartPrediction(
+        m_platform.fileDialog().FileName(), percent, scratch,
+        [this, percent](const Result<PredictedRun>& result) { OnPrediction(percent, result); });
+}
+
+void MainWindow::OnPrediction(int percent, const Result<PredictedRun>& result) {
+    if (percent != Slider1->value())
+        return;
+    m_predictedPercent = percent;
+    m_predicted = result;
+    ShowPrediction();
+}
+
+void MainWindow::ShowPrediction() {
+    const QString percent = PercentLabel(m_predictedPercent);
+    const bool known = m_predicted && m_predicted->ok();
+    if (!m_predicted) {
+        lblPrediction->setText(tr("A run at %1: working it out\u2026").arg(percent));
+        lblPrediction->setToolTip(QString());
+    } else if (!known) {
+        lblPrediction->setText(tr("A run at %1: no prediction").arg(percent));
+        lblPrediction->setToolTip(m_predicted->reason());
+    } else {
+        lblPrediction->setText(tr("A run at %1 gives:").arg(percent));
+        lblPrediction->setToolTip(QString());
+        const PredictedRun& run = m_predicted->value();
+        const ColumnReport report = ReportFor({run.width, run.height}, run.bytes, m_thresholds);
+        lblPredictWidth->setText(report.width.text);
+        ShapePredictWidth->SetColor(report.width.color, report.width.why);
+        lblPredictHeight->setText(report.height.text);
+        ShapePredictHeight->SetColor(report.height.color, report.height.why);
+        lblPredictFileSize->setText(tr("%1 bytes").arg(QLocale().toString(run.bytes)));
+        ShapePredictFileSize->SetColor(report.fileSize.color, report.fileSize.why);
+    }
+    lblPrediction->setVisible(true);
+    for (QWidget* part : std::initializer_list<QWidget*>{
+             lblPredictWidth, ShapePredictWidth, lblPredictTimes, lblPredictHeight,
+             ShapePredictHeight, lblPredictFileSize, ShapePredictFileSize})
+        part->setVisible(known);
+}
+
+void MainWindow::HidePrediction() {
+    m_predicted.reset();
+    for (QWidget* part : std::initializer_list<QWidget*>{
+             lblPrediction, lblPredictWidth, ShapePredictWidth, lblPredictTimes, lblPredictHeight,
+             ShapePredictHeight, lblPredictFileSize, ShapePredictFileSize})
+        part->setVisible(false);
 }
 
 void MainWindow::Tell(const QString& text) {
@@ -202,6 +309,7 @@ void MainWindow::Tell(const QString& text) {
 // --- Select File and Resize ---------------------------------------------------
 
 void MainWindow::SelectFileClicked() {
+    m_progress->clear();
     FileDialog& dialog = m_platform.fileDialog();
     if (!RemoveStaleWorkFile())
         return;
@@ -231,6 +339,7 @@ void MainWindow::SelectFileClicked() {
 }
 
 void MainWindow::ResizeClicked() {
+    m_progress->clear();
     if (!RemoveStaleWorkFile())
         return;
     StartResize();
@@ -282,8 +391,11 @@ void MainWindow::OnRunProgress(int step) {
 }
 
 void MainWindow::OnRunFinished(const RunOutcome& outcome) {
-    m_progress->clear();
     m_lastRun = outcome;
+    // The line stays until the next command, so a user who looked away sees
+    // how the run ended; a window in the background asks to be looked at.
+    m_progress->setText(tr("Shrinking ended without a picture."));
+    QApplication::alert(this);
     if (outcome.kind == RunOutcome::Kind::Failed) {
         QString text = outcome.problem;
         if (!outcome.lastEditorError.isEmpty())
@@ -291,33 +403,40 @@ void MainWindow::OnRunFinished(const RunOutcome& outcome) {
         Tell(text);
         return;
     }
-    ShowNewSize();
+    if (const std::optional<ColumnReport> shown = ShowNewSize())
+        m_progress->setText(tr("Done: %1 \u00d7 %2, %3 bytes \u2014 Save As to keep it")
+                                .arg(shown->size.width)
+                                .arg(shown->size.height)
+                                .arg(QLocale().toString(shown->bytes)));
 }
 
 // --- The size report ------------------------------------------------------------
 
 bool MainWindow::ShowOriginalSize() {
-    return FillColumn(m_original, m_platform.fileDialog().FileName());
+    // The prediction follows whichever picture the Original column shows.
+    m_pictureMeasured = FillColumn(m_original, m_platform.fileDialog().FileName()).has_value();
+    SchedulePrediction();
+    return m_pictureMeasured;
 }
 
-void MainWindow::ShowNewSize() {
+std::optional<ColumnReport> MainWindow::ShowNewSize() {
     if (!m_platform.files().FileExists(m_state.WorkFile)) {
         QString text = tr("The image editor produced no picture.");
         if (!m_lastRun.lastEditorError.isEmpty())
             text += tr("\n\nThe editor said: %1").arg(m_lastRun.lastEditorError);
         ClearColumn(m_new);
         Tell(text);
-        return;
+        return std::nullopt;
     }
-    FillColumn(m_new, m_state.WorkFile);
+    return FillColumn(m_new, m_state.WorkFile);
 }
 
-bool MainWindow::FillColumn(const Column& column, const QString& path) {
+std::optional<ColumnReport> MainWindow::FillColumn(const Column& column, const QString& path) {
     const Result<ColumnReport> report = MeasureColumn(path, m_thresholds, m_platform.files());
     if (!report) {
         ClearColumn(column);
         Tell(report.reason());
-        return false;
+        return std::nullopt;
     }
     column.width->setText(report->width.text);
     column.widthCircle->SetColor(report->width.color, report->width.why);
@@ -325,7 +444,7 @@ bool MainWindow::FillColumn(const Column& column, const QString& path) {
     column.heightCircle->SetColor(report->height.color, report->height.why);
     column.fileSize->setText(report->fileSize.text);
     column.fileSizeCircle->SetColor(report->fileSize.color, report->fileSize.why);
-    return true;
+    return *report;
 }
 
 void MainWindow::ClearColumn(const Column& column) {
@@ -340,6 +459,7 @@ void MainWindow::ClearColumn(const Column& column) {
 // --- Save As ----------------------------------------------------------------------
 
 void MainWindow::SaveAsClicked() {
+    m_progress->clear();
     FileDialog& dialog = m_platform.fileDialog();
     // Say why there is nothing to save before the user picks a name for it.
     if (m_runner.IsRunning()) {
@@ -360,6 +480,8 @@ void MainWindow::SaveAsClicked() {
             dialog.SetFileName(current);
             Tell(*refused);
         } else if (SaveWorkFileTo(chosen) && !NotSaved) {
+            m_savedPicture = chosen;
+            mnuFileSendMail->setEnabled(true);
             lblFileName->setText(chosen);
             if (ShowOriginalSize())
                 cmdSaveAs->setEnabled(false);
@@ -392,26 +514,62 @@ std::optional<QString> MainWindow::CannotSaveAt(const QString& target) const {
 
 bool MainWindow::SaveWorkFileTo(const QString& target) {
     FileSystem& files = m_platform.files();
-    Status saved = Status::Ok();
-    if (files.FileExists(target)) {
-        const int answer = m_platform.messages().ShowMessage(
-            tr("Overwrite existing file?"), MessageCode::YesNo | MessageCode::Critical,
-            tr("Overwrite original"));
-        if (answer != MessageAnswer::Yes) {
-            Tell(tr("File not saved!"));
-            NotSaved = true;
-            return true;
+    if (!files.FileExists(target)) {
+        if (const Status moved = files.RenameFile(m_state.WorkFile, target); !moved) {
+            Tell(tr("The picture was not saved.\n\n%1").arg(moved.reason()));
+            return false;
         }
-        // The old file stays whole until the new one has taken its place.
-        saved = files.ReplaceFile(m_state.WorkFile, target);
-    } else {
-        saved = files.RenameFile(m_state.WorkFile, target);
+        return true;
     }
-    if (!saved) {
-        Tell(tr("The picture was not saved.\n\n%1").arg(saved.reason()));
+    MessageBoxes& messages = m_platform.messages();
+    if (messages.ShowMessage(tr("Overwrite existing file?"),
+                             MessageCode::YesNo | MessageCode::Critical,
+                             tr("Overwrite original")) != MessageAnswer::Yes) {
+        Tell(tr("File not saved!"));
+        NotSaved = true;
+        return true;
+    }
+    // The trash gets a second name for the old picture, so its own name
+    // keeps showing it, whole, until the new one takes its place.
+    const Result<QString> trashed = m_platform.trash().KeepInTrash(target);
+    if (!trashed &&
+        messages.ShowMessage(tr("The file to be replaced cannot be put in the trash, "
+                                "so it could not be brought back afterwards.\n\n%1"
+                                "\n\nReplace it anyway?")
+                                 .arg(trashed.reason()),
+                             MessageCode::YesNo | MessageCode::Exclamation) != MessageAnswer::Yes) {
+        Tell(tr("File not saved!"));
+        NotSaved = true;
+        return true;
+    }
+    if (const Status replaced = files.ReplaceFile(m_state.WorkFile, target); !replaced) {
+        if (trashed)
+            m_platform.trash().Withdraw(*trashed);
+        Tell(tr("The picture was not saved.\n\n%1").arg(replaced.reason()));
         return false;
     }
+    m_progress->setText(trashed ? tr("The old picture is in the trash: %1").arg(*trashed)
+                                : tr("The old picture was replaced without a copy in the trash."));
     return true;
+}
+
+// --- Send by E-mail -----------------------------------------------------------------
+
+void MainWindow::SendMailClicked() {
+    m_progress->clear();
+    const QString picture = m_savedPicture;
+    if (!m_platform.files().FileExists(picture)) {
+        Tell(tr("The saved picture \"%1\" is no longer there. Save the picture again, then send "
+                "it.")
+                 .arg(picture));
+        return;
+    }
+    m_platform.mail().ComposeWithAttachment(picture, [this, picture](const QString& reason) {
+        Tell(tr("No mail program could be started (%1).\n\nThe shrunk picture is saved as:\n%2\n\n"
+                "Attach it to a new message in your mail program.")
+                 .arg(reason, picture));
+    });
+    m_progress->setText(tr("Opening a new message with %1 attached\u2026").arg(picture));
 }
 
 // --- Other windows ------------------------------------------------------------------
@@ -421,6 +579,9 @@ void MainWindow::ConfigureSizesClicked() {
         m_thresholds, m_platform.settings(), m_platform.messages(),
         [this] { SetSliderPercent(m_thresholds.ResizePercent); }, this);
     frmConfigure.exec();
+    // New thresholds recolour a prediction already shown.
+    if (m_predicted && lblPrediction->isVisible())
+        ShowPrediction();
 }
 
 void MainWindow::HelpInstructionsClicked() {

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "automation/key_script_runner.h"
+#include "platform/clock.h"
+#include "platform/editor_channel.h"
 #include "report/size_report.h"
 #include "windows/main/start_state.h"
 
@@ -30,6 +32,9 @@ public:
     const MainWindowState& state() const { return m_state; }
     bool IsShrinking() const { return m_runner.IsRunning(); }
 
+    // How long the slider must rest before its result is worked out.
+    static constexpr int kPredictionPauseMs = 400;
+
 private:
     // The three labels and circles of one column.
     struct Column {
@@ -42,14 +47,22 @@ private:
     };
 
     void CreateControls();
+    void CreatePredictionControls(QWidget* client);
     void CreateMenus();
     void Load();
     void SetSliderPercent(int percent);
     void OnSliderChanged(int value);
 
+    void SchedulePrediction();
+    void StartPrediction();
+    void OnPrediction(int percent, const Result<PredictedRun>& result);
+    void ShowPrediction();
+    void HidePrediction();
+
     void SelectFileClicked();
     void ResizeClicked();
     void SaveAsClicked();
+    void SendMailClicked();
     void ConfigureSizesClicked();
     void HelpInstructionsClicked();
     void HelpAboutClicked();
@@ -57,8 +70,8 @@ private:
     bool RemoveStaleWorkFile();
     bool StartResize();
     bool ShowOriginalSize();
-    void ShowNewSize();
-    bool FillColumn(const Column& column, const QString& path);
+    std::optional<ColumnReport> ShowNewSize();
+    std::optional<ColumnReport> FillColumn(const Column& column, const QString& path);
     void ClearColumn(const Column& column);
     std::optional<QString> CannotSaveAt(const QString& target) const;
     bool SaveWorkFileTo(const QString& target);
@@ -72,8 +85,25 @@ private:
     MainWindowState m_state;
     KeyScriptRunner m_runner;
     bool NotSaved = false;
+    QString m_savedPicture;  // what Send by E-mail attaches
     RunOutcome m_lastRun;
     QLabel* m_progress = nullptr;
+
+    // The predicted result at the slider's percentage: worked out a pause
+    // after the slider stops, for the picture the Original column shows.
+    std::unique_ptr<OneShotTimer> m_predictionPause;
+    std::unique_ptr<PredictionJob> m_prediction;
+    bool m_pictureMeasured = false;
+    int m_predictedPercent = 0;
+    std::optional<Result<PredictedRun>> m_predicted;  // empty while being worked out
+    QLabel* lblPrediction = nullptr;
+    QLabel* lblPredictWidth = nullptr;
+    QLabel* lblPredictTimes = nullptr;
+    QLabel* lblPredictHeight = nullptr;
+    QLabel* lblPredictFileSize = nullptr;
+    IndicatorCircle* ShapePredictWidth = nullptr;
+    IndicatorCircle* ShapePredictHeight = nullptr;
+    IndicatorCircle* ShapePredictFileSize = nullptr;
 
     QPushButton* cmdSelectFile = nullptr;
     QLabel* lblFileName = nullptr;
@@ -95,6 +125,7 @@ private:
     QPushButton* cmdSaveAs = nullptr;
 
     QAction* mnuFileSaveAs = nullptr;
+    QAction* mnuFileSendMail = nullptr;
     QAction* mnuFileExit = nullptr;
     QAction* mnuConfigureSizes = nullptr;
     QAction* mnuHelpInstructions = nullptr;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/trash.h"
+
+namespace pixcinch {
+
+// The home trash of the freedesktop.org trash rules: $XDG_DATA_HOME/Trash
+// (by default ~/.local/share/Trash) with the file under files/ and where it
+// came from under info/. The entry is a hard link when the picture lies on the
+// same file system, and a copy otherwise.
+class FreedesktopTrash final : public Trash {
+public:
+    Result<QString> KeepInTrash(const QString& path) override;
+    void Withdraw(const QString& trashedPath) override;
+
+    // The trash folder the environment asks for now.
+    static QString HomeTrash();
+};
+
+}  // namespace pixcinch

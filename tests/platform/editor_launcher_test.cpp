@@ -1,0 +1,114 @@
+// The editor program started for a prediction, through the real launcher:
+// its answer arrives on the event thread, and dropping the job stops it.
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+#include "platform/qt/qt_services.h"
+
+using namespace pixcinch;
+
+namespace {
+
+QString EditorPath() {
+    return QDir(qEnvironmentVariable("PIXCINCH_BIN_DIR")).filePath("pixcinch-editor");
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+class EditorLauncherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsTheEditorsAnswer_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("problem");  // empty when the numbers are good
+        QTest::newRow("numbers") << QByteArray("1280 800 131322\n") << QString();
+        QTest::newRow("error") << QByteArray("error: cannot open \"x.jpg\"\n")
+                               << "cannot open \"x.jpg\"";
+        QTest::newRow("nothing") << QByteArray() << "the image editor gave no usable answer";
+        QTest::newRow("too few") << QByteArray("1280 800\n")
+                                 << "the image editor gave no usable answer";
+        QTest::newRow("not numbers")
+            << QByteArray("wide tall big\n") << "the image editor gave no usable answer";
+    }
+    void readsTheEditorsAnswer() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, problem);
+        const Result<PredictedRun> read = ParsePrediction(answer);
+        QCOMPARE(read.reason(), problem);
+        if (read) {
+            QCOMPARE(read->width, 1280);
+            QCOMPARE(read->height, 800);
+            QCOMPARE(read->bytes, 131322);
+        }
+    }
+
+    void predictsInTheEditorProgram() {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString picture = temp.filePath("photo.jpg");
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        QVERIFY(image.save(picture, "JPEG", 90));
+        const QString scratch = temp.filePath("work");
+        QVERIFY(QDir().mkpath(scratch));
+
+        ProcessEditorLauncher launcher(EditorPath());
+        std::optional<Result<PredictedRun>> answer;
+        auto job = launcher.StartPrediction(picture, 37, scratch,
+                                            [&](const Result<PredictedRun>& r) { answer = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30'000);
+        QVERIFY2(answer->ok(), qPrintable(answer->reason()));
+        QCOMPARE((*answer)->width, 74);
+        QCOMPARE((*answer)->height, 37);
+        QVERIFY((*answer)->bytes > 0);
+        QCOMPARE(Entries(scratch), QStringList());
+    }
+
+    void aDroppedPredictionNeverAnswers() {
+        const QString photo =
+            QDir(qEnvironmentVariable("PIXCINCH_PHOTOS")).filePath("phone-4000x3000-orient3.jpg");
+        QVERIFY(QFile::exists(photo));
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        ProcessEditorLauncher launcher(EditorPath());
+        bool answered = false;
+        auto job = launcher.StartPrediction(photo, 95, scratch.path(),
+                                            [&](const Result<PredictedRun>&) { answered = true; });
+        QTest::qWait(50);
+        job.reset();
+        QTest::qWait(500);
+        QVERIFY(!answered);
+
+        // The next prediction clears what the stopped one left behind.
+        std::optional<Result<PredictedRun>> answer;
+        job = launcher.StartPrediction(photo, 5, scratch.path(),
+                                       [&](const Result<PredictedRun>& r) { answer = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30'000);
+        QVERIFY2(answer->ok(), qPrintable(answer->reason()));
+        QCOMPARE(Entries(scratch.path()), QStringList());
+    }
+
+    void aMissingEditorIsAnAnswerToo() {
+        QTemporaryDir scratch;
+        ProcessEditorLauncher launcher(scratch.filePath("no-such-editor"));
+        std::optional<Result<PredictedRun>> answer;
+        auto job = launcher.StartPrediction(scratch.filePath("photo.jpg"), 50, scratch.path(),
+                                            [&](const Result<PredictedRun>& r) { answer = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10'000);
+        QVERIFY(!answer->ok());
+        QVERIFY2(answer->reason().contains(QLatin1String("could not be started")),
+                 qPrintable(answer->reason()));
+    }
+};
+
+QTEST_GUILESS_MAIN(EditorLauncherTest)
+#include "editor_launcher_test.moc"

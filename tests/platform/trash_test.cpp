@@ -1,0 +1,107 @@
+// The freedesktop.org home trash, in a temporary XDG_DATA_HOME.
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/posix/freedesktop_trash.h"
+
+using namespace pixcinch;
+
+namespace {
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+class TrashTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_data;
+    QTemporaryDir m_pictures;
+
+private slots:
+    void init() { qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path())); }
+    void cleanup() {
+        QDir(m_data.path() + "/Trash").removeRecursively();
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void keepsTheFileWhereItIsAndInTheTrash() {
+        const QString picture = m_pictures.filePath("photo.jpg");
+        Write(picture, "old picture");
+        FreedesktopTrash trash;
+        const Result<QString> kept = trash.KeepInTrash(picture);
+        QVERIFY2(kept.ok(), qPrintable(kept.reason()));
+        QCOMPARE(*kept, m_data.filePath("Trash/files/photo.jpg"));
+        QCOMPARE(Contents(picture), QByteArray("old picture"));
+        // A second name for the same file: nothing was copied.
+        QCOMPARE(Inode(*kept), Inode(picture));
+        QCOMPARE(QFileInfo(m_data.filePath("Trash")).permissions() & 0x0077, 0);
+    }
+
+    void sameNamesGetTheirOwnEntries() {
+        FreedesktopTrash trash;
+        QStringList kept;
+        for (const QString folder : {"a", "b", "c"}) {
+            QVERIFY(QDir(m_pictures.path()).mkpath(folder));
+            const QString picture = m_pictures.filePath(folder + "/photo.jpg");
+            Write(picture, folder.toUtf8());
+            const Result<QString> entry = trash.KeepInTrash(picture);
+            QVERIFY2(entry.ok(), qPrintable(entry.reason()));
+            kept << QFileInfo(*entry).fileName();
+            QCOMPARE(Contents(*entry), folder.toUtf8());
+            QVERIFY(Contents(m_data.filePath("Trash/info/" + kept.last() + ".trashinfo"))
+                        .contains("\nPath=" + QFile::encodeName(picture) + "\n"));
+        }
+        QCOMPARE(kept, (QStringList{"photo.jpg", "photo.2.jpg", "photo.3.jpg"}));
+
+        trash.Withdraw(m_data.filePath("Trash/files/photo.2.jpg"));
+        QCOMPARE(QDir(m_data.filePath("Trash/files")).entryList(QDir::Files),
+                 (QStringList{"photo.3.jpg", "photo.jpg"}));
+        QCOMPARE(QDir(m_data.filePath("Trash/info")).entryList(QDir::Files),
+                 (QStringList{"photo.3.jpg.trashinfo", "photo.jpg.trashinfo"}));
+    }
+
+    void aLinkKeepsTheFileItPointsTo() {
+        const QString picture = m_pictures.filePath("real.jpg");
+        Write(picture, "real");
+        const QString link = m_pictures.filePath("link.jpg");
+        QVERIFY(QFile::link(picture, link));
+        const Result<QString> kept = FreedesktopTrash().KeepInTrash(link);
+        QVERIFY(kept.ok());
+        QCOMPARE(QFileInfo(*kept).fileName(), QStringLiteral("real.jpg"));
+        QVERIFY(!QFileInfo(*kept).isSymLink());
+    }
+
+    void aTrashThatCannotBeMadeSaysWhy() {
+        Write(m_data.filePath("blocked"), "");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.filePath("blocked")));
+        const QString picture = m_pictures.filePath("photo.jpg");
+        Write(picture, "old picture");
+        const Result<QString> kept = FreedesktopTrash().KeepInTrash(picture);
+        QVERIFY(!kept.ok());
+        QVERIFY2(kept.reason().contains(QLatin1String("trash")), qPrintable(kept.reason()));
+        QCOMPARE(Contents(picture), QByteArray("old picture"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TrashTest)
+#include "trash_test.moc"
