@@ -80,6 +80,27 @@ private slots:
                  (QStringList{"photo.3.jpg.trashinfo", "photo.jpg.trashinfo"}));
     }
 
+    // No hard link reaches across file systems: the trash gets a copy.
+    void aPictureOnAnotherFileSystemIsCopied() {
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/pixcinch-trash-test-XXXXXX"));
+        struct stat here {
+        }, there{};
+        if (!elsewhere.isValid() ||
+            ::stat(QFile::encodeName(m_data.path()).constData(), &here) != 0 ||
+            ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 ||
+            here.st_dev == there.st_dev)
+            QSKIP("no second file system to put the picture on");
+        const QString picture = elsewhere.filePath("photo.jpg");
+        Write(picture, "old picture");
+        QFile::setPermissions(picture, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const Result<QString> kept = FreedesktopTrash().KeepInTrash(picture);
+        QVERIFY2(kept.ok(), qPrintable(kept.reason()));
+        QCOMPARE(Contents(*kept), QByteArray("old picture"));
+        QVERIFY(Inode(*kept) != Inode(picture));
+        QCOMPARE(QFileInfo(*kept).permissions(), QFileInfo(picture).permissions());
+        QCOMPARE(Contents(picture), QByteArray("old picture"));
+    }
+
     void aLinkKeepsTheFileItPointsTo() {
         const QString picture = m_pictures.filePath("real.jpg");
         Write(picture, "real");

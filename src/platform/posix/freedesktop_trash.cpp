@@ -168,14 +168,15 @@ Result<QString> FreedesktopTrash::KeepInTrash(const QString& path) {
         }
         // Another file system, or one without hard links.
         if (error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP) {
-            if (Status copied = CopyNew(real, filesPath); copied)
+            const Status copied = CopyNew(real, filesPath);
+            if (copied)
                 return filesPath;
-            else if (!QFileInfo::exists(filesPath)) {
-                ::unlink(Native(infoPath).constData());
-                return copied;
-            }
             ::unlink(Native(infoPath).constData());
-            continue;
+            // A name taken under files/ alone (an entry half restored by
+            // hand) only means: try the next name.
+            if (QFileInfo::exists(filesPath))
+                continue;
+            return copied;
         }
         ::unlink(Native(infoPath).constData());
         return Status::Failure(
