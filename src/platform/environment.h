@@ -21,10 +21,13 @@ public:
     // The platform's path separator ('/' or '\\').
     virtual QChar PathSeparator() const = 0;
 
-    // A directory only this user can enter, with a stable name, under
-    // `tmpValue` when it is not empty, otherwise under the platform's runtime
-    // or temporary location. Created when missing; refused when it exists but
-    // belongs to someone else, is a link, or others may enter it.
+    // A directory only this running copy of the program uses, inside one
+    // only this user can enter, with a stable name, under `tmpValue` when it
+    // is not empty, otherwise under the platform's runtime or temporary
+    // location. The user's directory is created when missing and refused
+    // when it exists but belongs to someone else, is a link, or others may
+    // enter it. What copies no longer running left there is removed first.
+    // Asked again, gives the same directory.
     virtual Result<QString> PrivateWorkDirectory(const QString& tmpValue) = 0;
 };
 

@@ -14,12 +14,11 @@ if [ -f "${PIXCINCH_PHOTOS:-}/canon-1920x1280-q98.jpg" ]; then
 else
     convert -size 1920x1280 plasma:fractal -quality 95 "$photo"
 fi
-work="$TMP/pixcinch-$(id -u)/smaller.jpg"
-
 "$E2E_BIN/pixcinch" &
 app=$!
 E2E_PIDS+=($app)
 main=$(wait_window Pixcinch 15) || fail "the main window did not appear"
+work=$(work_file "$app") || fail "the program holds no work folder of its own"
 shot 01-start
 
 # Select File: the real open dialog, a path typed into it.

@@ -19,7 +19,6 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 photo="$E2E_TMP/pictures/photo.jpg"
 mkdir -p "$(dirname "$photo")"
 cp "$PIXCINCH_PHOTOS/canon-1920x1280-q98.jpg" "$photo"
-work="$TMP/pixcinch-$(id -u)/smaller.jpg"
 
 # Debian's own Python, the one python3-gi is built for.
 texts() { /usr/bin/python3 "$here/accessible_texts.py" Pixcinch 2>/dev/null || true; }
@@ -40,6 +39,7 @@ described() { texts | awk -F'\t' -v d="$1" '$3 == d { print $2; exit }'; }
 app=$!
 E2E_PIDS+=($app)
 main=$(wait_window Pixcinch 15) || fail "the main window did not appear"
+work=$(work_file "$app") || fail "the program holds no work folder of its own"
 wait_text "^push button	&?Select File" 20 >/dev/null || fail "the window is not on the accessibility bus"
 
 keys "$main" alt+s

@@ -48,6 +48,34 @@ wait_window() {
     return 1
 }
 
+# window_of PID NAME [SECONDS]: the id of the first visible window called
+# NAME that the process PID shows.
+window_of() {
+    local id
+    for _ in $(seq $((${3:-10} * 10))); do
+        id=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n1 || true)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# work_file PID: the work file of the running copy PID, found through the
+# lock it holds in its own work folder.
+work_file() {
+    local fd target
+    for _ in $(seq 50); do
+        for fd in /proc/"$1"/fd/*; do
+            target=$(readlink "$fd" 2>/dev/null) || continue
+            case $target in
+                "$TMP"/pixcinch-*/copy-*/lock) echo "${target%/lock}/smaller.jpg"; return 0 ;;
+            esac
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
 # wait_gone NAME [SECONDS]
 wait_gone() {
     for _ in $(seq $((${2:-10} * 10))); do

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <memory>
 
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
@@ -576,13 +577,45 @@ private slots:
         QCOMPARE(Snapshot(base.path()), before);
     }
 
-    void privateWorkDirectoryIsUnderTmp() {
+    // Two copies running at once never share a work folder; a copy that
+    // starts removes what copies no longer running left, and nothing else.
+    void everyRunningCopyHasAWorkFolderOfItsOwn() {
         QTemporaryDir tmp;
-        PosixEnvironment environment;
-        const Result<QString> made = environment.PrivateWorkDirectory(tmp.path());
-        QVERIFY2(made, qPrintable(made.reason()));
-        QCOMPARE(QFileInfo(*made).absolutePath(), tmp.path());
-        QCOMPARE(Mode(*made), 0700);
+        const QString privateDir = tmp.filePath(QStringLiteral("pixcinch-%1").arg(::geteuid()));
+        auto first = std::make_unique<PosixEnvironment>();
+        PosixEnvironment second;
+        const Result<QString> firstDir = first->PrivateWorkDirectory(tmp.path());
+        const Result<QString> secondDir = second.PrivateWorkDirectory(tmp.path());
+        QVERIFY2(firstDir && secondDir, qPrintable(firstDir.reason() + secondDir.reason()));
+        QVERIFY(*firstDir != *secondDir);
+        QCOMPARE(second.PrivateWorkDirectory(tmp.path()).value(), *secondDir);
+        for (const QString& dir : {*firstDir, *secondDir})
+            QCOMPARE(QFileInfo(dir).absolutePath(), privateDir);
+        QCOMPARE(Mode(privateDir), 0700);
+
+        WriteFile(*firstDir + QStringLiteral("/smaller.jpg"), "first's picture");
+        WriteFile(*firstDir + QStringLiteral("/.smaller.jpg.0a1b2c3d.tmp"), "half saved");
+        WriteFile(*secondDir + QStringLiteral("/smaller.jpg"), "second's picture");
+        // Left by copies that used the private folder itself.
+        for (const char* old :
+             {"smaller.jpg", ".smaller.jpg.99aa88bb.tmp", ".pixcinch-editor-7.jpg"})
+            WriteFile(privateDir + QLatin1Char('/') + QLatin1String(old), "old");
+        WriteFile(privateDir + QStringLiteral("/notes.txt"), "not ours to judge");
+        first.reset();  // the first copy ends, as a kill would end it
+
+        PosixEnvironment third;
+        const Result<QString> thirdDir = third.PrivateWorkDirectory(tmp.path());
+        QVERIFY2(thirdDir, qPrintable(thirdDir.reason()));
+
+        QVERIFY(!QFileInfo::exists(*firstDir));
+        QCOMPARE(ReadFile(*secondDir + QStringLiteral("/smaller.jpg")),
+                 QByteArray("second's picture"));
+        QStringList left =
+            QDir(privateDir)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        left.removeOne(QFileInfo(*secondDir).fileName());
+        left.removeOne(QFileInfo(*thirdDir).fileName());
+        QCOMPARE(left, QStringList{"notes.txt"});
     }
 
     void nameFilters_data() {
