@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/status.h"
 
@@ -30,6 +31,11 @@ public:
     virtual PathKind KindOf(const QString& path) const = 0;
 
     virtual Result<qint64> FileSize(const QString& path) const = 0;
+
+    // Removes the files and links in `folder` (not below it) whose names
+    // match one of the wildcard patterns, hidden ones included. Says what
+    // could not be removed.
+    virtual Status RemoveFilesMatching(const QString& folder, const QStringList& patterns) = 0;
 
     // Moves a file, also into another directory or onto another file system.
     // Never replaces anything at the new path; the old file is removed only

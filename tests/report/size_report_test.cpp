@@ -81,6 +81,9 @@ class SizelessFileSystem final : public FileSystem {
 public:
     bool FileExists(const QString& path) const override { return real.FileExists(path); }
     PathKind KindOf(const QString& path) const override { return real.KindOf(path); }
+    Status RemoveFilesMatching(const QString& folder, const QStringList& patterns) override {
+        return real.RemoveFilesMatching(folder, patterns);
+    }
     Status DeleteFile(const QString& path) override { return real.DeleteFile(path); }
     Result<qint64> FileSize(const QString& path) const override {
         return Status::Failure(QStringLiteral("Cannot find \"%1\"").arg(path));

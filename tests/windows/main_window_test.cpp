@@ -358,6 +358,32 @@ private slots:
         QVERIFY(QFile::exists(rig.WorkFile()));
     }
 
+    // An editor ended during its save leaves hidden files; each run starts
+    // without them, and leaves everything else in the folder alone.
+    void everyRunStartsWithoutTheEditorsLeftovers() {
+        Rig rig;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
+        const QStringList leftovers{".smaller.jpg.0a1b2c3d.tmp", ".pixcinch-editor-42.jpg",
+                                    "..pixcinch-editor-42.jpg.ffff0000.tmp"};
+        const auto leave = [&] {
+            for (const QString& name : leftovers)
+                QVERIFY(QFile(rig.work.filePath(name)).open(QIODevice::WriteOnly));
+        };
+        QVERIFY(QFile(rig.work.filePath("lock")).open(QIODevice::WriteOnly));
+        rig.platform.dialog.answers = {photo};
+
+        leave();
+        rig.Click("cmdSelectFile");
+        QCOMPARE(QDir(rig.work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lock"});
+
+        rig.platform.fakeClock.Advance(5'000);
+        leave();
+        rig.Click("cmdResize");
+        QCOMPARE(QDir(rig.work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lock"});
+        QVERIFY(!rig.platform.editors.started.front()->running);
+    }
+
     void aRunWithoutAPictureSaysSo() {
         Rig rig;
         rig.platform.editors.autoAnswer = true;

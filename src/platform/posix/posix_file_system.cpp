@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <cctype>
 #include <cerrno>
@@ -268,6 +269,19 @@ PathKind PosixFileSystem::KindOf(const QString& path) const {
     if (S_ISDIR(st.st_mode))
         return PathKind::Folder;
     return PathKind::Other;
+}
+
+Status PosixFileSystem::RemoveFilesMatching(const QString& folder, const QStringList& patterns) {
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    Status result = Status::Ok();
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (::unlink(Native(path).constData()) != 0 && result)
+            result = Failed(QStringLiteral("Cannot delete"), path);
+    }
+    return result;
 }
 
 Status PosixFileSystem::RenameFile(const QString& oldPath, const QString& newPath) {

@@ -10,6 +10,7 @@ public:
     Status DeleteFile(const QString& path) override;
     PathKind KindOf(const QString& path) const override;
     Result<qint64> FileSize(const QString& path) const override;
+    Status RemoveFilesMatching(const QString& folder, const QStringList& patterns) override;
     Status RenameFile(const QString& oldPath, const QString& newPath) override;
     Status ReplaceFile(const QString& source, const QString& target) override;
 };

@@ -365,6 +365,12 @@ bool MainWindow::RemoveStaleWorkFile() {
 }
 
 bool MainWindow::StartResize() {
+    // The editor of a run still going ends first, so that nothing it writes
+    // late can pass for this run's picture, and what it left goes.
+    m_runner.Stop();
+    if (!RemoveStaleWorkFile())
+        return false;
+    (void)m_platform.files().RemoveFilesMatching(m_state.WorkDir, EditorTemporaryNames());
     ClearColumn(m_new);
     const Status started = m_runner.StartResize();
     if (!started) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace pixcinch {
 
@@ -12,6 +13,7 @@ struct MainWindowState {
     QString AppDir;           // the program's directory, ending in a separator
     float OsVersion = 0;      // only ever compared with 6
     QString WorkFile;         // where a shrink run leaves its picture; empty when unusable
+    QString WorkDir;          // the folder of the work file
     QString KeysTempDir;      // the work file's directory, written in keystroke notation
     QString WorkFileProblem;  // why there is no work file, for the user
 };
@@ -21,5 +23,9 @@ struct MainWindowState {
 // rather than at a fixed name in a shared place, where another user could
 // plant a link or a file.
 MainWindowState ComputeStartState(const AppInfo& app, Environment& environment);
+
+// The temporary files the editor makes beside the work file while it saves;
+// an editor ended during a save leaves them behind.
+QStringList EditorTemporaryNames();
 
 }  // namespace pixcinch
