@@ -1,11 +1,11 @@
 #include "editor/editor.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <random>
-#include <system_error>
 #include <utility>
+
+#include "platform/native_files.h"
 
 namespace pixcinch::editor {
 namespace {
@@ -112,27 +112,26 @@ jpeg::ShrinkResult JpegFiles::Shrink(const std::string& inputPath, const std::st
 }
 
 std::string JpegFiles::FreshPathBeside(const std::string& near) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(near).parent_path();
+    const std::size_t slash = near.find_last_of(native::PathSeparators());
+    const std::string folder =
+        slash == std::string::npos ? std::string() : near.substr(0, slash + 1);
     std::random_device seed;
     std::mt19937 random(seed());
     for (;;) {
-        const fs::path candidate =
-            dir / (".pixcinch-editor-" + std::to_string(random() % 1'000'000'000) + ".jpg");
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(candidate, ec))) {
-            return candidate.string();
+        const std::string candidate =
+            folder + ".pixcinch-editor-" + std::to_string(random() % 1'000'000'000) + ".jpg";
+        if (native::KindAt(candidate) == native::PathKind::Missing) {
+            return candidate;
         }
     }
 }
 
 void JpegFiles::Remove(const std::string& path) {
-    std::error_code ignored;  // an intermediate left behind costs disk, not data
-    std::filesystem::remove(path, ignored);
+    native::RemoveQuietly(path);  // an intermediate left behind costs disk, not data
 }
 
 std::string WithJpegExtension(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
+    const std::size_t slash = name.find_last_of(native::PathSeparators());
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && dot > 0) {

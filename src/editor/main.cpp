@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "editor/editor.h"
+#include "platform/native_files.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int Predict(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pixcinch::native::UseBinaryStandardStreams();
     if (argc >= 2 && std::string_view(argv[1]) == "--predict") {
         return Predict(argc, argv);
     }

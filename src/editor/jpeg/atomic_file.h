@@ -2,7 +2,7 @@
 
 // Writing a file so that the name shows either the old content or the whole
 // new one, never half of it: the bytes go to a temporary file beside the
-// target, which is synced and then renamed over it.
+// target, which is flushed to disk and then renamed over it.
 //
 // A symbolic link at the target is replaced by the new file (rename replaces
 // the link itself); the file the link pointed to is never written. This is
@@ -35,7 +35,7 @@ public:
     bool Commit();
 
 private:
-    bool Fail(const std::string& what, int error);
+    bool Fail(const std::string& what);
 
     std::string target_;
     std::string temporary_;

@@ -1,9 +1,5 @@
 #include "editor/jpeg/input_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -69,10 +65,6 @@ bool LooksLikeText(const unsigned char* head, std::size_t length, bool fileGoesO
     return length > 0;
 }
 
-std::string ErrnoText(int error) {
-    return std::strerror(error);
-}
-
 }  // namespace
 
 std::string DescribeContent(const unsigned char* head, std::size_t length, bool fileGoesOn) {
@@ -90,68 +82,46 @@ std::string DescribeContent(const unsigned char* head, std::size_t length, bool 
 
 InputFile OpenJpegInput(const std::string& path) {
     InputFile result;
-    // open() + fstat() rather than stat() + fopen(): what we judge is the very
-    // file we then read, even if the name is replaced in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
+    native::OpenedFile opened = native::OpenForReading(path);
+    switch (opened.problem) {
+        case native::OpenedFile::Problem::None:
+            break;
+        case native::OpenedFile::Problem::Missing:
             result.problem = Problem::Missing;
             result.detail = "the file does not exist";
-        } else {
+            return result;
+        case native::OpenedFile::Problem::Folder:
             result.problem = Problem::Unreadable;
-            result.detail = "the file cannot be opened: " + ErrnoText(error);
-        }
-        return result;
+            result.detail = "this is a folder, not a file";
+            return result;
+        case native::OpenedFile::Problem::NotAFile:
+            result.problem = Problem::Unreadable;
+            result.detail = "this is not a regular file";
+            return result;
+        case native::OpenedFile::Problem::Failed:
+            result.problem = Problem::Unreadable;
+            result.detail = "the file cannot be opened: " + opened.reason;
+            return result;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        result.problem = Problem::Unreadable;
-        result.detail = "the file cannot be examined: " + ErrnoText(error);
-        return result;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        result.problem = Problem::Unreadable;
-        result.detail = "this is a folder, not a file";
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        // A FIFO or device could block forever or never end.
-        ::close(fd);
-        result.problem = Problem::Unreadable;
-        result.detail = "this is not a regular file";
-        return result;
-    }
-    if (st.st_size == 0) {
-        ::close(fd);
+    if (opened.bytes == 0) {
         result.problem = Problem::Empty;
         result.detail = "the file is empty (0 bytes)";
         return result;
     }
-    FilePtr file(::fdopen(fd, "rb"));
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        result.problem = Problem::Unreadable;
-        result.detail = "the file cannot be opened: " + ErrnoText(error);
-        return result;
-    }
+    FilePtr file = std::move(opened.file);
 
     unsigned char head[16] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file.get());
     if (got == 0 && std::ferror(file.get())) {
         result.problem = Problem::Unreadable;
-        result.detail = "the file cannot be read: " + ErrnoText(errno);
+        result.detail = "the file cannot be read: " + std::string(std::strerror(errno));
         return result;
     }
     // Every JPEG starts with its start marker. What follows it is libjpeg's to
     // judge: stray bytes before the next marker are harmless, and a start
     // marker followed by nothing usable is a damaged JPEG, not another format.
     if (got < 2 || head[0] != 0xFF || head[1] != 0xD8) {
-        const std::string kind = DescribeContent(head, got, st.st_size > std::int64_t(got));
+        const std::string kind = DescribeContent(head, got, opened.bytes > std::int64_t(got));
         result.problem = Problem::NotJpeg;
         result.detail = kind.empty() ? "the file is not a JPEG picture"
                                      : "the file is not a JPEG picture; it seems to be " + kind;
@@ -159,7 +129,7 @@ InputFile OpenJpegInput(const std::string& path) {
     }
     std::rewind(file.get());
     result.file = std::move(file);
-    result.bytes = st.st_size;
+    result.bytes = opened.bytes;
     return result;
 }
 

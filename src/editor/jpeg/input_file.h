@@ -10,13 +10,11 @@
 #include <string>
 
 #include "editor/jpeg/jpeg_codec.h"
+#include "platform/native_files.h"
 
 namespace pixcinch::jpeg {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using native::FilePtr;
 
 struct InputFile {
     Problem problem = Problem::None;

@@ -1,47 +1,11 @@
 #include "editor/jpeg/oriented_buffer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "platform/native_files.h"
+
 namespace pixcinch::jpeg {
-namespace {
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool ReadAll(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-        offset += n;
-    }
-    return true;
-}
-
-}  // namespace
 
 OrientedBuffer::OrientedBuffer(int width, int height, int channels, Orientation orientation,
                                std::size_t memoryBudget)
@@ -57,11 +21,12 @@ OrientedBuffer::OrientedBuffer(int width, int height, int channels, Orientation 
     if (total <= memoryBudget) {
         memory_.resize(total);
     } else {
-        // tmpfile() is unlinked from the start: nothing is left behind even if
-        // the process is killed mid-way.
-        file_ = std::tmpfile();
-        if (file_ == nullptr) {
-            error_ = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        // Nothing is left behind, even if the process is killed mid-way.
+        plain::Result<native::FilePtr> scratch = native::ScratchFile();
+        if (scratch) {
+            file_ = scratch.value().release();
+        } else {
+            error_ = "cannot create a temporary file: " + scratch.reason();
         }
         tileScratch_.resize(tileBytes_);
     }
@@ -105,9 +70,13 @@ bool OrientedBuffer::FlushBand() {
                         band_.data() + std::size_t(r) * rowBytes + std::size_t(tx) * tileRowBytes,
                         std::size_t(columns) * channels_);
         }
-        if (file_ != nullptr &&
-            !WriteAll(fileno(file_), tile, tileBytes_, off_t(index * tileBytes_))) {
-            error_ = std::string("cannot write the temporary file: ") + std::strerror(errno);
+        if (file_ == nullptr) {
+            continue;
+        }
+        if (const plain::Status written =
+                native::WriteAt(file_, tile, tileBytes_, std::int64_t(index * tileBytes_));
+            !written) {
+            error_ = "cannot write the temporary file: " + written.reason();
             return false;
         }
     }
@@ -178,8 +147,10 @@ bool OrientedBuffer::LoadBandTiles(int uprightTop) {
                 continue;
             }
             std::uint8_t* dst = cacheBytes_.data() + slot * tileBytes_;
-            if (!ReadAll(fileno(file_), dst, tileBytes_, off_t(index * tileBytes_))) {
-                error_ = std::string("cannot read the temporary file: ") + std::strerror(errno);
+            if (const plain::Status read =
+                    native::ReadAt(file_, dst, tileBytes_, std::int64_t(index * tileBytes_));
+                !read) {
+                error_ = "cannot read the temporary file: " + read.reason();
                 return false;
             }
             cacheTiles_[slot] = dst;

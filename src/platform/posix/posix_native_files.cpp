@@ -1,0 +1,196 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/native_files.h"
+
+namespace pixcinch::native {
+namespace {
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The process umask, read without changing it: umask() can only be read by
+// setting it, which would race with other threads creating files.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 022;
+}
+
+}  // namespace
+
+PathKind KindAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return PathKind::Missing;
+    if (S_ISLNK(st.st_mode))
+        return PathKind::Link;
+    if (S_ISDIR(st.st_mode))
+        return PathKind::Folder;
+    return S_ISREG(st.st_mode) ? PathKind::File : PathKind::Other;
+}
+
+OpenedFile OpenForReading(const std::string& path) {
+    OpenedFile result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        result.problem = error == ENOENT || error == ENOTDIR ? OpenedFile::Problem::Missing
+                                                             : OpenedFile::Problem::Failed;
+        result.reason = Reason(error);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.problem = OpenedFile::Problem::Failed;
+        result.reason = Reason(errno);
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO or device could block forever or never end.
+        result.problem =
+            S_ISDIR(st.st_mode) ? OpenedFile::Problem::Folder : OpenedFile::Problem::NotAFile;
+        ::close(fd);
+        return result;
+    }
+    result.file.reset(::fdopen(fd, "rb"));
+    if (!result.file) {
+        result.problem = OpenedFile::Problem::Failed;
+        result.reason = Reason(errno);
+        ::close(fd);
+        return result;
+    }
+    result.bytes = st.st_size;
+    return result;
+}
+
+NewFile CreateNewFile(const std::string& path, const std::string& like) {
+    NewFile result;
+    mode_t mode = 0666 & ~CurrentUmask();
+    struct stat st {};
+    if (!like.empty() && ::lstat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 0777;  // a replacement keeps the replaced file's permissions
+    // O_EXCL: never open a file (or follow a link) someone else put there.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        result.nameTaken = errno == EEXIST;
+        result.reason = "cannot create a file in " + DirectoryOf(path) + ": " + Reason(errno);
+        return result;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        result.reason = "cannot set the new file's permissions: " + Reason(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
+        return result;
+    }
+    result.file.reset(::fdopen(fd, "wb"));
+    if (!result.file) {
+        result.reason = "cannot write the new file: " + Reason(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    return result;
+}
+
+plain::Status Truncate(std::FILE* file) {
+    if (std::fflush(file) != 0 || ::ftruncate(fileno(file), 0) != 0)
+        return plain::Status::Failure(Reason(errno));
+    std::rewind(file);
+    return plain::Status::Ok();
+}
+
+plain::Status FlushToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0 || std::ferror(file))
+        return plain::Status::Failure(Reason(std::ferror(file) ? EIO : errno));
+    // Without fsync a crash right after a rename can leave an empty file under
+    // the target's name: the rename reaches the disk before the data.
+    if (::fsync(fileno(file)) != 0)
+        return plain::Status::Failure(Reason(errno));
+    return plain::Status::Ok();
+}
+
+plain::Status RenameOver(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return plain::Status::Failure(Reason(errno));
+    // Make the rename itself durable; the data is already safe if this fails.
+    const int dir = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return plain::Status::Ok();
+}
+
+void RemoveQuietly(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno == EISDIR)
+        ::rmdir(path.c_str());
+}
+
+plain::Result<FilePtr> ScratchFile() {
+    // tmpfile() is unlinked from the start: nothing is left behind even if
+    // the process is killed mid-way.
+    FilePtr file(std::tmpfile());
+    if (!file)
+        return plain::Status::Failure(Reason(errno));
+    return file;
+}
+
+plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(fileno(file), bytes, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return plain::Status::Failure(Reason(errno));
+        if (n == 0)
+            return plain::Status::Failure("the file ends too early");
+        bytes += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return plain::Status::Ok();
+}
+
+plain::Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fileno(file), bytes, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return plain::Status::Failure(Reason(n < 0 ? errno : ENOSPC));
+        bytes += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return plain::Status::Ok();
+}
+
+std::string_view PathSeparators() {
+    return "/";
+}
+
+void UseBinaryStandardStreams() {
+    // Nothing to do: POSIX streams carry bytes unchanged.
+}
+
+}  // namespace pixcinch::native
