@@ -1,0 +1,227 @@
+#include "platform/win32/win32_environment.h"
+
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <aclapi.h>
+#include <sddl.h>
+// clang-format on
+
+#include <memory>
+#include <vector>
+
+#include "platform/win32/wide_text.h"
+
+namespace pixcinch::win32 {
+namespace {
+
+struct LocalFreer {
+    void operator()(void* p) const { LocalFree(p); }
+};
+
+// Closes a handle on every path out of a function.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle() {
+        if (valid())
+            CloseHandle(m_handle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// The security identifier of the user this process runs as.
+plain::Result<std::vector<BYTE>> CurrentUserSid() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return plain::Status::Failure(LastErrorMessage());
+    const Handle token(raw);
+    DWORD bytes = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &bytes);
+    std::vector<BYTE> buffer(bytes);
+    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), bytes, &bytes))
+        return plain::Status::Failure(LastErrorMessage());
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    const BYTE* start = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(start, start + GetLengthSid(sid));
+}
+
+std::wstring SidText(PSID sid) {
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text))
+        return {};
+    const std::unique_ptr<wchar_t, LocalFreer> owned(text);
+    return text;
+}
+
+// Full control for the user alone, inherited by everything inside, and no
+// entries inherited from the parent folder.
+std::unique_ptr<void, LocalFreer> PrivateDescriptor(const std::wstring& sid) {
+    const std::wstring sddl = L"O:" + sid + L"D:P(A;OICI;FA;;;" + sid + L")";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return nullptr;
+    return std::unique_ptr<void, LocalFreer>(descriptor);
+}
+
+// True when every entry of the list grants access to `user` only.
+bool OnlyUserAllowed(const ACL* dacl, PSID user) {
+    if (dacl == nullptr)
+        return false;  // no list at all: everyone may do everything
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(const_cast<ACL*>(dacl), i, &entry))
+            return false;
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        if (header->AceType == ACCESS_DENIED_ACE_TYPE)
+            continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            return false;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (!EqualSid(const_cast<DWORD*>(&allowed->SidStart), user))
+            return false;
+    }
+    return true;
+}
+
+plain::Status Refuse(const std::string& path, const std::string& why) {
+    return plain::Status::Failure("The work folder \"" + path + "\" " + why);
+}
+
+}  // namespace
+
+std::string Win32Environment::EnvironmentValue(const std::string& name) const {
+    const std::wstring wide = Widen(name);
+    std::wstring value(64, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            GetEnvironmentVariableW(wide.c_str(), value.data(), DWORD(value.size()));
+        if (length == 0)
+            return {};
+        if (length < value.size()) {
+            value.resize(length);
+            return Narrow(value);
+        }
+        value.resize(length);  // the count includes the NUL when too small
+    }
+}
+
+float VersionNumber(unsigned long major, unsigned long minor) {
+    float fraction = float(minor);
+    while (fraction >= 1.0f)
+        fraction /= 10.0f;
+    return float(major) + fraction;
+}
+
+float Win32Environment::OsVersionNumber() const {
+    // GetVersionExW answers 6.2 to every program without a compatibility
+    // manifest; the kernel's own call tells the truth.
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto rtlGetVersion =
+        ntdll == nullptr ? nullptr
+                         : reinterpret_cast<RtlGetVersionFunction>(
+                               reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (rtlGetVersion != nullptr && rtlGetVersion(&info) == 0)
+        return VersionNumber(info.dwMajorVersion, info.dwMinorVersion);
+    return 6.0f;  // every system this program runs on is 6 or later
+}
+
+plain::Result<std::string> Win32Environment::PrivateWorkDirectory(const std::string& tmpValue) {
+    plain::Result<std::vector<BYTE>> userSid = CurrentUserSid();
+    if (!userSid)
+        return Refuse("", "cannot be made: the user is unknown: " + userSid.reason());
+    const PSID user = const_cast<BYTE*>(userSid->data());
+    const std::wstring sid = SidText(user);
+
+    std::wstring base = Widen(tmpValue);
+    if (base.empty()) {
+        wchar_t folder[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+        if (length == 0 || length > MAX_PATH)
+            return plain::Status::Failure("There is no folder for temporary files");
+        base.assign(folder, length);
+    }
+    while (!base.empty() && (base.back() == L'\\' || base.back() == L'/'))
+        base.pop_back();
+    const std::wstring path = base + L"\\pixcinch-" + sid;
+    const std::string shown = Narrow(path);
+
+    const auto descriptor = PrivateDescriptor(sid);
+    if (!descriptor)
+        return Refuse(shown, "cannot be made: " + LastErrorMessage());
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    if (!CreateDirectoryW(path.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return Refuse(shown, "cannot be made: " + LastErrorMessage());
+
+    // The name is predictable, so someone else may have made it first: trust
+    // it only when it is a real folder of ours that nobody else can enter.
+    const Handle folder(
+        CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!folder.valid())
+        return Refuse(shown, "cannot be used: " + LastErrorMessage());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(folder.get(), &info))
+        return Refuse(shown, "cannot be used: " + LastErrorMessage());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return Refuse(shown, "is not a folder");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return Refuse(shown, "is a link to another place");
+
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR found = nullptr;
+    const DWORD read = GetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                       &owner, nullptr, &dacl, nullptr, &found);
+    if (read != ERROR_SUCCESS)
+        return Refuse(shown, "cannot be checked: " + SystemMessage(read));
+    const std::unique_ptr<void, LocalFreer> foundOwned(found);
+    if (owner == nullptr || !EqualSid(owner, user))
+        return Refuse(shown, "belongs to another user");
+    if (!OnlyUserAllowed(dacl, user)) {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL privateDacl = nullptr;
+        GetSecurityDescriptorDacl(descriptor.get(), &present, &privateDacl, &defaulted);
+        const DWORD closed =
+            SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, privateDacl, nullptr);
+        if (closed != ERROR_SUCCESS)
+            return Refuse(shown, "is open to other users");
+    }
+    return shown;
+}
+
+std::string AppPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const auto slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return {};
+    // A drive root keeps its backslash: "C:\".
+    const bool root = slash == 2 && path[1] == L':';
+    return Narrow(path.substr(0, root ? slash + 1 : slash));
+}
+
+}  // namespace pixcinch::win32

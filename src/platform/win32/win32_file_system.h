@@ -1,0 +1,35 @@
+#pragma once
+
+// Files on disk with Windows semantics. Paths are full paths in UTF-8.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/plain_status.h"
+
+namespace pixcinch::win32 {
+
+class Win32FileSystem {
+public:
+    // True exactly when a file (not a folder) exists at the path.
+    bool FileExists(const std::string& path) const;
+
+    // Removes a file without force: a read-only file is refused, as the user
+    // would expect from a careful program.
+    plain::Status DeleteFile(const std::string& path);
+
+    plain::Result<std::int64_t> FileSize(const std::string& path) const;
+
+    // Moves a file, also into another folder or onto another drive. Never
+    // replaces anything at the new path; a copy across drives is complete on
+    // disk before the old file is removed.
+    plain::Status RenameFile(const std::string& oldPath, const std::string& newPath);
+
+    // Gives `target` the content of `source`, then removes `source`. At every
+    // moment `target` holds either its old or its new content, complete: the
+    // new content is written and flushed beside it and takes its place in one
+    // step, keeping the replaced file's attributes and permissions.
+    plain::Status ReplaceFile(const std::string& source, const std::string& target);
+};
+
+}  // namespace pixcinch::win32

@@ -1,0 +1,248 @@
+#include "platform/win32/win32_process.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
+
+namespace pixcinch::win32 {
+namespace {
+
+// Closes a handle on every path out of a function.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return m_handle; }
+    HANDLE* out() { return &m_handle; }
+    void Close() {
+        if (m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+        m_handle = nullptr;
+    }
+
+private:
+    HANDLE m_handle = nullptr;
+};
+
+class PipeEditorChannel final : public EditorChannel {
+public:
+    ~PipeEditorChannel() override { Stop(); }
+
+    plain::Status Start(const std::string& program) {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        Handle childInput, childOutput;
+        if (!CreatePipe(childInput.out(), m_input.out(), &inheritable, 0) ||
+            !CreatePipe(m_output.out(), childOutput.out(), &inheritable, 0))
+            return Failure(program, LastErrorMessage());
+        // Only the child's ends are handed down; ours stay with us, or the
+        // child would hold its own input open and never see its end.
+        SetHandleInformation(m_input.get(), HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(m_output.get(), HANDLE_FLAG_INHERIT, 0);
+        // Its diagnostics are of no use to the user; its answers say what failed.
+        Handle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inheritable, OPEN_EXISTING, 0, nullptr));
+
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childInput.get();
+        startup.hStdOutput = childOutput.get();
+        startup.hStdError = nul.get();
+        PROCESS_INFORMATION started{};
+        std::wstring commandLine = CommandLine(program, {});
+        if (!CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                            &startup, &started))
+            return Failure(program, LastErrorMessage());
+        CloseHandle(started.hThread);
+        *m_process.out() = started.hProcess;
+        // Closing our copies of the child's ends lets a read see the child end.
+        childInput.Close();
+        childOutput.Close();
+        m_reader = std::thread([this] { ReadAnswers(); });
+        return plain::Status::Ok();
+    }
+
+    void Send(const std::string& record) override {
+        const std::string line = record + "\n";
+        DWORD written = 0;
+        // A child that has gone shows as its exit, reported by the reader.
+        WriteFile(m_input.get(), line.data(), DWORD(line.size()), &written, nullptr);
+    }
+
+    void Stop() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_lines.clear();
+            m_exit.reset();
+        }
+        if (m_process.get() != nullptr && IsRunning()) {
+            TerminateProcess(m_process.get(), 1);
+            WaitForSingleObject(m_process.get(), 2000);
+        }
+        m_input.Close();
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+    bool IsRunning() const override {
+        return m_process.get() != nullptr &&
+               WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT;
+    }
+
+    void DeliverPending() override {
+        for (;;) {
+            std::string line;
+            std::optional<std::string> exit;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopped)
+                    return;
+                if (!m_lines.empty()) {
+                    line = std::move(m_lines.front());
+                    m_lines.pop_front();
+                } else if (m_exit) {
+                    exit = std::move(m_exit);
+                    m_exit.reset();
+                } else {
+                    return;
+                }
+            }
+            if (exit) {
+                Exited(*exit);
+                return;
+            }
+            Answer(line);
+        }
+    }
+
+    void WhenPending(std::function<void()> wake) override {
+        std::lock_guard lock(m_mutex);
+        m_wake = std::move(wake);
+    }
+
+private:
+    static plain::Status Failure(const std::string& program, const std::string& why) {
+        return plain::Status::Failure("The image editor \"" + program +
+                                      "\" could not be started: " + why);
+    }
+
+    // Runs on the reading thread until the child's output ends.
+    void ReadAnswers() {
+        std::string pending;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(m_output.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            pending.append(buffer, got);
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                    line.pop_back();
+                Queue([&] { m_lines.push_back(std::move(line)); });
+            }
+        }
+        WaitForSingleObject(m_process.get(), INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(m_process.get(), &code);
+        // Exit codes from 0xC0000000 are the system's reports of a crash.
+        const std::string how =
+            code >= 0xC0000000u ? "the image editor stopped unexpectedly"
+                                : "the image editor ended (exit code " + std::to_string(code) + ")";
+        Queue([&] { m_exit = how; });
+    }
+
+    template <typename Change>
+    void Queue(Change change) {
+        std::function<void()> wake;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopped)
+                return;
+            change();
+            wake = m_wake;
+        }
+        if (wake)
+            wake();
+    }
+
+    Handle m_process;
+    Handle m_input;   // our end of the child's standard input
+    Handle m_output;  // our end of the child's standard output
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::deque<std::string> m_lines;
+    std::optional<std::string> m_exit;
+    std::function<void()> m_wake;
+    bool m_stopped = false;
+};
+
+}  // namespace
+
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes are literal unless a quote follows them.
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    // Before the closing quote every backslash is doubled.
+    quoted.append(backslashes * 2, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+std::wstring CommandLine(const std::string& program, const std::vector<std::string>& arguments) {
+    std::wstring line = QuoteArgument(Widen(program));
+    for (const std::string& argument : arguments)
+        line += L" " + QuoteArgument(Widen(argument));
+    return line;
+}
+
+plain::Status Win32Launcher::LaunchProgram(const std::string& program,
+                                           const std::vector<std::string>& arguments) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION started{};
+    std::wstring commandLine = CommandLine(program, arguments);
+    // The program's own path, never a search: "C:\Program Files\x.exe" must
+    // not start "C:\Program.exe".
+    if (!CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &started))
+        return plain::Status::Failure("\"" + program +
+                                      "\" could not be started: " + LastErrorMessage());
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return plain::Status::Ok();
+}
+
+plain::Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor() {
+    const DWORD attributes = GetFileAttributesW(Widen(m_program).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return plain::Status::Failure("The image editor \"" + m_program + "\" was not found");
+    auto channel = std::make_shared<PipeEditorChannel>();
+    if (plain::Status started = channel->Start(m_program); !started)
+        return started;
+    return std::shared_ptr<EditorChannel>(std::move(channel));
+}
+
+}  // namespace pixcinch::win32

@@ -1,0 +1,84 @@
+#pragma once
+
+// Starting programs on Windows: with an argument list, never a shell string,
+// and the editor with pipes for its standard input and output.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/plain_status.h"
+
+namespace pixcinch::win32 {
+
+// One argument as the C runtime and CommandLineToArgvW read it back: quoted
+// when it is empty or holds blanks or quotes, backslashes doubled before a
+// quote.
+std::wstring QuoteArgument(const std::wstring& argument);
+
+// The command line for a program and its arguments, each quoted.
+std::wstring CommandLine(const std::string& program, const std::vector<std::string>& arguments);
+
+class Win32Launcher {
+public:
+    // Starts the program with its arguments in a normal window and returns at
+    // once without waiting for it.
+    plain::Status LaunchProgram(const std::string& program,
+                                const std::vector<std::string>& arguments = {});
+};
+
+// A running editor that takes keystroke records on its standard input and
+// answers each with one line on its standard output. Its answers are read on
+// a thread of the channel's own and handed over on the caller's thread by
+// DeliverPending(), so the handlers run on the event thread as every other
+// handler does; WhenPending() is called from the reading thread to ask for
+// that (a posted window message, for example).
+class EditorChannel {
+public:
+    virtual ~EditorChannel() = default;
+
+    virtual void Send(const std::string& record) = 0;
+    // Ends the editor if it is still running; no handler is called afterwards.
+    virtual void Stop() = 0;
+    virtual bool IsRunning() const = 0;
+
+    void SetAnswerHandler(std::function<void(const std::string&)> handler) {
+        m_onAnswer = std::move(handler);
+    }
+    // Called once when the editor ends by itself (quit, crash); with how it ended.
+    void SetExitHandler(std::function<void(const std::string&)> handler) {
+        m_onExit = std::move(handler);
+    }
+    // Calls the handlers for everything the editor said since the last call.
+    virtual void DeliverPending() = 0;
+    // Set before anything can arrive, that is before the first Send.
+    virtual void WhenPending(std::function<void()> wake) = 0;
+
+protected:
+    void Answer(const std::string& line) {
+        if (m_onAnswer)
+            m_onAnswer(line);
+    }
+    void Exited(const std::string& how) {
+        if (m_onExit)
+            m_onExit(how);
+    }
+
+private:
+    std::function<void(const std::string&)> m_onAnswer;
+    std::function<void(const std::string&)> m_onExit;
+};
+
+// Starts the editor program as a child process with no window of its own;
+// keystrokes reach it through its standard input only.
+class PipeEditorLauncher {
+public:
+    explicit PipeEditorLauncher(std::string program) : m_program(std::move(program)) {}
+    plain::Result<std::shared_ptr<EditorChannel>> StartEditor();
+
+private:
+    std::string m_program;
+};
+
+}  // namespace pixcinch::win32
