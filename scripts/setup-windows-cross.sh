@@ -4,7 +4,7 @@
 # Run as root (or through sudo). Safe to run again; quick once everything is built.
 set -eu
 
-prefix=/opt/pixcinch-mingw
+prefix="${PIXCINCH_MINGW_PREFIX:-/opt/pixcinch-mingw}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 toolchain="$here/cmake/mingw-w64-x86_64.cmake"
 packages="
@@ -64,8 +64,12 @@ build_jpeg() {
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF \
         -DCMAKE_CROSSCOMPILING_EMULATOR= >/dev/null
-    nice cmake --build "$work/build" -j2 >/dev/null
-    nice cmake --install "$work/build" >/dev/null
+    # The static library and its four headers are all the build needs.
+    nice cmake --build "$work/build" -j2 --target jpeg-static >/dev/null
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$source_dir/jpeglib.h" "$source_dir/jmorecfg.h" "$source_dir/jerror.h" \
+        "$work/build/jconfig.h" "$prefix/include/"
+    cp "$work/build/libjpeg.a" "$prefix/lib/"
     echo "$version" >"$prefix/.libjpeg-turbo"
     rm -rf "$work"
     trap - EXIT
