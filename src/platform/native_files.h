@@ -65,7 +65,8 @@ void RemoveQuietly(const std::string& path);
 // the process ends.
 plain::Result<FilePtr> ScratchFile();
 
-// Positional reads and writes that leave the stream's own position alone.
+// Positional reads and writes that leave the stream's own position alone;
+// the stream's unwritten buffer is not seen by them.
 plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset);
 plain::Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset);
 

@@ -156,5 +156,26 @@ TEST(ScratchFile, KeepsBlocksAtTheirOffsets) {
     EXPECT_FALSE(ReadAt(file, tail, 4, far + 2));
 }
 
+// A decoder looks back into the file it is reading; its next read must go on
+// where it was, also once the stream's buffer runs dry.
+TEST(ReadAt, LeavesTheStreamWhereItWas) {
+    TempFolder temp;
+    std::string pattern(200'000, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = char(i * 7 % 251);
+    WriteBytes(temp / "picture.jpg", pattern);
+    const OpenedFile opened = OpenForReading(temp / "picture.jpg");
+    ASSERT_TRUE(opened.file) << opened.reason;
+
+    std::string first(10, '?');
+    ASSERT_EQ(std::fread(first.data(), 1, first.size(), opened.file.get()), first.size());
+    std::string far(16, '?');
+    ASSERT_TRUE(ReadAt(opened.file.get(), far.data(), far.size(), 150'000));
+    EXPECT_EQ(far, pattern.substr(150'000, 16));
+    std::string next(70'000, '?');
+    ASSERT_EQ(std::fread(next.data(), 1, next.size(), opened.file.get()), next.size());
+    EXPECT_TRUE(next == pattern.substr(10, next.size()));
+}
+
 }  // namespace
 }  // namespace pixcinch::native

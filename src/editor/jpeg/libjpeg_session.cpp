@@ -1,11 +1,12 @@
 #include "editor/jpeg/libjpeg_session.h"
 
 #include <jerror.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "platform/native_files.h"
 
 namespace pixcinch::jpeg {
 namespace {
@@ -324,8 +325,8 @@ bool Decoder::SkippedBytesAreZeroPadding() const {
     }
     const long from = std::max(0L, end - 2 - skipped - kMostFill);
     std::vector<unsigned char> tail(std::size_t(end - from));
-    if (::pread(fileno(input_), tail.data(), tail.size(), from) != ssize_t(tail.size()) ||
-        tail[tail.size() - 2] != 0xFF || tail.back() != JPEG_EOI) {
+    if (!native::ReadAt(input_, tail.data(), tail.size(), from) || tail[tail.size() - 2] != 0xFF ||
+        tail.back() != JPEG_EOI) {
         return false;
     }
     std::size_t at = tail.size() - 2;

@@ -178,7 +178,29 @@ plain::Result<FilePtr> ScratchFile() {
     return plain::Status::Failure("no free name for a temporary file");
 }
 
+// A positional read or write on a synchronous handle moves its file pointer,
+// which the C library's stream relies on: it is put back afterwards.
+class KeepPosition {
+public:
+    explicit KeepPosition(HANDLE handle) : m_handle(handle) {
+        m_saved = SetFilePointerEx(handle, LARGE_INTEGER{}, &m_position, FILE_CURRENT);
+    }
+    ~KeepPosition() {
+        if (m_saved)
+            SetFilePointerEx(m_handle, m_position, nullptr, FILE_BEGIN);
+    }
+    KeepPosition(const KeepPosition&) = delete;
+    KeepPosition& operator=(const KeepPosition&) = delete;
+
+private:
+    HANDLE m_handle;
+    LARGE_INTEGER m_position{};
+    bool m_saved = false;
+};
+
 plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset) {
+    const HANDLE handle = HandleOf(file);
+    const KeepPosition keep(handle);
     auto* bytes = static_cast<unsigned char*>(data);
     while (size > 0) {
         OVERLAPPED at{};
@@ -186,8 +208,11 @@ plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t
         at.OffsetHigh = DWORD(offset >> 32);
         DWORD got = 0;
         const DWORD chunk = DWORD(std::min<std::size_t>(size, 1u << 30));
-        if (!ReadFile(HandleOf(file), bytes, chunk, &got, &at))
+        if (!ReadFile(handle, bytes, chunk, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                return plain::Status::Failure("the file ends too early");
             return plain::Status::Failure(LastErrorMessage());
+        }
         if (got == 0)
             return plain::Status::Failure("the file ends too early");
         bytes += got;
@@ -198,6 +223,8 @@ plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t
 }
 
 plain::Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset) {
+    const HANDLE handle = HandleOf(file);
+    const KeepPosition keep(handle);
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         OVERLAPPED at{};
@@ -205,7 +232,7 @@ plain::Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::
         at.OffsetHigh = DWORD(offset >> 32);
         DWORD put = 0;
         const DWORD chunk = DWORD(std::min<std::size_t>(size, 1u << 30));
-        if (!WriteFile(HandleOf(file), bytes, chunk, &put, &at))
+        if (!WriteFile(handle, bytes, chunk, &put, &at))
             return plain::Status::Failure(LastErrorMessage());
         if (put == 0)
             return plain::Status::Failure("the disk is full");
