@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <utility>

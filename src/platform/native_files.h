@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/plain_status.h"
+#include "core/platform/status.h"
 
 namespace pixcinch::native {
 
@@ -49,26 +49,26 @@ struct NewFile {
 NewFile CreateNewFile(const std::string& path, const std::string& like);
 
 // Empties a file open for writing and puts its position back at the start.
-plain::Status Truncate(std::FILE* file);
+Status Truncate(std::FILE* file);
 
 // Flushes the stream and waits until its bytes are on the disk.
-plain::Status FlushToDisk(std::FILE* file);
+Status FlushToDisk(std::FILE* file);
 
 // Puts the file `from` in place of `to` in one step, replacing whatever `to`
 // names (a link itself, not the file it points to). Durable when it returns.
-plain::Status RenameOver(const std::string& from, const std::string& to);
+Status RenameOver(const std::string& from, const std::string& to);
 
 // Removes a file or an empty folder; a failure leaves it behind, nothing worse.
 void RemoveQuietly(const std::string& path);
 
 // An unnamed scratch file for the process alone, gone when it is closed or
 // the process ends.
-plain::Result<FilePtr> ScratchFile();
+Result<FilePtr> ScratchFile();
 
 // Positional reads and writes that leave the stream's own position alone;
 // the stream's unwritten buffer is not seen by them.
-plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset);
-plain::Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset);
+Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset);
+Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset);
 
 // The characters that end a folder name in a path: "/" here, "\\/" on Windows.
 std::string_view PathSeparators();

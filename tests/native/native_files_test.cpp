@@ -112,7 +112,7 @@ TEST(RenameOver, FailsWithAReasonAndKeepsBothFiles) {
     const std::string from = temp / "new.tmp";
     std::filesystem::create_directory(temp.path() / "folder");
     WriteBytes(from, "new content");
-    const plain::Status moved = RenameOver(from, temp / "folder");
+    const Status moved = RenameOver(from, temp / "folder");
     EXPECT_FALSE(moved);
     EXPECT_FALSE(moved.reason().empty());
     EXPECT_EQ(ReadBytes(from), "new content");
@@ -139,7 +139,7 @@ TEST(RemoveQuietly, RemovesAFileOrAnEmptyFolder) {
 }
 
 TEST(ScratchFile, KeepsBlocksAtTheirOffsets) {
-    plain::Result<FilePtr> scratch = ScratchFile();
+    Result<FilePtr> scratch = ScratchFile();
     ASSERT_TRUE(scratch) << scratch.reason();
     std::FILE* file = scratch.value().get();
     // Written out of order, the second block far beyond the first, as tiles are.

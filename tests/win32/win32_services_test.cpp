@@ -137,7 +137,7 @@ protected:
 };
 
 TEST_F(SystemInformation, IsUnavailableWithoutEitherPlace) {
-    const plain::Result<std::string> found = RegistrySystemInfoTool().FindSystemInfoProgram();
+    const Result<std::string> found = RegistrySystemInfoTool().FindSystemInfoProgram();
     ASSERT_FALSE(found);
     EXPECT_EQ(found.reason(), "System Information Is Unavailable At This Time");
 }
@@ -146,7 +146,7 @@ TEST_F(SystemInformation, TakesTheToolsPathFromTheFirstPlace) {
     Put(kPlace1, L"PATH", REG_SZ, L"C:\\Tools\\Ünï\\msinfo32.exe");
     Put(kPlace2, L"MSINFO", REG_SZ, Widen(Utf8(temp.path())));
     WriteBytes(temp / "MSINFO32.EXE", "MZ");
-    const plain::Result<std::string> found = RegistrySystemInfoTool().FindSystemInfoProgram();
+    const Result<std::string> found = RegistrySystemInfoTool().FindSystemInfoProgram();
     ASSERT_TRUE(found) << found.reason();
     EXPECT_EQ(*found, "C:\\Tools\\Ünï\\msinfo32.exe");
 }
@@ -156,7 +156,7 @@ TEST_F(SystemInformation, TakesTheFolderFromTheSecondPlaceWhenTheToolIsThere) {
     EXPECT_FALSE(RegistrySystemInfoTool().FindSystemInfoProgram());
 
     WriteBytes(temp / "MSINFO32.EXE", "MZ");
-    const plain::Result<std::string> found = RegistrySystemInfoTool().FindSystemInfoProgram();
+    const Result<std::string> found = RegistrySystemInfoTool().FindSystemInfoProgram();
     ASSERT_TRUE(found) << found.reason();
     EXPECT_EQ(*found, Utf8(temp.path()) + "\\MSINFO32.EXE");
 }
@@ -275,7 +275,7 @@ TEST(PrivateWorkFolder, IsMadeForTheUserAloneAndFoundAgain) {
     const std::string base = temp / "Ünïcødé tmp";
     std::filesystem::create_directory(PathOf(base));
     Win32Environment environment;
-    const plain::Result<std::string> made = environment.PrivateWorkDirectory(base + "\\");
+    const Result<std::string> made = environment.PrivateWorkDirectory(base + "\\");
     ASSERT_TRUE(made) << made.reason();
     EXPECT_EQ(made->rfind(base + "\\pixcinch-S-1-", 0), 0u) << *made;
     EXPECT_TRUE(Attributes(*made) & FILE_ATTRIBUTE_DIRECTORY);
@@ -283,13 +283,13 @@ TEST(PrivateWorkFolder, IsMadeForTheUserAloneAndFoundAgain) {
         EXPECT_TRUE(OnlyCurrentUser(*made)) << SecurityText(*made);
     }
 
-    const plain::Result<std::string> again = environment.PrivateWorkDirectory(base);
+    const Result<std::string> again = environment.PrivateWorkDirectory(base);
     ASSERT_TRUE(again) << again.reason();
     EXPECT_EQ(*again, *made);
 }
 
 TEST(PrivateWorkFolder, DefaultsToTheUsersTemporaryFolder) {
-    const plain::Result<std::string> made = Win32Environment().PrivateWorkDirectory("");
+    const Result<std::string> made = Win32Environment().PrivateWorkDirectory("");
     ASSERT_TRUE(made) << made.reason();
     wchar_t folder[MAX_PATH + 1];
     const std::string temp = Narrow(std::wstring(folder, GetTempPathW(MAX_PATH + 1, folder)));
@@ -299,11 +299,11 @@ TEST(PrivateWorkFolder, DefaultsToTheUsersTemporaryFolder) {
 TEST(PrivateWorkFolder, IsRefusedWhenTheNameIsAFile) {
     TempFolder temp;
     Win32Environment environment;
-    const plain::Result<std::string> first = environment.PrivateWorkDirectory(Utf8(temp.path()));
+    const Result<std::string> first = environment.PrivateWorkDirectory(Utf8(temp.path()));
     ASSERT_TRUE(first) << first.reason();
     RemoveDirectoryW(Widen(*first).c_str());
     WriteBytes(*first, "planted");
-    const plain::Result<std::string> refused = environment.PrivateWorkDirectory(Utf8(temp.path()));
+    const Result<std::string> refused = environment.PrivateWorkDirectory(Utf8(temp.path()));
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.reason().find("is not a folder"), std::string::npos) << refused.reason();
     EXPECT_EQ(ReadBytes(*first), "planted");
@@ -314,7 +314,7 @@ TEST(PrivateWorkFolder, ClosesItsOwnFolderThatOthersCouldEnter) {
     if (!KeepsAccessLists(temp))
         GTEST_SKIP() << "this system keeps no access lists on folders";
     Win32Environment environment;
-    const plain::Result<std::string> first = environment.PrivateWorkDirectory(Utf8(temp.path()));
+    const Result<std::string> first = environment.PrivateWorkDirectory(Utf8(temp.path()));
     ASSERT_TRUE(first) << first.reason();
     // Everyone may do everything.
     PSECURITY_DESCRIPTOR open = nullptr;
@@ -324,7 +324,7 @@ TEST(PrivateWorkFolder, ClosesItsOwnFolderThatOthersCouldEnter) {
     LocalFree(open);
     ASSERT_FALSE(OnlyCurrentUser(*first)) << SecurityText(*first);
 
-    const plain::Result<std::string> again = environment.PrivateWorkDirectory(Utf8(temp.path()));
+    const Result<std::string> again = environment.PrivateWorkDirectory(Utf8(temp.path()));
     ASSERT_TRUE(again) << again.reason();
     EXPECT_TRUE(OnlyCurrentUser(*again)) << SecurityText(*again);
 }
@@ -345,7 +345,7 @@ TEST(FileSystem, FileSizeCountsBytes) {
     TempFolder temp;
     WriteBytes(temp / kUnicodeName, std::string(70001, '\n'));
     const Win32FileSystem files;
-    const plain::Result<std::int64_t> size = files.FileSize(temp / kUnicodeName);
+    const Result<std::int64_t> size = files.FileSize(temp / kUnicodeName);
     ASSERT_TRUE(size) << size.reason();
     EXPECT_EQ(*size, 70001);
     EXPECT_FALSE(files.FileSize(temp / "missing.jpg"));
@@ -364,7 +364,7 @@ TEST(FileSystem, DeleteLeavesReadOnlyFilesAndFoldersAlone) {
     EXPECT_TRUE(files.DeleteFile(plain));
     EXPECT_EQ(Attributes(plain), INVALID_FILE_ATTRIBUTES);
 
-    const plain::Status refused = files.DeleteFile(readOnly);
+    const Status refused = files.DeleteFile(readOnly);
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.reason().find("read-only"), std::string::npos) << refused.reason();
     EXPECT_EQ(ReadBytes(readOnly), "keep me");
@@ -386,7 +386,7 @@ TEST(FileSystem, RenameMovesButNeverReplaces) {
     EXPECT_EQ(Attributes(from), INVALID_FILE_ATTRIBUTES);
 
     WriteBytes(from, "newer");
-    const plain::Status refused = files.RenameFile(from, to);
+    const Status refused = files.RenameFile(from, to);
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.reason().find("already exists"), std::string::npos) << refused.reason();
     EXPECT_EQ(ReadBytes(from), "newer");
@@ -470,7 +470,7 @@ TEST(Launcher, StartsAProgramOrSaysWhyNot) {
         Narrow(std::wstring(system, GetSystemDirectoryW(system, MAX_PATH))) + "\\cmd.exe";
     Win32Launcher launcher;
     EXPECT_TRUE(launcher.LaunchProgram(cmd, {"/c", "exit"}));
-    const plain::Status missing = launcher.LaunchProgram("C:\\No Such Folder\\msinfo32.exe");
+    const Status missing = launcher.LaunchProgram("C:\\No Such Folder\\msinfo32.exe");
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.reason().find("could not be started"), std::string::npos);
 }
@@ -553,7 +553,7 @@ TEST(Editor, ShrinksAPictureThroughItsPipes) {
                                PathOf(picture));
     const std::string original = ReadBytes(picture);
 
-    plain::Result<std::shared_ptr<EditorChannel>> started =
+    Result<std::shared_ptr<EditorChannel>> started =
         PipeEditorLauncher(EditorProgram()).StartEditor();
     ASSERT_TRUE(started) << started.reason();
     EditorChannel& editor = *started.value();
@@ -576,7 +576,7 @@ TEST(Editor, ShrinksAPictureThroughItsPipes) {
 }
 
 TEST(Editor, AnswersBadRecordsAndStopsWhenTold) {
-    plain::Result<std::shared_ptr<EditorChannel>> started =
+    Result<std::shared_ptr<EditorChannel>> started =
         PipeEditorLauncher(EditorProgram()).StartEditor();
     ASSERT_TRUE(started) << started.reason();
     EditorChannel& editor = *started.value();
@@ -595,7 +595,7 @@ TEST(Editor, AnswersBadRecordsAndStopsWhenTold) {
 }
 
 TEST(Editor, IsNotFoundWhereThereIsNone) {
-    const plain::Result<std::shared_ptr<EditorChannel>> started =
+    const Result<std::shared_ptr<EditorChannel>> started =
         PipeEditorLauncher("C:\\No Such Folder\\pixcinch-editor.exe").StartEditor();
     ASSERT_FALSE(started);
     EXPECT_NE(started.reason().find("was not found"), std::string::npos);

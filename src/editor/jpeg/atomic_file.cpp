@@ -62,7 +62,7 @@ bool AtomicFile::Fail(const std::string& what) {
 }
 
 bool AtomicFile::Restart() {
-    if (const plain::Status emptied = native::Truncate(stream_); !emptied) {
+    if (const Status emptied = native::Truncate(stream_); !emptied) {
         return Fail("cannot rewrite the temporary file: " + emptied.reason());
     }
     return true;
@@ -77,7 +77,7 @@ bool AtomicFile::Commit() {
     if (stream_ == nullptr) {
         return Fail("the new file was not created");
     }
-    if (const plain::Status flushed = native::FlushToDisk(stream_); !flushed) {
+    if (const Status flushed = native::FlushToDisk(stream_); !flushed) {
         return Fail("cannot write the new file to disk: " + flushed.reason());
     }
     const int closed = std::fclose(stream_);
@@ -85,7 +85,7 @@ bool AtomicFile::Commit() {
     if (closed != 0) {
         return Fail("cannot write the new file");
     }
-    if (const plain::Status moved = native::RenameOver(temporary_, target_); !moved) {
+    if (const Status moved = native::RenameOver(temporary_, target_); !moved) {
         return Fail("cannot put the new file in place: " + moved.reason());
     }
     committed_ = true;

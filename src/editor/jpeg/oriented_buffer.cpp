@@ -22,7 +22,7 @@ OrientedBuffer::OrientedBuffer(int width, int height, int channels, Orientation 
         memory_.resize(total);
     } else {
         // Nothing is left behind, even if the process is killed mid-way.
-        plain::Result<native::FilePtr> scratch = native::ScratchFile();
+        Result<native::FilePtr> scratch = native::ScratchFile();
         if (scratch) {
             file_ = scratch.value().release();
         } else {
@@ -73,7 +73,7 @@ bool OrientedBuffer::FlushBand() {
         if (file_ == nullptr) {
             continue;
         }
-        if (const plain::Status written =
+        if (const Status written =
                 native::WriteAt(file_, tile, tileBytes_, std::int64_t(index * tileBytes_));
             !written) {
             error_ = "cannot write the temporary file: " + written.reason();
@@ -147,7 +147,7 @@ bool OrientedBuffer::LoadBandTiles(int uprightTop) {
                 continue;
             }
             std::uint8_t* dst = cacheBytes_.data() + slot * tileBytes_;
-            if (const plain::Status read =
+            if (const Status read =
                     native::ReadAt(file_, dst, tileBytes_, std::int64_t(index * tileBytes_));
                 !read) {
                 error_ = "cannot read the temporary file: " + read.reason();

@@ -110,33 +110,33 @@ NewFile CreateNewFile(const std::string& path, const std::string& like) {
     return result;
 }
 
-plain::Status Truncate(std::FILE* file) {
+Status Truncate(std::FILE* file) {
     if (std::fflush(file) != 0 || ::ftruncate(fileno(file), 0) != 0)
-        return plain::Status::Failure(Reason(errno));
+        return Status::Failure(Reason(errno));
     std::rewind(file);
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
-plain::Status FlushToDisk(std::FILE* file) {
+Status FlushToDisk(std::FILE* file) {
     if (std::fflush(file) != 0 || std::ferror(file))
-        return plain::Status::Failure(Reason(std::ferror(file) ? EIO : errno));
+        return Status::Failure(Reason(std::ferror(file) ? EIO : errno));
     // Without fsync a crash right after a rename can leave an empty file under
     // the target's name: the rename reaches the disk before the data.
     if (::fsync(fileno(file)) != 0)
-        return plain::Status::Failure(Reason(errno));
-    return plain::Status::Ok();
+        return Status::Failure(Reason(errno));
+    return Status::Ok();
 }
 
-plain::Status RenameOver(const std::string& from, const std::string& to) {
+Status RenameOver(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0)
-        return plain::Status::Failure(Reason(errno));
+        return Status::Failure(Reason(errno));
     // Make the rename itself durable; the data is already safe if this fails.
     const int dir = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -144,45 +144,45 @@ void RemoveQuietly(const std::string& path) {
         ::rmdir(path.c_str());
 }
 
-plain::Result<FilePtr> ScratchFile() {
+Result<FilePtr> ScratchFile() {
     // tmpfile() is unlinked from the start: nothing is left behind even if
     // the process is killed mid-way.
     FilePtr file(std::tmpfile());
     if (!file)
-        return plain::Status::Failure(Reason(errno));
+        return Status::Failure(Reason(errno));
     return file;
 }
 
-plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset) {
+Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset) {
     auto* bytes = static_cast<unsigned char*>(data);
     while (size > 0) {
         const ssize_t n = ::pread(fileno(file), bytes, size, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return plain::Status::Failure(Reason(errno));
+            return Status::Failure(Reason(errno));
         if (n == 0)
-            return plain::Status::Failure("the file ends too early");
+            return Status::Failure("the file ends too early");
         bytes += n;
         size -= std::size_t(n);
         offset += n;
     }
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
-plain::Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset) {
+Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t n = ::pwrite(fileno(file), bytes, size, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return plain::Status::Failure(Reason(n < 0 ? errno : ENOSPC));
+            return Status::Failure(Reason(n < 0 ? errno : ENOSPC));
         bytes += n;
         size -= std::size_t(n);
         offset += n;
     }
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
 std::string_view PathSeparators() {

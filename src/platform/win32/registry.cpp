@@ -68,9 +68,9 @@ std::string RegistrySettingsStore::ReadSetting(const std::string& application,
     return text ? Narrow(*text) : defaultText;
 }
 
-plain::Status RegistrySettingsStore::WriteSetting(const std::string& application,
-                                                  const std::string& section,
-                                                  const std::string& key, const std::string& text) {
+Status RegistrySettingsStore::WriteSetting(const std::string& application,
+                                           const std::string& section, const std::string& key,
+                                           const std::string& text) {
     const std::string path = SettingsKeyPath(application) + "\\" + section;
     Key created;
     LSTATUS status =
@@ -83,9 +83,9 @@ plain::Status RegistrySettingsStore::WriteSetting(const std::string& application
                                 DWORD((wide.size() + 1) * sizeof(wchar_t)));
     }
     if (status != ERROR_SUCCESS)
-        return plain::Status::Failure("The setting \"" + key + "\" could not be saved in \"" +
-                                      path + "\": " + SystemMessage(DWORD(status)));
-    return plain::Status::Ok();
+        return Status::Failure("The setting \"" + key + "\" could not be saved in \"" + path +
+                               "\": " + SystemMessage(DWORD(status)));
+    return Status::Ok();
 }
 
 std::optional<std::string> ReadMachineText(const std::string& keyPath,
@@ -101,7 +101,7 @@ std::optional<std::string> ReadMachineText(const std::string& keyPath,
     return Narrow(*text);
 }
 
-plain::Result<std::string> RegistrySystemInfoTool::FindSystemInfoProgram() const {
+Result<std::string> RegistrySystemInfoTool::FindSystemInfoProgram() const {
     if (const auto path = ReadMachineText("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH");
         path && !path->empty())
         return *path;
@@ -111,7 +111,7 @@ plain::Result<std::string> RegistrySystemInfoTool::FindSystemInfoProgram() const
         if (native::KindAt(program) == native::PathKind::File)
             return program;
     }
-    return plain::Status::Failure("System Information Is Unavailable At This Time");
+    return Status::Failure("System Information Is Unavailable At This Time");
 }
 
 }  // namespace pixcinch::win32

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/plain_status.h"
+#include "core/platform/settings_store.h"
+#include "core/platform/system_info.h"
 
 namespace pixcinch::win32 {
 
@@ -15,12 +16,12 @@ namespace pixcinch::win32 {
 // classic Windows programs keep theirs: settings written by an earlier
 // install are found.
 // Values are kept exactly as written.
-class RegistrySettingsStore {
+class RegistrySettingsStore final : public SettingsStore {
 public:
     std::string ReadSetting(const std::string& application, const std::string& section,
-                            const std::string& key, const std::string& defaultText) const;
-    plain::Status WriteSetting(const std::string& application, const std::string& section,
-                               const std::string& key, const std::string& text);
+                            const std::string& key, const std::string& defaultText) const override;
+    Status WriteSetting(const std::string& application, const std::string& section,
+                        const std::string& key, const std::string& text) override;
 };
 
 // The key under HKEY_CURRENT_USER that holds one application's sections.
@@ -35,9 +36,9 @@ std::optional<std::string> ReadMachineText(const std::string& keyPath,
 // Finds the System Information tool through the two places its installer
 // writes: the tool's full path, else its folder with "\MSINFO32.EXE" appended
 // when that file exists.
-class RegistrySystemInfoTool {
+class RegistrySystemInfoTool final : public SystemInfoTool {
 public:
-    plain::Result<std::string> FindSystemInfoProgram() const;
+    Result<std::string> FindSystemInfoProgram() const override;
 };
 
 }  // namespace pixcinch::win32

@@ -36,16 +36,16 @@ private:
 };
 
 // The security identifier of the user this process runs as.
-plain::Result<std::vector<BYTE>> CurrentUserSid() {
+Result<std::vector<BYTE>> CurrentUserSid() {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw))
-        return plain::Status::Failure(LastErrorMessage());
+        return Status::Failure(LastErrorMessage());
     const Handle token(raw);
     DWORD bytes = 0;
     GetTokenInformation(token.get(), TokenUser, nullptr, 0, &bytes);
     std::vector<BYTE> buffer(bytes);
     if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), bytes, &bytes))
-        return plain::Status::Failure(LastErrorMessage());
+        return Status::Failure(LastErrorMessage());
     const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
     const BYTE* start = static_cast<const BYTE*>(sid);
     return std::vector<BYTE>(start, start + GetLengthSid(sid));
@@ -90,8 +90,8 @@ bool OnlyUserAllowed(const ACL* dacl, PSID user) {
     return true;
 }
 
-plain::Status Refuse(const std::string& path, const std::string& why) {
-    return plain::Status::Failure("The work folder \"" + path + "\" " + why);
+Status Refuse(const std::string& path, const std::string& why) {
+    return Status::Failure("The work folder \"" + path + "\" " + why);
 }
 
 }  // namespace
@@ -136,8 +136,8 @@ float Win32Environment::OsVersionNumber() const {
     return 6.0f;  // every system this program runs on is 6 or later
 }
 
-plain::Result<std::string> Win32Environment::PrivateWorkDirectory(const std::string& tmpValue) {
-    plain::Result<std::vector<BYTE>> userSid = CurrentUserSid();
+Result<std::string> Win32Environment::PrivateWorkDirectory(const std::string& tmpValue) {
+    Result<std::vector<BYTE>> userSid = CurrentUserSid();
     if (!userSid)
         return Refuse("", "cannot be made: the user is unknown: " + userSid.reason());
     const PSID user = const_cast<BYTE*>(userSid->data());
@@ -148,7 +148,7 @@ plain::Result<std::string> Win32Environment::PrivateWorkDirectory(const std::str
         wchar_t folder[MAX_PATH + 1];
         const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
         if (length == 0 || length > MAX_PATH)
-            return plain::Status::Failure("There is no folder for temporary files");
+            return Status::Failure("There is no folder for temporary files");
         base.assign(folder, length);
     }
     while (!base.empty() && (base.back() == L'\\' || base.back() == L'/'))

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "platform/plain_status.h"
+#include "core/platform/app_info.h"
+#include "core/platform/status.h"
 
 namespace pixcinch::win32 {
 
@@ -25,7 +26,7 @@ public:
     // Created when missing; refused when it is not a plain folder (a link or
     // junction included) or belongs to someone else; when it is ours but open
     // to others, it is closed again first.
-    plain::Result<std::string> PrivateWorkDirectory(const std::string& tmpValue);
+    Result<std::string> PrivateWorkDirectory(const std::string& tmpValue);
 };
 
 // The number for a system version, compared with 6 to tell systems with a
@@ -35,5 +36,10 @@ float VersionNumber(unsigned long major, unsigned long minor);
 // The folder that holds the running program, without a trailing backslash
 // except at a drive root ("C:\").
 std::string AppPath();
+
+class Win32AppInfo final : public AppInfo {
+public:
+    std::string AppPath() const override { return win32::AppPath(); }
+};
 
 }  // namespace pixcinch::win32

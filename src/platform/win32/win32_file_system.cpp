@@ -10,9 +10,8 @@
 namespace pixcinch::win32 {
 namespace {
 
-plain::Status Failed(const std::string& what, const std::string& path,
-                     DWORD error = GetLastError()) {
-    return plain::Status::Failure(what + " \"" + path + "\": " + SystemMessage(error));
+Status Failed(const std::string& what, const std::string& path, DWORD error = GetLastError()) {
+    return Status::Failure(what + " \"" + path + "\": " + SystemMessage(error));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -69,10 +68,10 @@ public:
     const std::string& path() const { return m_path; }
     const std::string& reason() const { return m_reason; }
     // Flushes to disk and closes; false when any of it failed.
-    plain::Status Finish() {
-        plain::Status flushed = native::FlushToDisk(m_file.get());
+    Status Finish() {
+        Status flushed = native::FlushToDisk(m_file.get());
         if (std::fclose(m_file.release()) != 0 && flushed)
-            flushed = plain::Status::Failure("the file cannot be written");
+            flushed = Status::Failure("the file cannot be written");
         return flushed;
     }
     void Keep() { m_kept = true; }
@@ -84,21 +83,21 @@ private:
     bool m_kept = false;
 };
 
-plain::Status CopyInto(const std::string& source, std::FILE* out) {
+Status CopyInto(const std::string& source, std::FILE* out) {
     native::OpenedFile in = native::OpenForReading(source);
     if (!in.file)
-        return plain::Status::Failure("Cannot read \"" + source + "\": " + in.reason);
+        return Status::Failure("Cannot read \"" + source + "\": " + in.reason);
     char buffer[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, in.file.get());
         if (got == 0)
             break;
         if (std::fwrite(buffer, 1, got, out) != got)
-            return plain::Status::Failure("Cannot write the copy");
+            return Status::Failure("Cannot write the copy");
     }
     if (std::ferror(in.file.get()))
-        return plain::Status::Failure("Cannot read \"" + source + "\"");
-    return plain::Status::Ok();
+        return Status::Failure("Cannot read \"" + source + "\"");
+    return Status::Ok();
 }
 
 }  // namespace
@@ -110,74 +109,74 @@ bool Win32FileSystem::FileExists(const std::string& path) const {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-plain::Status Win32FileSystem::DeleteFile(const std::string& path) {
+Status Win32FileSystem::DeleteFile(const std::string& path) {
     const std::wstring wide = Widen(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return Failed("Cannot delete", path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return plain::Status::Failure("Cannot delete \"" + path + "\": it is a folder");
+        return Status::Failure("Cannot delete \"" + path + "\": it is a folder");
     // A delete without force leaves read-only files alone.
     if (attributes & FILE_ATTRIBUTE_READONLY)
-        return plain::Status::Failure("Cannot delete \"" + path + "\": the file is read-only");
+        return Status::Failure("Cannot delete \"" + path + "\": the file is read-only");
     if (!DeleteFileW(wide.c_str()))
         return Failed("Cannot delete", path);
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
-plain::Result<std::int64_t> Win32FileSystem::FileSize(const std::string& path) const {
+Result<std::int64_t> Win32FileSystem::FileSize(const std::string& path) const {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data))
         return Failed("Cannot find", path);
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return plain::Status::Failure("\"" + path + "\" is not a file");
+        return Status::Failure("\"" + path + "\" is not a file");
     return (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-plain::Status Win32FileSystem::RenameFile(const std::string& oldPath, const std::string& newPath) {
+Status Win32FileSystem::RenameFile(const std::string& oldPath, const std::string& newPath) {
     if (!FileExists(oldPath))
-        return plain::Status::Failure("There is no file \"" + oldPath + "\" to move");
+        return Status::Failure("There is no file \"" + oldPath + "\" to move");
     if (GetFileAttributesW(Widen(newPath).c_str()) != INVALID_FILE_ATTRIBUTES)
-        return plain::Status::Failure("\"" + newPath + "\" already exists");
+        return Status::Failure("\"" + newPath + "\" already exists");
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replaces;
     // across drives it copies, flushes, and only then removes the original.
     if (!MoveFileExW(Widen(oldPath).c_str(), Widen(newPath).c_str(),
                      MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            return plain::Status::Failure("\"" + newPath + "\" already exists");
+            return Status::Failure("\"" + newPath + "\" already exists");
         return Failed("Cannot move the file to", newPath, error);
     }
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
-plain::Status Win32FileSystem::ReplaceFile(const std::string& source, const std::string& target) {
+Status Win32FileSystem::ReplaceFile(const std::string& source, const std::string& target) {
     const std::wstring wideSource = Widen(source);
     const std::wstring wideTarget = Widen(target);
     BY_HANDLE_FILE_INFORMATION sourceInfo{};
     if (!FileExists(source) || !Identity(wideSource, sourceInfo))
-        return plain::Status::Failure("There is no file \"" + source + "\" to save");
+        return Status::Failure("There is no file \"" + source + "\" to save");
     const DWORD targetAttributes = GetFileAttributesW(wideTarget.c_str());
     const bool targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
     if (targetExists) {
         if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            return plain::Status::Failure("\"" + target + "\" is not a file");
+            return Status::Failure("\"" + target + "\" is not a file");
         BY_HANDLE_FILE_INFORMATION targetInfo{};
         if (Identity(wideTarget, targetInfo) &&
             targetInfo.dwVolumeSerialNumber == sourceInfo.dwVolumeSerialNumber &&
             targetInfo.nFileIndexHigh == sourceInfo.nFileIndexHigh &&
             targetInfo.nFileIndexLow == sourceInfo.nFileIndexLow)
-            return plain::Status::Ok();  // already the same file: nothing to move
+            return Status::Ok();  // already the same file: nothing to move
     }
 
     TempBeside temp(target);
     if (temp.file() == nullptr)
-        return plain::Status::Failure("Cannot write in the folder of \"" + target +
-                                      "\": " + temp.reason());
-    if (plain::Status copied = CopyInto(source, temp.file()); !copied)
+        return Status::Failure("Cannot write in the folder of \"" + target +
+                               "\": " + temp.reason());
+    if (Status copied = CopyInto(source, temp.file()); !copied)
         return copied;
-    if (plain::Status finished = temp.Finish(); !finished)
-        return plain::Status::Failure("Cannot write \"" + target + "\": " + finished.reason());
+    if (Status finished = temp.Finish(); !finished)
+        return Status::Failure("Cannot write \"" + target + "\": " + finished.reason());
     const std::wstring wideTemp = Widen(temp.path());
     // ReplaceFileW keeps the replaced file's attributes and permissions; a
     // new target takes the new file's place in one flushed move.
@@ -191,7 +190,7 @@ plain::Status Win32FileSystem::ReplaceFile(const std::string& source, const std:
     temp.Keep();
     if (!DeleteFileW(wideSource.c_str()))
         return Failed("The picture was saved, but the work file could not be removed:", source);
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
 }  // namespace pixcinch::win32

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/plain_status.h"
+#include "core/platform/status.h"
 
 namespace pixcinch::win32 {
 
@@ -16,20 +16,20 @@ public:
 
     // Removes a file without force: a read-only file is refused, as the user
     // would expect from a careful program.
-    plain::Status DeleteFile(const std::string& path);
+    Status DeleteFile(const std::string& path);
 
-    plain::Result<std::int64_t> FileSize(const std::string& path) const;
+    Result<std::int64_t> FileSize(const std::string& path) const;
 
     // Moves a file, also into another folder or onto another drive. Never
     // replaces anything at the new path; a copy across drives is complete on
     // disk before the old file is removed.
-    plain::Status RenameFile(const std::string& oldPath, const std::string& newPath);
+    Status RenameFile(const std::string& oldPath, const std::string& newPath);
 
     // Gives `target` the content of `source`, then removes `source`. At every
     // moment `target` holds either its old or its new content, complete: the
     // new content is written and flushed beside it and takes its place in one
     // step, keeping the replaced file's attributes and permissions.
-    plain::Status ReplaceFile(const std::string& source, const std::string& target);
+    Status ReplaceFile(const std::string& source, const std::string& target);
 };
 
 }  // namespace pixcinch::win32

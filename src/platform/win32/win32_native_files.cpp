@@ -116,32 +116,32 @@ NewFile CreateNewFile(const std::string& path, const std::string& /*like*/) {
     return result;
 }
 
-plain::Status Truncate(std::FILE* file) {
+Status Truncate(std::FILE* file) {
     if (std::fflush(file) != 0)
-        return plain::Status::Failure("the file cannot be written");
+        return Status::Failure("the file cannot be written");
     const HANDLE handle = HandleOf(file);
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
-        return plain::Status::Failure(LastErrorMessage());
+        return Status::Failure(LastErrorMessage());
     std::rewind(file);
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
-plain::Status FlushToDisk(std::FILE* file) {
+Status FlushToDisk(std::FILE* file) {
     if (std::fflush(file) != 0 || std::ferror(file))
-        return plain::Status::Failure("the file cannot be written");
+        return Status::Failure("the file cannot be written");
     // Without this a crash right after the move can leave an empty file under
     // the target's name: the move reaches the disk before the data.
     if (!FlushFileBuffers(HandleOf(file)))
-        return plain::Status::Failure(LastErrorMessage());
-    return plain::Status::Ok();
+        return Status::Failure(LastErrorMessage());
+    return Status::Ok();
 }
 
-plain::Status RenameOver(const std::string& from, const std::string& to) {
+Status RenameOver(const std::string& from, const std::string& to) {
     if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return plain::Status::Failure(LastErrorMessage());
-    return plain::Status::Ok();
+        return Status::Failure(LastErrorMessage());
+    return Status::Ok();
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -150,11 +150,11 @@ void RemoveQuietly(const std::string& path) {
         RemoveDirectoryW(wide.c_str());
 }
 
-plain::Result<FilePtr> ScratchFile() {
+Result<FilePtr> ScratchFile() {
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH)
-        return plain::Status::Failure("there is no folder for temporary files");
+        return Status::Failure("there is no folder for temporary files");
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring name = std::wstring(folder) + L"pixcinch-scratch-" +
@@ -168,14 +168,14 @@ plain::Result<FilePtr> ScratchFile() {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
                 continue;
-            return plain::Status::Failure(win32::SystemMessage(error));
+            return Status::Failure(win32::SystemMessage(error));
         }
         FilePtr file = StreamOver(handle, _O_RDWR, "w+b");
         if (!file)
-            return plain::Status::Failure("the temporary file cannot be opened as a stream");
+            return Status::Failure("the temporary file cannot be opened as a stream");
         return file;
     }
-    return plain::Status::Failure("no free name for a temporary file");
+    return Status::Failure("no free name for a temporary file");
 }
 
 // A positional read or write on a synchronous handle moves its file pointer,
@@ -198,7 +198,7 @@ private:
     bool m_saved = false;
 };
 
-plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset) {
+Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t offset) {
     const HANDLE handle = HandleOf(file);
     const KeepPosition keep(handle);
     auto* bytes = static_cast<unsigned char*>(data);
@@ -210,19 +210,19 @@ plain::Status ReadAt(std::FILE* file, void* data, std::size_t size, std::int64_t
         const DWORD chunk = DWORD(std::min<std::size_t>(size, 1u << 30));
         if (!ReadFile(handle, bytes, chunk, &got, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF)
-                return plain::Status::Failure("the file ends too early");
-            return plain::Status::Failure(LastErrorMessage());
+                return Status::Failure("the file ends too early");
+            return Status::Failure(LastErrorMessage());
         }
         if (got == 0)
-            return plain::Status::Failure("the file ends too early");
+            return Status::Failure("the file ends too early");
         bytes += got;
         size -= got;
         offset += got;
     }
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
-plain::Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset) {
+Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::int64_t offset) {
     const HANDLE handle = HandleOf(file);
     const KeepPosition keep(handle);
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -233,14 +233,14 @@ plain::Status WriteAt(std::FILE* file, const void* data, std::size_t size, std::
         DWORD put = 0;
         const DWORD chunk = DWORD(std::min<std::size_t>(size, 1u << 30));
         if (!WriteFile(handle, bytes, chunk, &put, &at))
-            return plain::Status::Failure(LastErrorMessage());
+            return Status::Failure(LastErrorMessage());
         if (put == 0)
-            return plain::Status::Failure("the disk is full");
+            return Status::Failure("the disk is full");
         bytes += put;
         size -= put;
         offset += put;
     }
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
 std::string_view PathSeparators() {

@@ -36,7 +36,7 @@ class PipeEditorChannel final : public EditorChannel {
 public:
     ~PipeEditorChannel() override { Stop(); }
 
-    plain::Status Start(const std::string& program) {
+    Status Start(const std::string& program) {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         Handle childInput, childOutput;
         if (!CreatePipe(childInput.out(), m_input.out(), &inheritable, 0) ||
@@ -68,7 +68,7 @@ public:
         childInput.Close();
         childOutput.Close();
         m_reader = std::thread([this] { ReadAnswers(); });
-        return plain::Status::Ok();
+        return Status::Ok();
     }
 
     void Send(const std::string& record) override {
@@ -131,9 +131,8 @@ public:
     }
 
 private:
-    static plain::Status Failure(const std::string& program, const std::string& why) {
-        return plain::Status::Failure("The image editor \"" + program +
-                                      "\" could not be started: " + why);
+    static Status Failure(const std::string& program, const std::string& why) {
+        return Status::Failure("The image editor \"" + program + "\" could not be started: " + why);
     }
 
     // Runs on the reading thread until the child's output ends.
@@ -216,8 +215,8 @@ std::wstring CommandLine(const std::string& program, const std::vector<std::stri
     return line;
 }
 
-plain::Status Win32Launcher::LaunchProgram(const std::string& program,
-                                           const std::vector<std::string>& arguments) {
+Status Win32Launcher::LaunchProgram(const std::string& program,
+                                    const std::vector<std::string>& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -228,19 +227,18 @@ plain::Status Win32Launcher::LaunchProgram(const std::string& program,
     // not start "C:\Program.exe".
     if (!CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &started))
-        return plain::Status::Failure("\"" + program +
-                                      "\" could not be started: " + LastErrorMessage());
+        return Status::Failure("\"" + program + "\" could not be started: " + LastErrorMessage());
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
-    return plain::Status::Ok();
+    return Status::Ok();
 }
 
-plain::Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor() {
+Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor() {
     const DWORD attributes = GetFileAttributesW(Widen(m_program).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return plain::Status::Failure("The image editor \"" + m_program + "\" was not found");
+        return Status::Failure("The image editor \"" + m_program + "\" was not found");
     auto channel = std::make_shared<PipeEditorChannel>();
-    if (plain::Status started = channel->Start(m_program); !started)
+    if (Status started = channel->Start(m_program); !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));
 }

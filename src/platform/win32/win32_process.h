@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/plain_status.h"
+#include "core/platform/launcher.h"
+#include "core/platform/status.h"
 
 namespace pixcinch::win32 {
 
@@ -20,12 +21,12 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // The command line for a program and its arguments, each quoted.
 std::wstring CommandLine(const std::string& program, const std::vector<std::string>& arguments);
 
-class Win32Launcher {
+// Starts the program with its arguments in a normal window and returns at
+// once without waiting for it.
+class Win32Launcher final : public ProgramLauncher {
 public:
-    // Starts the program with its arguments in a normal window and returns at
-    // once without waiting for it.
-    plain::Status LaunchProgram(const std::string& program,
-                                const std::vector<std::string>& arguments = {});
+    Status LaunchProgram(const std::string& program,
+                         const std::vector<std::string>& arguments = {}) override;
 };
 
 // A running editor that takes keystroke records on its standard input and
@@ -75,7 +76,7 @@ private:
 class PipeEditorLauncher {
 public:
     explicit PipeEditorLauncher(std::string program) : m_program(std::move(program)) {}
-    plain::Result<std::shared_ptr<EditorChannel>> StartEditor();
+    Result<std::shared_ptr<EditorChannel>> StartEditor();
 
 private:
     std::string m_program;
