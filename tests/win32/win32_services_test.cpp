@@ -274,22 +274,20 @@ TEST(PrivateWorkFolder, IsMadeForTheUserAloneAndFoundAgain) {
     TempFolder temp;
     const std::string base = temp / "Ünïcødé tmp";
     std::filesystem::create_directory(PathOf(base));
-    Win32Environment environment;
-    const Result<std::string> made = environment.PrivateWorkDirectory(base + "\\");
+    const Result<std::string> made = MakePrivateDirectory(base + "\\");
     ASSERT_TRUE(made) << made.reason();
     EXPECT_EQ(made->rfind(base + "\\pixcinch-S-1-", 0), 0u) << *made;
     EXPECT_TRUE(Attributes(*made) & FILE_ATTRIBUTE_DIRECTORY);
     if (KeepsAccessLists(temp)) {
         EXPECT_TRUE(OnlyCurrentUser(*made)) << SecurityText(*made);
     }
-
-    const Result<std::string> again = environment.PrivateWorkDirectory(base);
+    const Result<std::string> again = MakePrivateDirectory(base);
     ASSERT_TRUE(again) << again.reason();
     EXPECT_EQ(*again, *made);
 }
 
 TEST(PrivateWorkFolder, DefaultsToTheUsersTemporaryFolder) {
-    const Result<std::string> made = Win32Environment().PrivateWorkDirectory("");
+    const Result<std::string> made = MakePrivateDirectory("");
     ASSERT_TRUE(made) << made.reason();
     wchar_t folder[MAX_PATH + 1];
     const std::string temp = Narrow(std::wstring(folder, GetTempPathW(MAX_PATH + 1, folder)));
@@ -298,12 +296,11 @@ TEST(PrivateWorkFolder, DefaultsToTheUsersTemporaryFolder) {
 
 TEST(PrivateWorkFolder, IsRefusedWhenTheNameIsAFile) {
     TempFolder temp;
-    Win32Environment environment;
-    const Result<std::string> first = environment.PrivateWorkDirectory(Utf8(temp.path()));
+    const Result<std::string> first = MakePrivateDirectory(Utf8(temp.path()));
     ASSERT_TRUE(first) << first.reason();
     RemoveDirectoryW(Widen(*first).c_str());
     WriteBytes(*first, "planted");
-    const Result<std::string> refused = environment.PrivateWorkDirectory(Utf8(temp.path()));
+    const Result<std::string> refused = MakePrivateDirectory(Utf8(temp.path()));
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.reason().find("is not a folder"), std::string::npos) << refused.reason();
     EXPECT_EQ(ReadBytes(*first), "planted");
@@ -313,8 +310,7 @@ TEST(PrivateWorkFolder, ClosesItsOwnFolderThatOthersCouldEnter) {
     TempFolder temp;
     if (!KeepsAccessLists(temp))
         GTEST_SKIP() << "this system keeps no access lists on folders";
-    Win32Environment environment;
-    const Result<std::string> first = environment.PrivateWorkDirectory(Utf8(temp.path()));
+    const Result<std::string> first = MakePrivateDirectory(Utf8(temp.path()));
     ASSERT_TRUE(first) << first.reason();
     // Everyone may do everything.
     PSECURITY_DESCRIPTOR open = nullptr;
@@ -324,9 +320,56 @@ TEST(PrivateWorkFolder, ClosesItsOwnFolderThatOthersCouldEnter) {
     LocalFree(open);
     ASSERT_FALSE(OnlyCurrentUser(*first)) << SecurityText(*first);
 
-    const Result<std::string> again = environment.PrivateWorkDirectory(Utf8(temp.path()));
+    const Result<std::string> again = MakePrivateDirectory(Utf8(temp.path()));
     ASSERT_TRUE(again) << again.reason();
     EXPECT_TRUE(OnlyCurrentUser(*again)) << SecurityText(*again);
+}
+
+// Makes a folder look as if it was last changed an hour ago.
+void MadeLongAgo(const std::string& folder) {
+    const HANDLE handle = CreateFileW(Widen(folder).c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= 3600ull * 10'000'000ull;
+    const FILETIME past{ticks.LowPart, ticks.HighPart};
+    SetFileTime(handle, nullptr, nullptr, &past);
+    CloseHandle(handle);
+}
+
+TEST(PrivateWorkFolder, EveryRunningCopyHasItsOwnAndEndedOnesAreCleared) {
+    TempFolder temp;
+    const std::string base = Utf8(temp.path());
+    auto first = std::make_unique<Win32Environment>();
+    Win32Environment second;
+    const Result<std::string> mine = first->PrivateWorkDirectory(base);
+    const Result<std::string> theirs = second.PrivateWorkDirectory(base);
+    ASSERT_TRUE(mine) << mine.reason();
+    ASSERT_TRUE(theirs) << theirs.reason();
+    EXPECT_NE(*mine, *theirs);
+    EXPECT_EQ(*first->PrivateWorkDirectory(base), *mine) << "asked again, the same folder";
+    const std::string privateDir = mine->substr(0, mine->find_last_of('\\'));
+    EXPECT_EQ(theirs->rfind(privateDir + "\\copy-", 0), 0u) << *theirs;
+
+    // A copy that ended (its lock went with it), and one that crashed long ago.
+    WriteBytes(*mine + "\\smaller.jpg", "left behind");
+    first.reset();
+    MadeLongAgo(*mine);
+    const std::string crashed = privateDir + "\\copy-crashed";
+    std::filesystem::create_directory(PathOf(crashed));
+    WriteBytes(crashed + "\\smaller.jpg", "left behind");
+    MadeLongAgo(crashed);
+
+    Win32Environment third;
+    const Result<std::string> fresh = third.PrivateWorkDirectory(base);
+    ASSERT_TRUE(fresh) << fresh.reason();
+    EXPECT_EQ(Attributes(*mine), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Attributes(crashed), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Attributes(*theirs) & FILE_ATTRIBUTE_DIRECTORY) << "a running copy's folder stays";
 }
 
 // ----------------------------------------------------------------- file system
@@ -339,6 +382,28 @@ TEST(FileSystem, FileExistsOnlyForFiles) {
     EXPECT_FALSE(files.FileExists(Utf8(temp.path())));
     EXPECT_FALSE(files.FileExists(temp / "missing.jpg"));
     EXPECT_FALSE(files.FileExists(""));
+}
+
+TEST(FileSystem, KindOfTellsWhatAPathNames) {
+    TempFolder temp;
+    WriteBytes(temp / kUnicodeName, "x");
+    const Win32FileSystem files;
+    EXPECT_EQ(files.KindOf(temp / kUnicodeName), PathKind::File);
+    EXPECT_EQ(files.KindOf(Utf8(temp.path())), PathKind::Folder);
+    EXPECT_EQ(files.KindOf(temp / "missing.jpg"), PathKind::Nothing);
+    EXPECT_EQ(files.KindOf(""), PathKind::Nothing);
+}
+
+TEST(FileSystem, RemovesTheFilesThatMatchAndNothingElse) {
+    TempFolder temp;
+    for (const char* name : {"smaller.jpg", ".smaller.jpg.123.tmp", "photo.jpg", "notes.txt"})
+        WriteBytes(temp / name, "x");
+    SetFileAttributesW(Widen(temp / ".smaller.jpg.123.tmp").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    std::filesystem::create_directory(temp.path() / "smaller.jpg.d");
+    Win32FileSystem files;
+    ASSERT_TRUE(files.RemoveFilesMatching(Utf8(temp.path()), {"smaller.jpg", ".smaller.jpg.*"}));
+    EXPECT_EQ(Entries(temp.path()),
+              (std::vector<std::string>{"notes.txt", "photo.jpg", "smaller.jpg.d"}));
 }
 
 TEST(FileSystem, FileSizeCountsBytes) {

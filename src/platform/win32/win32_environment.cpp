@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/win32/wide_text.h"
@@ -137,6 +138,98 @@ float Win32Environment::OsVersionNumber() const {
 }
 
 Result<std::string> Win32Environment::PrivateWorkDirectory(const std::string& tmpValue) {
+    if (m_copyFolder)
+        return m_copyFolder->path();
+    const Result<std::string> privateDir = MakePrivateDirectory(tmpValue);
+    if (!privateDir)
+        return privateDir;
+    // Every running copy has a folder of its own, so two copies never take
+    // each other's picture.
+    Result<HeldFolder> claimed = ClaimCopyFolder(*privateDir);
+    if (!claimed)
+        return claimed.status();
+    m_copyFolder.emplace(std::move(claimed.value()));
+    return m_copyFolder->path();
+}
+
+HeldFolder::~HeldFolder() {
+    if (m_lock != nullptr)
+        CloseHandle(m_lock);
+}
+
+namespace {
+
+constexpr wchar_t kLockName[] = L"\\lock";
+
+// Removes a copy's folder when no running copy holds its lock. A folder
+// changed within the last minute may not have its lock yet: it is left to the
+// copy that is making it.
+void RemoveIfAbandoned(const std::wstring& folder, const FILETIME& changed) {
+    const std::wstring lock = folder + kLockName;
+    if (!DeleteFileW(lock.c_str())) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            return;  // held: that copy is still running
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        const auto ticks = [](const FILETIME& t) {
+            return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+        };
+        if (ticks(now) - ticks(changed) < 60ull * 10'000'000ull)
+            return;
+    }
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+Result<HeldFolder> ClaimCopyFolder(const std::string& privateDir) {
+    const std::wstring base = Widen(privateDir);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((base + L"\\copy-*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                RemoveIfAbandoned(base + L"\\" + found.cFileName, found.ftLastWriteTime);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring folder = base + L"\\copy-" + std::to_wstring(GetCurrentProcessId()) +
+                                    L"-" + std::to_wstring(random() % 1'000'000);
+        if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return Status::Failure("Cannot create a work folder in \"" + privateDir +
+                                   "\": " + LastErrorMessage());
+        }
+        // Shared with nobody and deleted when the last handle closes, also
+        // when the process is killed: a lock that cannot outlive its copy.
+        const HANDLE lock =
+            CreateFileW((folder + kLockName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (lock == INVALID_HANDLE_VALUE) {
+            const std::string why = LastErrorMessage();
+            RemoveDirectoryW(folder.c_str());
+            return Status::Failure("Cannot lock a work folder in \"" + privateDir + "\": " + why);
+        }
+        return HeldFolder(Narrow(folder), lock);
+    }
+    return Status::Failure("Cannot create a work folder in \"" + privateDir + "\"");
+}
+
+Result<std::string> MakePrivateDirectory(const std::string& tmpValue) {
     Result<std::vector<BYTE>> userSid = CurrentUserSid();
     if (!userSid)
         return Refuse("", "cannot be made: the user is unknown: " + userSid.reason());

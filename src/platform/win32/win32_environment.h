@@ -3,12 +3,32 @@
 // The program's surroundings on Windows: environment variables, the real
 // version of the system, where the program lives and its private work folder.
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/platform/app_info.h"
 #include "core/platform/status.h"
 
 namespace pixcinch::win32 {
+
+// The folder of one running copy of the program, held by a lock file in it
+// that the system removes when the copy ends, however it ends.
+class HeldFolder {
+public:
+    HeldFolder(std::string path, void* lock) : m_path(std::move(path)), m_lock(lock) {}
+    ~HeldFolder();
+    HeldFolder(HeldFolder&& other) noexcept
+        : m_path(std::move(other.m_path)), m_lock(std::exchange(other.m_lock, nullptr)) {}
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    HeldFolder& operator=(HeldFolder&&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    void* m_lock;
+};
 
 class Win32Environment {
 public:
@@ -21,13 +41,25 @@ public:
 
     char PathSeparator() const { return '\\'; }
 
-    // A folder only this user can reach, with a stable name, under `tmpValue`
-    // when it is not empty, otherwise under the user's temporary folder.
-    // Created when missing; refused when it is not a plain folder (a link or
+    // A folder only this running copy of the program uses, inside one only
+    // this user can reach, with a stable name, under `tmpValue` when it is not
+    // empty, otherwise under the user's temporary folder. The user's folder is
+    // created when missing; refused when it is not a plain folder (a link or
     // junction included) or belongs to someone else; when it is ours but open
-    // to others, it is closed again first.
+    // to others, it is closed again first. What copies no longer running left
+    // there is removed first. Asked again, gives the same folder.
     Result<std::string> PrivateWorkDirectory(const std::string& tmpValue);
+
+private:
+    std::optional<HeldFolder> m_copyFolder;
 };
+
+// The checks behind PrivateWorkDirectory: the user's own folder.
+Result<std::string> MakePrivateDirectory(const std::string& tmpValue);
+
+// Makes a folder for this running copy inside `privateDir`, after removing
+// the folders of copies no longer running.
+Result<HeldFolder> ClaimCopyFolder(const std::string& privateDir);
 
 // The number for a system version, compared with 6 to tell systems with a
 // per-user temporary folder: 6.1 for major 6, minor 1.

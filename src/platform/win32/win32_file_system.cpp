@@ -124,6 +124,51 @@ Status Win32FileSystem::DeleteFile(const std::string& path) {
     return Status::Ok();
 }
 
+PathKind Win32FileSystem::KindOf(const std::string& path) const {
+    if (path.empty())
+        return PathKind::Nothing;
+    const std::wstring wide = Widen(path);
+    const DWORD own = GetFileAttributesW(wide.c_str());
+    if (own == INVALID_FILE_ATTRIBUTES)
+        return PathKind::Nothing;
+    DWORD attributes = own;
+    if (own & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // What the link leads to, if anything.
+        const HANDLE target =
+            CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (target == INVALID_HANDLE_VALUE)
+            return PathKind::DanglingLink;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileInformationByHandle(target, &info))
+            attributes = info.dwFileAttributes;
+        CloseHandle(target);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return PathKind::Folder;
+    return attributes & FILE_ATTRIBUTE_DEVICE ? PathKind::Other : PathKind::File;
+}
+
+Status Win32FileSystem::RemoveFilesMatching(const std::string& folder,
+                                            const std::vector<std::string>& patterns) {
+    Status result = Status::Ok();
+    for (const std::string& pattern : patterns) {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW(Widen(folder + "\\" + pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            const std::string path = folder + "\\" + Narrow(found.cFileName);
+            if (!DeleteFileW(Widen(path).c_str()) && result)
+                result = Failed("Cannot delete", path);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return result;
+}
+
 Result<std::int64_t> Win32FileSystem::FileSize(const std::string& path) const {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data))

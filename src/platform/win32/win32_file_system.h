@@ -4,10 +4,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/platform/status.h"
 
 namespace pixcinch::win32 {
+
+// What a path names.
+enum class PathKind {
+    Nothing,
+    File,          // a file, or a link to one
+    Folder,        // a folder, or a link to one
+    DanglingLink,  // a link to nothing
+    Other,         // a device
+};
 
 class Win32FileSystem {
 public:
@@ -18,7 +28,14 @@ public:
     // would expect from a careful program.
     Status DeleteFile(const std::string& path);
 
+    PathKind KindOf(const std::string& path) const;
+
     Result<std::int64_t> FileSize(const std::string& path) const;
+
+    // Removes the files in `folder` (not below it) whose names match one of
+    // the wildcard patterns, hidden ones included. Says what could not be
+    // removed.
+    Status RemoveFilesMatching(const std::string& folder, const std::vector<std::string>& patterns);
 
     // Moves a file, also into another folder or onto another drive. Never
     // replaces anything at the new path; a copy across drives is complete on
