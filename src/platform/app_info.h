@@ -20,6 +20,11 @@ public:
     virtual QString AppPath() const = 0;
     static QString AppTitle() { return QStringLiteral("Pixcinch"); }
     static AppVersionNumber AppVersion();
+
+    // Where an installed copy keeps its helper programs and its data files,
+    // relative to AppPath. The build tree keeps both beside the program.
+    static QString HelperDirFromAppPath();
+    static QString DataDirFromAppPath();
 };
 
 }  // namespace pixcinch

@@ -56,6 +56,7 @@ class InstructionsWindowTest : public QObject {
 private slots:
     void showsManualBesideProgram();
     void showsShippedManual();
+    void prefersTheInstalledManual();
     void fallsBackWhenManualCannotBeShown_data();
     void fallsBackWhenManualCannotBeShown();
     void manualPath_data();
@@ -108,6 +109,26 @@ void InstructionsWindowTest::showsShippedManual() {
     const auto* view = window.findChild<QTextEdit*>("RichTextBox1");
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
     QCOMPARE(view->verticalScrollBar()->value(), 0);
+}
+
+// Installed, the program lives in bin/ and its manual in the data folder; a
+// copy beside the program (the build tree's) is only the second choice.
+void InstructionsWindowTest::prefersTheInstalledManual() {
+    QTemporaryDir root;
+    const QString bin = root.filePath("usr/bin");
+    const QString data = QDir::cleanPath(bin + '/' + AppInfo::DataDirFromAppPath());
+    QVERIFY(data.startsWith(root.path() + "/usr/"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(data));
+    QVERIFY(Write(QDir(data).filePath(kManual), "{\\rtf1 Installed manual}"));
+    QVERIFY(Write(QDir(bin).filePath(kManual), "{\\rtf1 Manual beside the program}"));
+    FakeAppInfo app;
+    app.path = bin;
+    FakeClipboard clipboard;
+    OrderedMessages messages(clipboard);
+
+    InstructionsWindow window(app, messages, clipboard);
+    QCOMPARE(Shown(window), QStringLiteral("Installed manual"));
+    QVERIFY(messages.shown.empty());
 }
 
 void InstructionsWindowTest::fallsBackWhenManualCannotBeShown_data() {

@@ -58,9 +58,14 @@ protected:
         filterWhenShown.push_back(Filter());
         if (answers.empty())
             return std::nullopt;
-        std::optional<QString> answer = answers.front();
+        // Read apart from the optional: copying it trips a false
+        // maybe-uninitialized warning in some of the tests that inline this.
+        const bool chosen = answers.front().has_value();
+        const QString path = answers.front().value_or(QString());
         answers.pop_front();
-        return answer;
+        if (!chosen)
+            return std::nullopt;
+        return path;
     }
 };
 

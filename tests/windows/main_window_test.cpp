@@ -205,8 +205,11 @@ private slots:
         rig.platform.dialog.answers = {std::nullopt};
         rig.Click("cmdSelectFile");
         QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
-        QCOMPARE(rig.platform.dialog.filterWhenShown.front(),
-                 QStringLiteral("jpg files (*.jpg)|*.jpg"));
+        // The classic entry stays first, the default; every JPEG name follows.
+        QCOMPARE(
+            rig.platform.dialog.filterWhenShown.front(),
+            QStringLiteral("jpg files (*.jpg)|*.jpg|"
+                           "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif"));
         QVERIFY(rig.Text("lblFileName").isEmpty());
         QCOMPARE(rig.Color("Shape4"), IndicatorColor::Unset);
         QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());

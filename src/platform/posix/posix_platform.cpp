@@ -1,6 +1,7 @@
 // The services of a Linux (or other POSIX) desktop.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 #include "platform/platform.h"
@@ -29,12 +30,21 @@ public:
     }
 };
 
+// Installed, the editor is a helper program of its own; in the build tree it
+// sits beside the program.
+QStringList EditorCandidates(const QString& appPath) {
+    const QString name = QStringLiteral("pixcinch-editor");
+    return {QDir::cleanPath(appPath + QLatin1Char('/') + AppInfo::HelperDirFromAppPath() +
+                            QLatin1Char('/') + name),
+            appPath + QLatin1Char('/') + name};
+}
+
 class PosixPlatform final : public Platform {
 public:
     PosixPlatform()
         : m_settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                      QStringLiteral("/Pixcinch")),
-          m_editor(m_appInfo.AppPath() + QStringLiteral("/pixcinch-editor")) {}
+          m_editor(EditorCandidates(m_appInfo.AppPath())) {}
 
     AppInfo& appInfo() override { return m_appInfo; }
     Environment& environment() override { return m_environment; }

@@ -17,6 +17,14 @@ AppVersionNumber AppInfo::AppVersion() {
     return {PIXCINCH_VERSION_MAJOR, PIXCINCH_VERSION_MINOR, PIXCINCH_VERSION_PATCH};
 }
 
+QString AppInfo::HelperDirFromAppPath() {
+    return QStringLiteral(PIXCINCH_HELPERS_FROM_BIN);
+}
+
+QString AppInfo::DataDirFromAppPath() {
+    return QStringLiteral(PIXCINCH_DATA_FROM_BIN);
+}
+
 QString QtAppInfo::AppPath() const {
     return QCoreApplication::applicationDirPath();
 }
@@ -274,7 +282,7 @@ std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
     const QString& picture, int percent, const QString& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
     auto job = std::make_unique<ProcessPredictionJob>(std::move(done));
-    job->Start(m_program,
+    job->Start(Program(),
                {QStringLiteral("--predict"), QString::number(percent), picture, scratchFolder});
     return job;
 }
@@ -283,12 +291,22 @@ std::unique_ptr<OneShotTimer> QtClock::CreateTimer() {
     return std::make_unique<QtOneShotTimer>();
 }
 
+QString ProcessEditorLauncher::Program() const {
+    for (const QString& candidate : m_candidates) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return candidate;
+    }
+    return QString();
+}
+
 Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor() {
-    if (!QFileInfo(m_program).isExecutable())
-        return Status::Failure(
-            QStringLiteral("The image editor \"%1\" was not found").arg(m_program));
+    const QString program = Program();
+    if (program.isEmpty())
+        return Status::Failure(QStringLiteral("The image editor \"%1\" was not found")
+                                   .arg(m_candidates.join(QStringLiteral("\" or \""))));
     auto channel = std::make_shared<ProcessEditorChannel>();
-    if (Status started = channel->Start(m_program); !started)
+    if (Status started = channel->Start(program); !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));
 }

@@ -61,21 +61,25 @@ public:
     std::unique_ptr<OneShotTimer> CreateTimer() override;
 };
 
-// Starts the editor program as a child process and talks to it through its
-// standard input and output.
 // Reads the editor's answer to --predict: "WIDTH HEIGHT BYTES" or "error: <reason>".
 Result<PredictedRun> ParsePrediction(const QByteArray& answer);
 
+// Starts the editor program as a child process and talks to it through its
+// standard input and output. The first of the candidate paths that holds a
+// program is started.
 class ProcessEditorLauncher final : public EditorLauncher {
 public:
-    explicit ProcessEditorLauncher(QString program) : m_program(std::move(program)) {}
+    explicit ProcessEditorLauncher(QStringList candidates) : m_candidates(std::move(candidates)) {}
     Result<std::shared_ptr<EditorChannel>> StartEditor() override;
     std::unique_ptr<PredictionJob> StartPrediction(
         const QString& picture, int percent, const QString& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override;
 
 private:
-    QString m_program;
+    // The first candidate that holds a program, or empty.
+    QString Program() const;
+
+    QStringList m_candidates;
 };
 
 }  // namespace pixcinch

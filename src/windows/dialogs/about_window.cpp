@@ -58,7 +58,9 @@ QString AboutWindow::NoticeText() {
 
 void AboutWindow::CreateControls() {
     picIcon = Place(new QLabel(this), "picIcon", TwipsRect(240, 240, 540, 540));
-    picIcon->setPixmap(QPixmap::fromImage(ApplicationIconImage()));
+    // The design size, drawn anew for the screen's scale rather than blown up.
+    picIcon->setPixmap(ApplicationIcon().pixmap(QSize(kIconDesignSize, kIconDesignSize),
+                                                picIcon->devicePixelRatioF()));
     picIcon->resize(picIcon->sizeHint());  // sizes itself to the picture
 
     lblTitle = MakeLabel(this, "lblTitle", QString(), TwipsRect(1050, 240, 3885, 480));

@@ -1,5 +1,6 @@
 #include "windows/dialogs/instructions_window.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -42,6 +43,11 @@ QString InstructionsWindow::ManualPath(const QString& appPath) {
     return path + QStringLiteral("Pixcinch Instructions.rtf");
 }
 
+QStringList InstructionsWindow::ManualPaths(const QString& appPath) {
+    return {ManualPath(QDir::cleanPath(appPath + QLatin1Char('/') + AppInfo::DataDirFromAppPath())),
+            ManualPath(appPath)};
+}
+
 QString InstructionsWindow::DownloadAddress() {
     return QStringLiteral("https://") + QStringLiteral(PIXCINCH_DOWNLOAD_HOST) +
            QStringLiteral("/Pixcinch/Pixcinch%20Instructions.rtf");
@@ -65,11 +71,13 @@ void InstructionsWindow::CreateControls() {
 void InstructionsWindow::Load(const AppInfo& app, MessageBoxes& messages, Clipboard& clipboard) {
     // The reader leaves the view untouched on any failure, and every failure
     // (missing, unreadable, not rich text) gets the same answer.
-    if (rtf::LoadRichTextFile(*RichTextBox1->document(), ManualPath(app.AppPath())).ok()) {
-        // The view's cursor followed the reader to the end; the user starts
-        // reading at the top.
-        RichTextBox1->moveCursor(QTextCursor::Start);
-        return;
+    for (const QString& path : ManualPaths(app.AppPath())) {
+        if (rtf::LoadRichTextFile(*RichTextBox1->document(), path).ok()) {
+            // The view's cursor followed the reader to the end; the user starts
+            // reading at the top.
+            RichTextBox1->moveCursor(QTextCursor::Start);
+            return;
+        }
     }
     messages.ShowMessage(tr("Pixcinch Instructions.rtf file missing!"), MessageCode::OkOnly,
                          AppInfo::AppTitle());

@@ -1,10 +1,12 @@
 #include "windows/main/main_window.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -20,6 +22,7 @@
 #include "windows/dialogs/about_window.h"
 #include "windows/dialogs/configure_window.h"
 #include "windows/dialogs/instructions_window.h"
+#include "windows/main/picture_input.h"
 
 namespace pixcinch {
 
@@ -40,6 +43,7 @@ MainWindow::MainWindow(Platform& platform, Thresholds& thresholds, QWidget* pare
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppInfo::AppTitle());
     setWindowIcon(ApplicationIcon());
+    setAcceptDrops(true);
     CreateControls();
     CreateMenus();
     m_runner.SetProgressHandler([this](int step) { OnRunProgress(step); });
@@ -313,14 +317,32 @@ void MainWindow::SelectFileClicked() {
     FileDialog& dialog = m_platform.fileDialog();
     if (!RemoveStaleWorkFile())
         return;
-    dialog.SetFlags(4);
-    dialog.SetFilter(QStringLiteral("jpg files (*.jpg)|*.jpg"));
+    PrepareOpenDialog();
     // Cancel keeps the dialog's file name, so after an earlier choice the
     // handler carries on with that picture.
     dialog.ChooseOpenFile();
     if (dialog.FileName().isEmpty())
         return;
-    lblFileName->setText(dialog.FileName());
+    UseChosenPicture();
+}
+
+void MainWindow::OpenPicture(const QString& path) {
+    if (!RemoveStaleWorkFile())
+        return;
+    // Set up as Select File leaves it, so a later Save As shows the same filter.
+    PrepareOpenDialog();
+    m_platform.fileDialog().SetFileName(path);
+    UseChosenPicture();
+}
+
+void MainWindow::PrepareOpenDialog() {
+    FileDialog& dialog = m_platform.fileDialog();
+    dialog.SetFlags(4);
+    dialog.SetFilter(QLatin1String(kOpenFileFilter));
+}
+
+void MainWindow::UseChosenPicture() {
+    lblFileName->setText(m_platform.fileDialog().FileName());
     if (!ShowOriginalSize()) {
         // Nothing of the picture before may stay beside this name, and
         // there is nothing to shrink or save until a picture is measured.
@@ -414,6 +436,22 @@ void MainWindow::OnRunFinished(const RunOutcome& outcome) {
                                 .arg(shown->size.width)
                                 .arg(shown->size.height)
                                 .arg(QLocale().toString(shown->bytes)));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Whatever is dragged in is taken, so that a drop the window cannot use
+    // gets an explanation rather than silence.
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    const Result<QString> picture = DroppedPicture(event->mimeData()->urls(), m_platform.files());
+    if (!picture) {
+        Tell(picture.reason());
+        return;
+    }
+    OpenPicture(*picture);
 }
 
 // --- The size report ------------------------------------------------------------

@@ -35,6 +35,14 @@ public:
     // How long the slider must rest before its result is worked out.
     static constexpr int kPredictionPauseMs = 400;
 
+    // Works on the picture at `path` exactly as if it had been chosen with
+    // Select File: from the command line, or dropped onto the window.
+    void OpenPicture(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     // The three labels and circles of one column.
     struct Column {
@@ -60,6 +68,8 @@ private:
     void HidePrediction();
 
     void SelectFileClicked();
+    void PrepareOpenDialog();
+    void UseChosenPicture();
     void ResizeClicked();
     void SaveAsClicked();
     void SendMailClicked();

@@ -1,0 +1,212 @@
+// Opening a picture the ways people do besides Select File: named on the
+// command line, or dropped onto the main window.
+
+#include "windows/main/picture_input.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fakes/fake_platform.h"
+#include "rules/thresholds.h"
+#include "windows/main/main_window.h"
+
+using namespace pixcinch;
+using namespace pixcinch::testing;
+
+namespace {
+
+QString WriteJpeg(const QString& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    if (!image.save(path, "JPEG", 90))
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+struct Rig {
+    QTemporaryDir pictures;
+    QTemporaryDir work;
+    FakePlatform platform;
+    Thresholds thresholds;
+    std::unique_ptr<MainWindow> window;
+
+    Rig() {
+        platform.env.workDirectory = Result<QString>(work.path());
+        window = std::make_unique<MainWindow>(platform, thresholds);
+    }
+    QString Text(const char* label) const {
+        return window->findChild<QLabel*>(QLatin1String(label))->text();
+    }
+    QString WorkFile() const { return window->state().WorkFile; }
+    QStringList Messages() const {
+        QStringList texts;
+        for (const auto& shown : platform.messageBoxes.shown)
+            texts << shown.text;
+        return texts;
+    }
+    // Drags the data in and drops it, as the window system delivers a drop.
+    void Drop(const QMimeData& data) {
+        const QPoint where = window->rect().center();
+        QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+    }
+};
+
+}  // namespace
+
+class PictureInputTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void droppingOneJpegMeasuresItAndStartsARun() {
+        Rig rig;
+        // Any JPEG name, in any letter case.
+        const QString photo = WriteJpeg(rig.pictures.filePath("Holiday Photo.JPEG"), 801, 601);
+        QFile::copy(photo, rig.WorkFile());  // left over from an earlier run
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(photo)});
+
+        rig.Drop(data);
+
+        QVERIFY(rig.Messages().isEmpty());
+        QVERIFY(rig.platform.dialog.shown.empty());
+        QCOMPARE(rig.platform.dialog.FileName(), photo);
+        QCOMPARE(rig.Text("lblFileName"), photo);
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
+        QCOMPARE(rig.Text("lblHeight"), QStringLiteral("601"));
+        QVERIFY(!QFile::exists(rig.WorkFile()));
+        QVERIFY(rig.window->IsShrinking());
+        QCOMPARE(rig.platform.editors.started.size(), std::size_t(1));
+        rig.platform.fakeClock.Advance(4'000);
+        QCOMPARE(rig.platform.editors.last()->records.value(2), photo);
+        QVERIFY(rig.window->findChild<QPushButton*>("cmdResize")->isEnabled());
+        QVERIFY(rig.window->findChild<QPushButton*>("cmdSaveAs")->isEnabled());
+        // As after Select File, the save dialog will show the JPEG filter.
+        QVERIFY(rig.platform.dialog.Filter().startsWith(QLatin1String("jpg files (*.jpg)|*.jpg|")));
+    }
+
+    void dropsOfAnythingElseChangeNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("two pictures") << "two"
+                                      << "2 files were dropped";
+        QTest::newRow("a PNG") << "png"
+                               << "is not a JPEG picture";
+        QTest::newRow("a folder with a JPEG name") << "folder"
+                                                   << "is not a JPEG picture";
+        QTest::newRow("a web address") << "web"
+                                       << "is not a file on this computer";
+        QTest::newRow("plain text") << "text"
+                                    << "Only a JPEG picture can be dropped here";
+    }
+    void dropsOfAnythingElseChangeNothing() {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        Rig rig;
+        const QString first = WriteJpeg(rig.pictures.filePath("first.jpg"), 640, 480);
+        rig.window->OpenPicture(first);
+        const QString stale = WriteJpeg(rig.pictures.filePath("stale.jpg"), 10, 10);
+        QFile::copy(stale, rig.WorkFile());
+        const int runs = int(rig.platform.editors.started.size());
+
+        QMimeData data;
+        if (kind == "two") {
+            data.setUrls({QUrl::fromLocalFile(first),
+                          QUrl::fromLocalFile(WriteJpeg(rig.pictures.filePath("b.jpg"), 9, 9))});
+        } else if (kind == "png") {
+            const QString png = rig.pictures.filePath("picture.png");
+            QImage(20, 20, QImage::Format_RGB32).save(png, "PNG");
+            data.setUrls({QUrl::fromLocalFile(png)});
+        } else if (kind == "folder") {
+            QDir(rig.pictures.path()).mkdir("album.jpg");
+            data.setUrls({QUrl::fromLocalFile(rig.pictures.filePath("album.jpg"))});
+        } else if (kind == "web") {
+            data.setUrls({QUrl("https://example.org/photo.jpg")});
+        } else {
+            data.setText(first);
+        }
+        rig.Drop(data);
+
+        QCOMPARE(rig.Messages().size(), 1);
+        QVERIFY2(rig.Messages().front().contains(said), qPrintable(rig.Messages().front()));
+        QCOMPARE(rig.platform.dialog.FileName(), first);
+        QCOMPARE(rig.Text("lblFileName"), first);
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("640"));
+        QCOMPARE(int(rig.platform.editors.started.size()), runs);
+        QVERIFY(rig.window->IsShrinking());
+        QVERIFY(QFile::exists(rig.WorkFile()));
+    }
+
+    // A picture named on the command line that cannot be used is reported
+    // exactly as the same choice in the open dialog would be.
+    void anUnusablePathGetsTheMessagesOfSelectFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "missing.jpg";
+        QTest::newRow("not a picture") << "notes.jpg";
+    }
+    void anUnusablePathGetsTheMessagesOfSelectFile() {
+        QFETCH(QString, name);
+        Rig opened;
+        const QString path = opened.pictures.filePath(name);
+        if (name == "notes.jpg") {
+            QFile notes(path);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("shopping list");
+        }
+        opened.window->OpenPicture(path);
+
+        Rig chosen;
+        chosen.platform.dialog.answers = {path};
+        chosen.window->findChild<QPushButton*>("cmdSelectFile")->click();
+
+        QVERIFY(!opened.Messages().isEmpty());
+        QCOMPARE(opened.Messages(), chosen.Messages());
+        QVERIFY(opened.platform.editors.started.empty());
+        QVERIFY(opened.Text("lblWidth").isEmpty());
+        QCOMPARE(opened.Text("lblFileName"), chosen.Text("lblFileName"));
+        QVERIFY(!opened.window->findChild<QPushButton*>("cmdResize")->isEnabled());
+    }
+
+    void readsTheCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("picture");
+        using A = CommandLine::Action;
+        QTest::newRow("nothing") << QStringList{} << int(A::Run) << "";
+        QTest::newRow("relative") << QStringList{"trip/a.jpg"} << int(A::Run)
+                                  << "/home/u/trip/a.jpg";
+        QTest::newRow("absolute") << QStringList{"/p/b.jpeg"} << int(A::Run) << "/p/b.jpeg";
+        QTest::newRow("file URL") << QStringList{"file:///p/my%20c.jpg"} << int(A::Run)
+                                  << "/p/my c.jpg";
+        QTest::newRow("after --") << QStringList{"--", "-d.jpg"} << int(A::Run) << "/home/u/-d.jpg";
+        QTest::newRow("--help") << QStringList{"--help"} << int(A::Help) << "";
+        QTest::newRow("-h after a photo") << QStringList{"a.jpg", "-h"} << int(A::Help) << "";
+        QTest::newRow("--version") << QStringList{"--version"} << int(A::Version) << "";
+        // Qt's own options are not known here; they are read again once Qt took them.
+        QTest::newRow("unknown option") << QStringList{"-platform", "xcb"} << int(A::Error) << "";
+        QTest::newRow("two photos") << QStringList{"a.jpg", "b.jpg"} << int(A::Error) << "";
+        QTest::newRow("remote URL") << QStringList{"file://host/a.jpg"} << int(A::Error) << "";
+        QTest::newRow("empty name") << QStringList{""} << int(A::Error) << "";
+    }
+    void readsTheCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, picture);
+        const CommandLine command = ParseCommandLine(arguments, QStringLiteral("/home/u"));
+        QCOMPARE(int(command.action), action);
+        QCOMPARE(command.picture, picture);
+        QCOMPARE(command.error.isEmpty(), action != int(CommandLine::Action::Error));
+    }
+};
+
+QTEST_MAIN(PictureInputTest)
+#include "picture_input_test.moc"
