@@ -11,6 +11,7 @@ packages="
     xdg-utils
     xvfb xauth xdotool openbox imagemagick
     at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
+    desktop-file-utils appstream dpkg-dev file lintian
 "
 if [ "${1:-}" = "--bench" ]; then
     # The benchmarks compare the editor with other tools.
