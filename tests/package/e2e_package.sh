@@ -14,7 +14,7 @@ source "$here/../e2e/xsession.sh" "$(dirname "$deb")"
 
 # Computed from the linked libraries, plus what Qt loads at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libjpeg62-turbo libqt6widgets6 qt6-qpa-plugins; do
+for needed in libc6 libjpeg62-turbo libqt6widgets6 qt6-qpa-plugins xdg-utils; do
     grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
