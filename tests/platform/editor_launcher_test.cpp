@@ -61,7 +61,7 @@ private slots:
         const QString scratch = temp.filePath("work");
         QVERIFY(QDir().mkpath(scratch));
 
-        ProcessEditorLauncher launcher(EditorPath());
+        ProcessEditorLauncher launcher({EditorPath()});
         std::optional<Result<PredictedRun>> answer;
         auto job = launcher.StartPrediction(picture, 37, scratch,
                                             [&](const Result<PredictedRun>& r) { answer = r; });
@@ -79,7 +79,7 @@ private slots:
         QVERIFY(QFile::exists(photo));
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
-        ProcessEditorLauncher launcher(EditorPath());
+        ProcessEditorLauncher launcher({EditorPath()});
         bool answered = false;
         auto job = launcher.StartPrediction(photo, 95, scratch.path(),
                                             [&](const Result<PredictedRun>&) { answered = true; });
@@ -99,7 +99,7 @@ private slots:
 
     void aMissingEditorIsAnAnswerToo() {
         QTemporaryDir scratch;
-        ProcessEditorLauncher launcher(scratch.filePath("no-such-editor"));
+        ProcessEditorLauncher launcher({scratch.filePath("no-such-editor")});
         std::optional<Result<PredictedRun>> answer;
         auto job = launcher.StartPrediction(scratch.filePath("photo.jpg"), 50, scratch.path(),
                                             [&](const Result<PredictedRun>& r) { answer = r; });
