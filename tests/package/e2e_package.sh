@@ -40,12 +40,13 @@ grep -qx 'Exec=pixcinch %f' "$root/usr/share/applications/$app_id.desktop" ||
 photo="$E2E_TMP/pictures/from the desktop.jpg"
 mkdir -p "$(dirname "$photo")"
 cp "${PIXCINCH_PHOTOS:?}/canon-1920x1280-q98.jpg" "$photo"
-work="$TMP/pixcinch-$(id -u)/smaller.jpg"
 
 # Started from another folder with a relative name, as a file manager might.
 (cd "$(dirname "$photo")" && exec "$root/usr/bin/pixcinch" "$(basename "$photo")") &
-E2E_PIDS+=($!)
+app=$!
+E2E_PIDS+=($app)
 main=$(wait_window Pixcinch 15) || fail "the installed program showed no window"
+work=$(work_file "$app") || fail "the installed program holds no work folder of its own"
 wait_file "$work" 40 || fail "the installed program wrote no work file (editor not found?)"
 for _ in $(seq 50); do
     [ "$(pixel_size "$work" 2>/dev/null)" = 960x640 ] && break
