@@ -25,3 +25,6 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # shellcheck disable=SC2086
 apt-get install -y -qq --no-install-recommends $packages >/dev/null
+
+# The Windows programs are cross-built and tested under Wine by the same build.
+"$(dirname "$0")/setup-windows-cross.sh"

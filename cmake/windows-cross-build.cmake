@@ -1,0 +1,35 @@
+# The Windows programs, cross-built beside the Linux ones in <build>/windows
+# and tested under Wine as one test of this build. Needs what
+# scripts/setup-windows-cross.sh installs; -DPIXCINCH_WINDOWS=OFF leaves it out.
+set(PIXCINCH_MINGW_PREFIX "/opt/pixcinch-mingw" CACHE PATH "Libraries built for MinGW-w64")
+find_program(PIXCINCH_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+find_program(PIXCINCH_WINE wine)
+if(NOT PIXCINCH_MINGW_CXX OR NOT PIXCINCH_WINE OR NOT EXISTS ${PIXCINCH_MINGW_PREFIX}/lib/libjpeg.a)
+    message(WARNING "MinGW-w64, Wine or the libraries built for MinGW are missing "
+                    "(scripts/setup-windows-cross.sh): the Windows programs are not built")
+    return()
+endif()
+
+include(ExternalProject)
+ExternalProject_Add(windows
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/windows
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+        -DPIXCINCH_MINGW_PREFIX=${PIXCINCH_MINGW_PREFIX}
+        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+        -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
+        -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+        -DPIXCINCH_BUILD_TESTS=${PIXCINCH_BUILD_TESTS}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+)
+
+if(PIXCINCH_BUILD_TESTS)
+    # Alone: every Wine prefix takes a core for half a minute while it boots,
+    # which the timed end-to-end runs should not have to share.
+    add_test(NAME windows_under_wine
+        COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${CMAKE_BINARY_DIR}/windows
+                --output-on-failure --no-tests=error -j2)
+    set_tests_properties(windows_under_wine PROPERTIES RUN_SERIAL TRUE TIMEOUT 1200)
+endif()
