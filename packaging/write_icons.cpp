@@ -7,7 +7,7 @@
 #include <QFile>
 #include <cstdio>
 
-#include "windows/common/app_icon.h"
+#include "frontends/qt/windows/common/app_icon.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/jpeg/jpeg_codec.h"
+#include "core/jpeg/jpeg_codec.h"
 
 int main(int argc, char** argv) {
     using namespace pixcinch::jpeg;

@@ -6,7 +6,7 @@
 #include <random>
 #include <utility>
 
-#include "platform/native_files.h"
+#include "core/platform/native_files.h"
 
 namespace pixcinch::editor {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/keynotation.h"
-#include "editor/jpeg/jpeg_codec.h"
+#include "core/automation/keynotation.h"
+#include "core/jpeg/jpeg_codec.h"
 
 namespace pixcinch::editor {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/native_files.h"
 #include "editor/editor.h"
-#include "platform/native_files.h"
 
 namespace {
 

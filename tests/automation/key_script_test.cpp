@@ -1,10 +1,10 @@
-#include "automation/key_script.h"
+#include "core/automation/key_script.h"
 
 #include <QtTest>
 #include <memory>
 
-#include "automation/key_script_runner.h"
-#include "automation/keynotation.h"
+#include "core/automation/key_script_runner.h"
+#include "core/automation/keynotation.h"
 #include "fakes/fake_platform.h"
 
 using namespace pixcinch;
@@ -42,9 +42,9 @@ struct Harness {
                      bool autoAnswer = true) {
         editors.autoAnswer = autoAnswer;
         inputs.variant = variant;
-        inputs.fileName = QStringLiteral("/home/ann/photo.jpg");
-        inputs.appPath = QStringLiteral("/opt/tools");
-        inputs.keysTempDir = QStringLiteral("/tmp/pixcinch-1000");
+        inputs.fileName = "/home/ann/photo.jpg";
+        inputs.appPath = "/opt/tools";
+        inputs.keysTempDir = "/tmp/pixcinch-1000";
         runner = std::make_unique<KeyScriptRunner>(clock, editors, [this] {
             KeyScriptInputs now = inputs;
             now.percent = percent;
@@ -97,7 +97,7 @@ private slots:
         QFETCH(float, osVersion);
         QFETCH(QStringList, expected);
         Harness h(VariantFor(osVersion));
-        h.inputs.keysTempDir = QStringLiteral("/tmp/ann{~}1/pixcinch-1000");
+        h.inputs.keysTempDir = "/tmp/ann{~}1/pixcinch-1000";
         QVERIFY(h.runner->StartResize());
         h.clock.Advance(20'000);
         QCOMPARE(h.records(), expected);
@@ -161,12 +161,12 @@ private slots:
     void pathsAreTypedExactly() {
         QFETCH(QString, name);
         Harness h(ScriptVariant::BelowVersion6);
-        h.inputs.fileName = QStringLiteral("/home/ann/") + name + QStringLiteral(".jpg");
-        h.inputs.appPath = QStringLiteral("/opt/") + name;
+        h.inputs.fileName = U(QStringLiteral("/home/ann/") + name + QStringLiteral(".jpg"));
+        h.inputs.appPath = U(QStringLiteral("/opt/") + name);
         QVERIFY(h.runner->StartResize());
         h.clock.Advance(13'000);
-        QCOMPARE(Typed(h.records().value(2)), h.inputs.fileName);
-        QCOMPARE(Typed(h.records().value(12)), h.inputs.appPath + QStringLiteral("/smaller"));
+        QCOMPARE(Typed(h.records().value(2)), Q(h.inputs.fileName));
+        QCOMPARE(Typed(h.records().value(12)), Q(h.inputs.appPath + "/smaller"));
     }
 
     // The save name is the program's folder or the work folder, typed as it
@@ -206,10 +206,10 @@ private slots:
         QFETCH(QString, expected);
         KeyScriptInputs inputs;
         inputs.variant = variant;
-        inputs.appPath = appPath;
-        inputs.keysTempDir = keysTempDir;
-        inputs.separator = separator.at(0);
-        QCOMPARE(KeysForStep(13, inputs), expected);
+        inputs.appPath = U(appPath);
+        inputs.keysTempDir = U(keysTempDir);
+        inputs.separator = char(separator.at(0).unicode());
+        QCOMPARE(Q(KeysForStep(13, inputs)), expected);
     }
 
     void nextStepWaitsForALateAnswer() {
@@ -241,7 +241,7 @@ private slots:
         h.clock.Advance(1);
         QCOMPARE(h.outcomes.size(), std::size_t(1));
         QCOMPARE(h.outcomes[0].kind, RunOutcome::Kind::Failed);
-        QVERIFY(!h.outcomes[0].problem.isEmpty());
+        QVERIFY(!h.outcomes[0].problem.empty());
         QVERIFY(!h.editor().IsRunning());
         QVERIFY(!h.runner->IsRunning());
         QCOMPARE(h.clock.ArmedCount(), 0);
@@ -280,8 +280,8 @@ private slots:
         QCOMPARE(h.records().size(), exitAtStep);
         QCOMPARE(h.clock.ArmedCount(), 0);
         if (kind == RunOutcome::Kind::Failed) {
-            QVERIFY2(h.outcomes[0].problem.contains("stopped unexpectedly"),
-                     qPrintable(h.outcomes[0].problem));
+            QVERIFY2(Q(h.outcomes[0].problem).contains("stopped unexpectedly"),
+                     h.outcomes[0].problem.c_str());
             QCOMPARE(h.finishedAt[0], qint64(exitAtStep) * 1000);
         } else {
             QCOMPARE(h.finishedAt[0], qint64(18'000));
@@ -297,7 +297,7 @@ private slots:
         h.clock.Advance(kFinalDelayMs);
         QCOMPARE(h.outcomes.size(), std::size_t(1));
         QCOMPARE(h.outcomes[0].kind, RunOutcome::Kind::Finished);
-        QCOMPARE(h.outcomes[0].lastEditorError,
+        QCOMPARE(Q(h.outcomes[0].lastEditorError),
                  QStringLiteral("cannot open \"/home/ann/photo.jpg\""));
 
         // A new run starts without the old error.
@@ -306,7 +306,7 @@ private slots:
         h.clock.Advance(kFinalDelayMs);
         QCOMPARE(h.outcomes.size(), std::size_t(2));
         QCOMPARE(h.outcomes[1].kind, RunOutcome::Kind::Finished);
-        QCOMPARE(h.outcomes[1].lastEditorError, QString());
+        QCOMPARE(Q(h.outcomes[1].lastEditorError), QString());
     }
 
     void restartDuringARunStartsOverWithANewEditor() {
@@ -340,7 +340,7 @@ private slots:
         h.editors.failure = Status::Failure("The image editor \"/opt/tools/editor\" was not found");
         const Status started = h.runner->StartResize();
         QVERIFY(!started);
-        QCOMPARE(started.reason(),
+        QCOMPARE(Q(started.reason()),
                  QStringLiteral("The image editor \"/opt/tools/editor\" was not found"));
         QVERIFY(!h.runner->IsRunning());
         QCOMPARE(h.clock.ArmedCount(), 0);
@@ -353,10 +353,10 @@ private slots:
     // name must be refused before any editor starts, not typed cut in two.
     void nameWithALineBreakStartsNothing() {
         Harness h;
-        h.inputs.fileName = QStringLiteral("/home/ann/two\nlines.jpg");
+        h.inputs.fileName = "/home/ann/two\nlines.jpg";
         const Status started = h.runner->StartResize();
         QVERIFY(!started);
-        QVERIFY(started.reason().contains(QLatin1String("line break")));
+        QVERIFY(Q(started.reason()).contains(QLatin1String("line break")));
         QVERIFY(h.editors.started.empty());
         QCOMPARE(h.clock.ArmedCount(), 0);
     }

@@ -97,11 +97,11 @@ namespace {
 class FakeInstructionsView final : public RecordingView<InstructionsView> {
 public:
     using RecordingView::RecordingView;
-    Status loads = Status::Ok();
+    std::string loadable;  // the one path that holds a manual
 
     Status LoadRichText(const std::string& path) override {
         Record("LoadRichText " + path);
-        return loads;
+        return path == loadable ? Status::Ok() : Status::Failure("not rich text");
     }
 };
 
@@ -116,24 +116,34 @@ struct InstructionsFixture {
 
 }  // namespace
 
-TEST(InstructionsPresenter, ShowsTheManualBesideTheProgramAndLeavesTheClipboard) {
-    InstructionsFixture instructions;
-    instructions.presenter.Load();
-    EXPECT_EQ(instructions.journal,
-              Journal{"LoadRichText /opt/pixcinch/Pixcinch Instructions.rtf"});
-    EXPECT_EQ(instructions.clipboard.text, "(untouched)");
+// An installed copy's manual comes first; the one beside the program (the
+// build tree's) is the second choice.
+TEST(InstructionsPresenter, ShowsTheManualKeptWithTheProgramAndLeavesTheClipboard) {
+    const std::string installed = InstructionsPresenter::ManualPaths("/opt/pixcinch").at(0);
+    const std::string beside = "/opt/pixcinch/Pixcinch Instructions.rtf";
+    EXPECT_NE(installed, beside);
+    for (const std::string& loadable : {installed, beside}) {
+        InstructionsFixture instructions;
+        instructions.view.loadable = loadable;
+        instructions.presenter.Load();
+        Journal expected{"LoadRichText " + installed};
+        if (loadable == beside)
+            expected.push_back("LoadRichText " + beside);
+        EXPECT_EQ(instructions.journal, expected);
+        EXPECT_EQ(instructions.clipboard.text, "(untouched)");
+    }
 }
 
 // Whatever kept the manual from showing, the user hears the same, then finds
 // the address on an emptied clipboard.
 TEST(InstructionsPresenter, FallsBackToTheDownloadAddress) {
     InstructionsFixture instructions;
-    instructions.view.loads = Status::Failure("not rich text");
     instructions.presenter.Load();
 
     const std::string address =
         "https://" PIXCINCH_DOWNLOAD_HOST "/Pixcinch/Pixcinch%20Instructions.rtf";
     const Journal expected = {
+        "LoadRichText " + InstructionsPresenter::ManualPaths("/opt/pixcinch").at(0),
         "LoadRichText /opt/pixcinch/Pixcinch Instructions.rtf",
         "Message Pixcinch Instructions.rtf file missing!",
         "SetText RichTextBox1 Please download instructions ---> url on clipboard",

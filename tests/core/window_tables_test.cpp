@@ -17,7 +17,7 @@ struct WindowCase {
 };
 
 const WindowCase kWindows[] = {
-    {"main", &MainWindowDesign, {"cmdResize", "cmdSaveAs", "mnuFileSaveAs"}},
+    {"main", &MainWindowDesign, {"cmdResize", "cmdSaveAs", "mnuFileSaveAs", "mnuFileSendMail"}},
     {"configure",
      &ConfigureWindowDesign,
      {"txtYellowWidth", "txtYellowHeight", "txtYellowFileSize"}},

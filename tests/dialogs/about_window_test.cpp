@@ -1,4 +1,4 @@
-#include "windows/dialogs/about_window.h"
+#include "frontends/qt/windows/dialogs/about_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -105,7 +105,7 @@ void AboutWindowTest::systemInfo() {
     QFETCH(bool, refused);
     FakeLauncher launcher;
     if (!starts)
-        launcher.result = Status::Failure(QStringLiteral("permission denied"));
+        launcher.result = Status::Failure("permission denied");
     FakeSystemInfoTool systemInfo;
     if (found)
         systemInfo.program = QStringLiteral("/usr/bin/hardinfo");

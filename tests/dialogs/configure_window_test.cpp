@@ -1,4 +1,4 @@
-#include "windows/dialogs/configure_window.h"
+#include "frontends/qt/windows/dialogs/configure_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,12 +16,13 @@ namespace {
 // A store that takes nothing: a full disk or a read-only settings folder.
 class RefusingStore final : public SettingsStore {
 public:
-    QString ReadSetting(const QString&, const QString&, const QString&,
-                        const QString& defaultText) const override {
+    std::string ReadSetting(const std::string&, const std::string&, const std::string&,
+                            const std::string& defaultText) const override {
         return defaultText;
     }
-    Status WriteSetting(const QString&, const QString&, const QString&, const QString&) override {
-        return Status::Failure(QStringLiteral("the settings folder is read-only"));
+    Status WriteSetting(const std::string&, const std::string&, const std::string&,
+                        const std::string&) override {
+        return Status::Failure("the settings folder is read-only");
     }
 };
 
@@ -81,7 +82,7 @@ void ConfigureWindowTest::firstOpeningShowsTheDefaults() {
     MemorySettingsStore store;
     FakeMessageBoxes messages;
     Thresholds thresholds;
-    QVERIFY(LoadThresholds(thresholds, store).isEmpty());
+    QVERIFY(LoadThresholds(thresholds, store).empty());
 
     ConfigureWindow window(thresholds, store, messages, {});
     QCOMPARE(TenTexts(window), QStringList({"640", "640", "800", "480", "480", "600", "40000",
@@ -176,13 +177,17 @@ void ConfigureWindowTest::okAppliesThenMovesSliderThenStoresTextsAsTyped() {
     QCOMPARE(percentSeen, 30);
     QCOMPARE(writesSeen, 0);
 
-    QCOMPARE(store.ReadSetting("Pixcinch", "Width", "Green", {}), QStringLiteral("0700"));
-    QCOMPARE(store.ReadSetting("Pixcinch", "FileSize", "Red", {}), QStringLiteral("1e5"));
-    QCOMPARE(store.ReadSetting("Pixcinch", "Resize", "Percent", {}), QStringLiteral("30"));
-    QCOMPARE(store.ReadSetting("Pixcinch", "Height", "Red", {}), QStringLiteral("600"));
+    QCOMPARE(store.values.value(MemorySettingsStore::Address("Pixcinch", "Width", "Green")),
+             QStringLiteral("0700"));
+    QCOMPARE(store.values.value(MemorySettingsStore::Address("Pixcinch", "FileSize", "Red")),
+             QStringLiteral("1e5"));
+    QCOMPARE(store.values.value(MemorySettingsStore::Address("Pixcinch", "Resize", "Percent")),
+             QStringLiteral("30"));
+    QCOMPARE(store.values.value(MemorySettingsStore::Address("Pixcinch", "Height", "Red")),
+             QStringLiteral("600"));
 
     Thresholds nextStart;
-    QVERIFY(LoadThresholds(nextStart, store).isEmpty());
+    QVERIFY(LoadThresholds(nextStart, store).empty());
     QVERIFY(SameValues(nextStart, thresholds));
     ConfigureWindow reopened(nextStart, store, messages, {});
     QCOMPARE(Box(reopened, "txtGreenWidth")->text(), QStringLiteral("700"));

@@ -1,4 +1,4 @@
-#include "windows/dialogs/instructions_window.h"
+#include "frontends/qt/windows/dialogs/instructions_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +30,8 @@ public:
         int clearsBefore;
     };
     std::vector<Shown> shown;
-    int ShowMessage(const QString& text, int code, const QString& title) override {
-        shown.push_back({text, code, title, m_clipboard.clears});
+    int ShowMessage(const std::string& text, int code, const std::string& title) override {
+        shown.push_back({Q(text), code, Q(title), m_clipboard.clears});
         return MessageAnswer::Ok;
     }
 
@@ -116,7 +116,7 @@ void InstructionsWindowTest::showsShippedManual() {
 void InstructionsWindowTest::prefersTheInstalledManual() {
     QTemporaryDir root;
     const QString bin = root.filePath("usr/bin");
-    const QString data = QDir::cleanPath(bin + '/' + AppInfo::DataDirFromAppPath());
+    const QString data = QDir::cleanPath(bin + '/' + Q(AppInfo::DataDirFromAppPath()));
     QVERIFY(data.startsWith(root.path() + "/usr/"));
     QVERIFY(QDir().mkpath(bin) && QDir().mkpath(data));
     QVERIFY(Write(QDir(data).filePath(kManual), "{\\rtf1 Installed manual}"));

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "automation/keynotation.h"
+#include "core/automation/keynotation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "automation/keynotation.h"
+#include "core/automation/keynotation.h"
 
 #include <QtTest>
 

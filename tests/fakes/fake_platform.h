@@ -10,17 +10,18 @@
 #include <optional>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/posix/freedesktop_trash.h"
+#include "core/platform/platform.h"
+#include "frontends/qt/platform/freedesktop_trash.h"
+#include "frontends/qt/platform/xdg_email.h"
+#include "frontends/qt/qt_text.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/posix/xdg_email.h"
 
 namespace pixcinch::testing {
 
 class FakeAppInfo final : public AppInfo {
 public:
     QString path = QStringLiteral("/opt/pixcinch");
-    QString AppPath() const override { return path; }
+    std::string AppPath() const override { return U(path); }
 };
 
 class FakeEnvironment final : public Environment {
@@ -32,14 +33,19 @@ public:
     std::optional<Result<QString>> workDirectory;
     QStringList workDirectoryBases;
 
-    QString EnvironmentValue(const QString& name) const override { return variables.value(name); }
+    std::string EnvironmentValue(const std::string& name) const override {
+        return U(variables.value(Q(name)));
+    }
     float OsVersionNumber() const override { return version; }
-    QChar PathSeparator() const override { return separator; }
-    Result<QString> PrivateWorkDirectory(const QString& tmpValue) override {
-        workDirectoryBases << tmpValue;
-        if (workDirectory)
-            return *workDirectory;
-        return tmpValue + separator + QStringLiteral("private");
+    char PathSeparator() const override { return char(separator.unicode()); }
+    Result<std::string> PrivateWorkDirectory(const std::string& tmpValue) override {
+        workDirectoryBases << Q(tmpValue);
+        if (workDirectory) {
+            if (!*workDirectory)
+                return workDirectory->status();
+            return U(workDirectory->value());
+        }
+        return tmpValue + char(separator.unicode()) + "private";
     }
 };
 
@@ -52,10 +58,10 @@ public:
     std::vector<QString> filterWhenShown;
 
 protected:
-    std::optional<QString> Ask(Mode mode) override {
+    std::optional<std::string> Ask(Mode mode) override {
         shown.push_back(mode);
         cancelErrorWhenShown.push_back(CancelError());
-        filterWhenShown.push_back(Filter());
+        filterWhenShown.push_back(Q(Filter()));
         if (answers.empty())
             return std::nullopt;
         // Read apart from the optional: copying it trips a false
@@ -65,7 +71,7 @@ protected:
         answers.pop_front();
         if (!chosen)
             return std::nullopt;
-        return path;
+        return U(path);
     }
 };
 
@@ -79,8 +85,8 @@ public:
     std::vector<Shown> shown;
     std::deque<int> answers;  // when empty, every box answers Ok
 
-    int ShowMessage(const QString& text, int code, const QString& title) override {
-        shown.push_back({text, code, title});
+    int ShowMessage(const std::string& text, int code, const std::string& title) override {
+        shown.push_back({Q(text), code, Q(title)});
         if (answers.empty())
             return MessageAnswer::Ok;
         const int answer = answers.front();
@@ -98,8 +104,9 @@ public:
     std::vector<Launch> launched;
     Status result = Status::Ok();
 
-    Status LaunchProgram(const QString& program, const QStringList& arguments) override {
-        launched.push_back({program, arguments});
+    Status LaunchProgram(const std::string& program,
+                         const std::vector<std::string>& arguments) override {
+        launched.push_back({Q(program), Q(arguments)});
         return result;
     }
 };
@@ -112,14 +119,14 @@ public:
     static QString Address(const QString& application, const QString& section, const QString& key) {
         return application + QLatin1Char('/') + section + QLatin1Char('/') + key;
     }
-    QString ReadSetting(const QString& application, const QString& section, const QString& key,
-                        const QString& defaultText) const override {
-        return values.value(Address(application, section, key), defaultText);
+    std::string ReadSetting(const std::string& application, const std::string& section,
+                            const std::string& key, const std::string& defaultText) const override {
+        return U(values.value(Address(Q(application), Q(section), Q(key)), Q(defaultText)));
     }
-    Status WriteSetting(const QString& application, const QString& section, const QString& key,
-                        const QString& text) override {
+    Status WriteSetting(const std::string& application, const std::string& section,
+                        const std::string& key, const std::string& text) override {
         ++writes;
-        values.insert(Address(application, section, key), text);
+        values.insert(Address(Q(application), Q(section), Q(key)), Q(text));
         return Status::Ok();
     }
 };
@@ -132,7 +139,7 @@ public:
         ++clears;
         text.clear();
     }
-    void ClipboardSetText(const QString& newText) override { text = newText; }
+    void ClipboardSetText(const std::string& newText) override { text = Q(newText); }
 };
 
 // Time moves only through Advance(); due timers fire in order of their deadlines.
@@ -191,8 +198,12 @@ public:
 
 class FakeSystemInfoTool final : public SystemInfoTool {
 public:
-    Result<QString> program = Status::Failure(QStringLiteral("none installed"));
-    Result<QString> FindSystemInfoProgram() const override { return program; }
+    Result<QString> program = Status::Failure("none installed");
+    Result<std::string> FindSystemInfoProgram() const override {
+        if (!program)
+            return program.status();
+        return U(program.value());
+    }
 };
 
 // An editor that records what it was sent and answers as the test says.
@@ -203,18 +214,18 @@ public:
     bool autoAnswer = true;  // answer "ok" at once to every record
     QString answer = QStringLiteral("ok");
 
-    void Send(const QString& record) override {
-        records << record;
+    void Send(const std::string& record) override {
+        records << Q(record);
         if (autoAnswer)
-            Answer(answer);
+            Answer(U(answer));
     }
     void Stop() override { running = false; }
     bool IsRunning() const override { return running; }
 
-    void Reply(const QString& line) { Answer(line); }
+    void Reply(const QString& line) { Answer(U(line)); }
     void Exit(const QString& how) {
         running = false;
-        Exited(how);
+        Exited(U(how));
     }
 };
 
@@ -253,10 +264,10 @@ public:
     FakeEditorChannel* last() const { return started.empty() ? nullptr : started.back().get(); }
 
     std::unique_ptr<PredictionJob> StartPrediction(
-        const QString& picture, int percent, const QString& scratchFolder,
+        const std::string& picture, int percent, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override {
         predictions.push_back(std::make_shared<Prediction>(
-            Prediction{picture, percent, scratchFolder, std::move(done)}));
+            Prediction{Q(picture), percent, Q(scratchFolder), std::move(done)}));
         return std::make_unique<Job>(predictions.back());
     }
 };

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +17,16 @@
 
 #include "core/platform/app_info.h"
 #include "core/platform/clipboard.h"
+#include "core/platform/clock.h"
+#include "core/platform/editor_channel.h"
+#include "core/platform/environment.h"
+#include "core/platform/file_dialog.h"
 #include "core/platform/launcher.h"
+#include "core/platform/mail.h"
 #include "core/platform/message_box.h"
 #include "core/platform/settings_store.h"
 #include "core/platform/system_info.h"
+#include "core/platform/trash.h"
 #include "core/windows/controls.h"
 #include "core/windows/window_view.h"
 
@@ -194,6 +202,146 @@ public:
         values[Address(application, section, key)] = text;
         return Status::Ok();
     }
+};
+
+// Time moves only through Advance(); due timers fire in order of their deadlines.
+class FakeClock final : public Clock {
+public:
+    class Timer final : public OneShotTimer {
+    public:
+        explicit Timer(FakeClock& clock) : m_clock(clock) {}
+        ~Timer() override { std::erase(m_clock.timers, this); }
+        void Arm(int intervalMs) override { m_deadline = m_clock.now + intervalMs; }
+        void Disarm() override { m_deadline.reset(); }
+        bool IsArmed() const override { return m_deadline.has_value(); }
+        std::optional<long long> deadline() const { return m_deadline; }
+        void FireNow() {
+            m_deadline.reset();
+            Fire();
+        }
+
+    private:
+        FakeClock& m_clock;
+        std::optional<long long> m_deadline;
+    };
+
+    long long now = 0;
+    std::vector<Timer*> timers;
+
+    std::unique_ptr<OneShotTimer> CreateTimer() override {
+        auto timer = std::make_unique<Timer>(*this);
+        timers.push_back(timer.get());
+        return timer;
+    }
+
+    void Advance(long long ms) {
+        const long long end = now + ms;
+        for (;;) {
+            Timer* next = nullptr;
+            for (Timer* timer : timers)
+                if (timer->deadline() && *timer->deadline() <= end &&
+                    (!next || *timer->deadline() < *next->deadline()))
+                    next = timer;
+            if (!next)
+                break;
+            now = *next->deadline();
+            next->FireNow();
+        }
+        now = end;
+    }
+};
+
+// An editor that answers "ok" to every record at once and keeps what it was sent.
+class FakeEditorChannel final : public EditorChannel {
+public:
+    std::vector<std::string> records;
+    bool running = true;
+
+    void Send(const std::string& record) override {
+        records.push_back(record);
+        Answer("ok");
+    }
+    void Stop() override { running = false; }
+    bool IsRunning() const override { return running; }
+};
+
+class FakeEditorLauncher final : public EditorLauncher {
+public:
+    explicit FakeEditorLauncher(Journal& journal) : m_journal(journal) {}
+    std::vector<std::shared_ptr<FakeEditorChannel>> started;
+    std::vector<int> predictions;  // the percentages asked for
+
+    Result<std::shared_ptr<EditorChannel>> StartEditor() override {
+        m_journal.push_back("StartEditor");
+        started.push_back(std::make_shared<FakeEditorChannel>());
+        return std::shared_ptr<EditorChannel>(started.back());
+    }
+    std::unique_ptr<PredictionJob> StartPrediction(
+        const std::string&, int percent, const std::string&,
+        std::function<void(const Result<PredictedRun>&)>) override {
+        predictions.push_back(percent);
+        return std::make_unique<PredictionJob>();
+    }
+
+private:
+    Journal& m_journal;
+};
+
+// Answers from a queue: a path to choose, or nothing for Cancel.
+class FakeFileDialog final : public FileDialog {
+public:
+    explicit FakeFileDialog(Journal& journal) : m_journal(journal) {}
+    std::deque<std::optional<std::string>> answers;
+    std::function<void()> onShow;  // looks around as the dialog opens
+
+protected:
+    std::optional<std::string> Ask(Mode mode) override {
+        m_journal.push_back(mode == Mode::Open ? "OpenDialog" : "SaveDialog");
+        if (onShow)
+            onShow();
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeEnvironment final : public Environment {
+public:
+    std::string workFolder;
+    std::string EnvironmentValue(const std::string&) const override { return {}; }
+    float OsVersionNumber() const override { return 10.0f; }
+    char PathSeparator() const override { return '/'; }
+    Result<std::string> PrivateWorkDirectory(const std::string&) override { return workFolder; }
+};
+
+class FakeTrash final : public Trash {
+public:
+    explicit FakeTrash(Journal& journal) : m_journal(journal) {}
+    Result<std::string> KeepInTrash(const std::string& path) override {
+        m_journal.push_back("Trash " + path);
+        return path + ".trashed";
+    }
+    void Withdraw(const std::string& path) override { m_journal.push_back("Withdraw " + path); }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeMail final : public MailProgram {
+public:
+    explicit FakeMail(Journal& journal) : m_journal(journal) {}
+    void ComposeWithAttachment(const std::string& path,
+                               std::function<void(const std::string&)>) override {
+        m_journal.push_back("Mail " + path);
+    }
+
+private:
+    Journal& m_journal;
 };
 
 }  // namespace pixcinch::fakes

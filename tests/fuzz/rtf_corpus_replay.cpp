@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include "windows/dialogs/rtf/rtfreader.h"
+#include "frontends/qt/rtf/rtfreader.h"
 
 class RtfCorpusReplay : public QObject {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "windows/dialogs/rtf/rtfreader.h"
+#include "frontends/qt/rtf/rtfreader.h"
 
 // Qt's font lookup keeps fontconfig patterns for every new family name the
 // fuzzer invents; they are cached on purpose, not lost, and not the reader's.

@@ -1,7 +1,7 @@
 // The codec against small fixtures made here (each named after the fault it
 // shows) and against real photographs from PIXCINCH_PHOTOS.
 
-#include "editor/jpeg/jpeg_codec.h"
+#include "core/jpeg/jpeg_codec.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +20,8 @@
 #include <cstring>
 #include <memory>
 
-#include "editor/jpeg/exif.h"
-#include "editor/jpeg/oriented_buffer.h"
+#include "core/jpeg/exif.h"
+#include "core/jpeg/oriented_buffer.h"
 
 using namespace pixcinch::jpeg;
 

@@ -1,4 +1,4 @@
-#include "platform/native_files.h"
+#include "core/platform/native_files.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,8 @@
 #include <QtTest>
 #include <optional>
 
-#include "platform/qt/qt_services.h"
+#include "frontends/qt/platform/qt_services.h"
+#include "frontends/qt/qt_text.h"
 
 using namespace pixcinch;
 
@@ -43,7 +44,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QString, problem);
         const Result<PredictedRun> read = ParsePrediction(answer);
-        QCOMPARE(read.reason(), problem);
+        QCOMPARE(Q(read.reason()), problem);
         if (read) {
             QCOMPARE(read->width, 1280);
             QCOMPARE(read->height, 800);
@@ -63,10 +64,10 @@ private slots:
 
         ProcessEditorLauncher launcher({EditorPath()});
         std::optional<Result<PredictedRun>> answer;
-        auto job = launcher.StartPrediction(picture, 37, scratch,
+        auto job = launcher.StartPrediction(U(picture), 37, U(scratch),
                                             [&](const Result<PredictedRun>& r) { answer = r; });
         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30'000);
-        QVERIFY2(answer->ok(), qPrintable(answer->reason()));
+        QVERIFY2(answer->ok(), answer->reason().c_str());
         QCOMPARE((*answer)->width, 74);
         QCOMPARE((*answer)->height, 37);
         QVERIFY((*answer)->bytes > 0);
@@ -81,7 +82,7 @@ private slots:
         QVERIFY(scratch.isValid());
         ProcessEditorLauncher launcher({EditorPath()});
         bool answered = false;
-        auto job = launcher.StartPrediction(photo, 95, scratch.path(),
+        auto job = launcher.StartPrediction(U(photo), 95, U(scratch.path()),
                                             [&](const Result<PredictedRun>&) { answered = true; });
         QTest::qWait(50);
         job.reset();
@@ -90,10 +91,10 @@ private slots:
 
         // The next prediction clears what the stopped one left behind.
         std::optional<Result<PredictedRun>> answer;
-        job = launcher.StartPrediction(photo, 5, scratch.path(),
+        job = launcher.StartPrediction(U(photo), 5, U(scratch.path()),
                                        [&](const Result<PredictedRun>& r) { answer = r; });
         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30'000);
-        QVERIFY2(answer->ok(), qPrintable(answer->reason()));
+        QVERIFY2(answer->ok(), answer->reason().c_str());
         QCOMPARE(Entries(scratch.path()), QStringList());
     }
 
@@ -101,12 +102,12 @@ private slots:
         QTemporaryDir scratch;
         ProcessEditorLauncher launcher({scratch.filePath("no-such-editor")});
         std::optional<Result<PredictedRun>> answer;
-        auto job = launcher.StartPrediction(scratch.filePath("photo.jpg"), 50, scratch.path(),
+        auto job = launcher.StartPrediction(U(scratch.filePath("photo.jpg")), 50, U(scratch.path()),
                                             [&](const Result<PredictedRun>& r) { answer = r; });
         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10'000);
         QVERIFY(!answer->ok());
-        QVERIFY2(answer->reason().contains(QLatin1String("could not be started")),
-                 qPrintable(answer->reason()));
+        QVERIFY2(Q(answer->reason()).contains(QLatin1String("could not be started")),
+                 answer->reason().c_str());
     }
 };
 

@@ -11,13 +11,47 @@
 #include <csignal>
 #include <memory>
 
+#include "frontends/qt/platform/qt_services.h"
+#include "frontends/qt/qt_text.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/qt/qt_services.h"
 
 using namespace pixcinch;
 
 namespace {
+
+// A path the system gave, as the tests' Qt text.
+Result<QString> AsQt(const Result<std::string>& path) {
+    if (!path)
+        return path.status();
+    return Q(*path);
+}
+
+// The file system under test, given the tests' paths as Qt texts.
+class QtPathFileSystem {
+public:
+    bool FileExists(const QString& path) const { return m_files.FileExists(U(path)); }
+    PathKind KindOf(const QString& path) const { return m_files.KindOf(U(path)); }
+    Result<qint64> FileSize(const QString& path) const {
+        const Result<std::int64_t> size = m_files.FileSize(U(path));
+        if (!size)
+            return size.status();
+        return qint64(*size);
+    }
+    Status DeleteFile(const QString& path) { return m_files.DeleteFile(U(path)); }
+    Status RenameFile(const QString& from, const QString& to) {
+        return m_files.RenameFile(U(from), U(to));
+    }
+    Status ReplaceFile(const QString& from, const QString& to) {
+        return m_files.ReplaceFile(U(from), U(to));
+    }
+    Status RemoveFilesMatching(const QString& folder, const QStringList& patterns) {
+        return m_files.RemoveFilesMatching(U(folder), U(patterns));
+    }
+
+private:
+    PosixFileSystem m_files;
+};
 
 void WriteFile(const QString& path, const QByteArray& content, int mode = 0644) {
     QFile file(path);
@@ -144,7 +178,7 @@ Q_DECLARE_METATYPE(pixcinch::PathKind)
 class FileSystemTest : public QObject {
     Q_OBJECT
 
-    PosixFileSystem files;
+    QtPathFileSystem files;
 
 private slots:
     void fileExistsAndKind_data() {
@@ -179,7 +213,7 @@ private slots:
         QCOMPARE(files.FileSize(dir.filePath("empty.jpg")).value(), qint64(0));
         const Result<qint64> missing = files.FileSize(dir.filePath("gone.jpg"));
         QVERIFY(!missing);
-        QVERIFY2(missing.reason().contains(dir.filePath("gone.jpg")), qPrintable(missing.reason()));
+        QVERIFY2(Q(missing.reason()).contains(dir.filePath("gone.jpg")), missing.reason().c_str());
         QVERIFY(!files.FileSize(dir.path()));
     }
 
@@ -210,7 +244,7 @@ private slots:
             if (setup == Setup::LinkToFile)
                 QCOMPARE(ReadFile(dir.filePath("linked")), QByteArray("linked content"));
         } else {
-            QVERIFY2(result.reason().contains(path), qPrintable(result.reason()));
+            QVERIFY2(Q(result.reason()).contains(path), result.reason().c_str());
             QCOMPARE(Snapshot(dir.path()), before);
         }
     }
@@ -249,7 +283,7 @@ private slots:
         const Status result = files.RenameFile(from, to);
 
         QVERIFY(!result);
-        QVERIFY(!result.reason().isEmpty());
+        QVERIFY(!result.reason().empty());
         QCOMPARE(Snapshot(dir.path()), before);
     }
 
@@ -296,7 +330,7 @@ private slots:
         }
 
         QVERIFY(!result);
-        QVERIFY2(result.reason().contains(QLatin1String("copy")), qPrintable(result.reason()));
+        QVERIFY2(Q(result.reason()).contains(QLatin1String("copy")), result.reason().c_str());
         QCOMPARE(Snapshot(memory.path()) + Snapshot(home.path()), before);
     }
 
@@ -320,7 +354,7 @@ private slots:
         const Status result =
             files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("new.jpg"));
         ::umask(mask);
-        QVERIFY2(result, qPrintable(result.reason()));
+        QVERIFY2(result, result.reason().c_str());
         QCOMPARE(ReadFile(dir.filePath("new.jpg")), Content(7000, 's'));
         QCOMPARE(Mode(dir.filePath("new.jpg")), 0644);  // a new file, as any program makes one
         QCOMPARE(Snapshot(dir.path()).size(), 1);
@@ -364,7 +398,7 @@ private slots:
         const Status result = files.ReplaceFile(from, to);
 
         QVERIFY(!result);
-        QVERIFY(!result.reason().isEmpty());
+        QVERIFY(!result.reason().empty());
         QCOMPARE(Snapshot(dir.path()), before);
     }
 
@@ -376,14 +410,14 @@ private slots:
         WriteFile(dir.filePath("photo.jpg"), Content(5000, 'p'), 0640);
         const ino_t workFile = Inode(dir.filePath("smaller.jpg"));
 
-        Status result = Status::Failure(QString());
+        Status result = Status::Failure("");
         {
             FileSizeCap cap(10000);
             QVERIFY(cap.ok());
             result = files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("photo.jpg"));
         }
 
-        QVERIFY2(result, qPrintable(result.reason()));
+        QVERIFY2(result, result.reason().c_str());
         QCOMPARE(Inode(dir.filePath("photo.jpg")), workFile);
         QCOMPARE(Mode(dir.filePath("photo.jpg")), 0640);
         QCOMPARE(ReadFile(dir.filePath("photo.jpg")), Content(300000, 's'));
@@ -425,7 +459,7 @@ private slots:
         }
 
         QVERIFY(!result);
-        QVERIFY2(result.reason().contains(QLatin1String("copy")), qPrintable(result.reason()));
+        QVERIFY2(Q(result.reason()).contains(QLatin1String("copy")), result.reason().c_str());
         QCOMPARE(Snapshot(memory.path()) + Snapshot(home.path()), before);
     }
 
@@ -454,7 +488,7 @@ private slots:
         if (child == 0) {
             rlimit cap{100000, 100000};
             ::setrlimit(RLIMIT_FSIZE, &cap);
-            PosixFileSystem childFiles;
+            QtPathFileSystem childFiles;
             (void)(replace ? childFiles.ReplaceFile(from, to) : childFiles.RenameFile(from, to));
             ::_exit(0);
         }
@@ -535,8 +569,8 @@ private slots:
             QVERIFY(QDir().mkdir(path));
             ::chmod(QFile::encodeName(path).constData(), mode_t(existingMode));
         }
-        const Result<QString> made = MakePrivateDirectory(base.path(), "pixcinch-0");
-        QVERIFY2(made, qPrintable(made.reason()));
+        const Result<QString> made = AsQt(MakePrivateDirectory(U(base.path()), "pixcinch-0"));
+        QVERIFY2(made, made.reason().c_str());
         QCOMPARE(*made, path);
         QCOMPARE(Mode(path), 0700);
     }
@@ -570,10 +604,10 @@ private slots:
         }
         const QStringList before = Snapshot(base.path());
 
-        const Result<QString> made = MakePrivateDirectory(baseDir, "pixcinch-0");
+        const Result<QString> made = AsQt(MakePrivateDirectory(U(baseDir), "pixcinch-0"));
 
         QVERIFY(!made);
-        QVERIFY2(made.reason().contains(QStringLiteral("pixcinch-0")), qPrintable(made.reason()));
+        QVERIFY2(Q(made.reason()).contains(QStringLiteral("pixcinch-0")), made.reason().c_str());
         QCOMPARE(Snapshot(base.path()), before);
     }
 
@@ -584,11 +618,11 @@ private slots:
         const QString privateDir = tmp.filePath(QStringLiteral("pixcinch-%1").arg(::geteuid()));
         auto first = std::make_unique<PosixEnvironment>();
         PosixEnvironment second;
-        const Result<QString> firstDir = first->PrivateWorkDirectory(tmp.path());
-        const Result<QString> secondDir = second.PrivateWorkDirectory(tmp.path());
-        QVERIFY2(firstDir && secondDir, qPrintable(firstDir.reason() + secondDir.reason()));
+        const Result<QString> firstDir = AsQt(first->PrivateWorkDirectory(U(tmp.path())));
+        const Result<QString> secondDir = AsQt(second.PrivateWorkDirectory(U(tmp.path())));
+        QVERIFY2(firstDir && secondDir, (firstDir.reason() + secondDir.reason()).c_str());
         QVERIFY(*firstDir != *secondDir);
-        QCOMPARE(second.PrivateWorkDirectory(tmp.path()).value(), *secondDir);
+        QCOMPARE(AsQt(second.PrivateWorkDirectory(U(tmp.path()))).value(), *secondDir);
         for (const QString& dir : {*firstDir, *secondDir})
             QCOMPARE(QFileInfo(dir).absolutePath(), privateDir);
         QCOMPARE(Mode(privateDir), 0700);
@@ -604,8 +638,8 @@ private slots:
         first.reset();  // the first copy ends, as a kill would end it
 
         PosixEnvironment third;
-        const Result<QString> thirdDir = third.PrivateWorkDirectory(tmp.path());
-        QVERIFY2(thirdDir, qPrintable(thirdDir.reason()));
+        const Result<QString> thirdDir = AsQt(third.PrivateWorkDirectory(U(tmp.path())));
+        QVERIFY2(thirdDir, thirdDir.reason().c_str());
 
         QVERIFY(!QFileInfo::exists(*firstDir));
         QCOMPARE(ReadFile(*secondDir + QStringLiteral("/smaller.jpg")),

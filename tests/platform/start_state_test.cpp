@@ -1,8 +1,8 @@
-#include "windows/main/start_state.h"
+#include "core/windows/main/start_state.h"
 
 #include <QtTest>
 
-#include "automation/keynotation.h"
+#include "core/automation/keynotation.h"
 #include "fakes/fake_platform.h"
 
 using namespace pixcinch;
@@ -101,11 +101,11 @@ private slots:
 
         const MainWindowState state = ComputeStartState(app, environment);
 
-        QCOMPARE(state.AppDir, appDir);
+        QCOMPARE(Q(state.AppDir), appDir);
         QCOMPARE(state.OsVersion, version);
-        QCOMPARE(state.WorkFile, workFile);
-        QCOMPARE(state.KeysTempDir, keysTempDir);
-        QVERIFY(state.WorkFileProblem.isEmpty());
+        QCOMPARE(Q(state.WorkFile), workFile);
+        QCOMPARE(Q(state.KeysTempDir), keysTempDir);
+        QVERIFY(state.WorkFileProblem.empty());
         // The private folder is asked for under TMP, and only where it is used.
         const QStringList expectedBases =
             version >= 6 ? QStringList{tmp == kNotSet ? QString() : tmp} : QStringList{};
@@ -119,7 +119,7 @@ private slots:
         const QString folder = QStringLiteral("/tmp/%x^y+z~{1}[2](3) \u00e9/pixcinch-0");
         environment.workDirectory = Result<QString>(folder);
         const MainWindowState state = ComputeStartState(app, environment);
-        const keys::ParsedKeys parsed = keys::ParseKeys(state.KeysTempDir.toStdString());
+        const keys::ParsedKeys parsed = keys::ParseKeys(state.KeysTempDir);
         QVERIFY2(parsed.ok(), parsed.error.c_str());
         const keys::TypedText typed = keys::PlainText(parsed.strokes);
         QVERIFY(typed.ok);
@@ -135,11 +135,11 @@ private slots:
 
         const MainWindowState state = ComputeStartState(app, environment);
 
-        QVERIFY(state.WorkFile.isEmpty());
-        QVERIFY(state.KeysTempDir.isEmpty());
-        QCOMPARE(state.WorkFileProblem,
+        QVERIFY(state.WorkFile.empty());
+        QVERIFY(state.KeysTempDir.empty());
+        QCOMPARE(Q(state.WorkFileProblem),
                  QStringLiteral("The work folder \"/tmp/pixcinch-0\" is a link"));
-        QCOMPARE(state.AppDir, QStringLiteral("/opt/pixcinch/"));
+        QCOMPARE(Q(state.AppDir), QStringLiteral("/opt/pixcinch/"));
     }
 };
 

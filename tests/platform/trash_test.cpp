@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/posix/freedesktop_trash.h"
+#include "frontends/qt/platform/freedesktop_trash.h"
+#include "frontends/qt/qt_text.h"
 
 using namespace pixcinch;
 
@@ -48,12 +49,12 @@ private slots:
         const QString picture = m_pictures.filePath("photo.jpg");
         Write(picture, "old picture");
         FreedesktopTrash trash;
-        const Result<QString> kept = trash.KeepInTrash(picture);
-        QVERIFY2(kept.ok(), qPrintable(kept.reason()));
-        QCOMPARE(*kept, m_data.filePath("Trash/files/photo.jpg"));
+        const Result<std::string> kept = trash.KeepInTrash(U(picture));
+        QVERIFY2(kept.ok(), kept.reason().c_str());
+        QCOMPARE(Q(*kept), m_data.filePath("Trash/files/photo.jpg"));
         QCOMPARE(Contents(picture), QByteArray("old picture"));
         // A second name for the same file: nothing was copied.
-        QCOMPARE(Inode(*kept), Inode(picture));
+        QCOMPARE(Inode(Q(*kept)), Inode(picture));
         QCOMPARE(QFileInfo(m_data.filePath("Trash")).permissions() & 0x0077, 0);
     }
 
@@ -64,16 +65,16 @@ private slots:
             QVERIFY(QDir(m_pictures.path()).mkpath(folder));
             const QString picture = m_pictures.filePath(folder + "/photo.jpg");
             Write(picture, folder.toUtf8());
-            const Result<QString> entry = trash.KeepInTrash(picture);
-            QVERIFY2(entry.ok(), qPrintable(entry.reason()));
-            kept << QFileInfo(*entry).fileName();
-            QCOMPARE(Contents(*entry), folder.toUtf8());
+            const Result<std::string> entry = trash.KeepInTrash(U(picture));
+            QVERIFY2(entry.ok(), entry.reason().c_str());
+            kept << QFileInfo(Q(*entry)).fileName();
+            QCOMPARE(Contents(Q(*entry)), folder.toUtf8());
             QVERIFY(Contents(m_data.filePath("Trash/info/" + kept.last() + ".trashinfo"))
                         .contains("\nPath=" + QFile::encodeName(picture) + "\n"));
         }
         QCOMPARE(kept, (QStringList{"photo.jpg", "photo.2.jpg", "photo.3.jpg"}));
 
-        trash.Withdraw(m_data.filePath("Trash/files/photo.2.jpg"));
+        trash.Withdraw(U(m_data.filePath("Trash/files/photo.2.jpg")));
         QCOMPARE(QDir(m_data.filePath("Trash/files")).entryList(QDir::Files),
                  (QStringList{"photo.3.jpg", "photo.jpg"}));
         QCOMPARE(QDir(m_data.filePath("Trash/info")).entryList(QDir::Files),
@@ -93,11 +94,11 @@ private slots:
         const QString picture = elsewhere.filePath("photo.jpg");
         Write(picture, "old picture");
         QFile::setPermissions(picture, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const Result<QString> kept = FreedesktopTrash().KeepInTrash(picture);
-        QVERIFY2(kept.ok(), qPrintable(kept.reason()));
-        QCOMPARE(Contents(*kept), QByteArray("old picture"));
-        QVERIFY(Inode(*kept) != Inode(picture));
-        QCOMPARE(QFileInfo(*kept).permissions(), QFileInfo(picture).permissions());
+        const Result<std::string> kept = FreedesktopTrash().KeepInTrash(U(picture));
+        QVERIFY2(kept.ok(), kept.reason().c_str());
+        QCOMPARE(Contents(Q(*kept)), QByteArray("old picture"));
+        QVERIFY(Inode(Q(*kept)) != Inode(picture));
+        QCOMPARE(QFileInfo(Q(*kept)).permissions(), QFileInfo(picture).permissions());
         QCOMPARE(Contents(picture), QByteArray("old picture"));
     }
 
@@ -106,10 +107,10 @@ private slots:
         Write(picture, "real");
         const QString link = m_pictures.filePath("link.jpg");
         QVERIFY(QFile::link(picture, link));
-        const Result<QString> kept = FreedesktopTrash().KeepInTrash(link);
+        const Result<std::string> kept = FreedesktopTrash().KeepInTrash(U(link));
         QVERIFY(kept.ok());
-        QCOMPARE(QFileInfo(*kept).fileName(), QStringLiteral("real.jpg"));
-        QVERIFY(!QFileInfo(*kept).isSymLink());
+        QCOMPARE(QFileInfo(Q(*kept)).fileName(), QStringLiteral("real.jpg"));
+        QVERIFY(!QFileInfo(Q(*kept)).isSymLink());
     }
 
     void aTrashThatCannotBeMadeSaysWhy() {
@@ -117,9 +118,9 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.filePath("blocked")));
         const QString picture = m_pictures.filePath("photo.jpg");
         Write(picture, "old picture");
-        const Result<QString> kept = FreedesktopTrash().KeepInTrash(picture);
+        const Result<std::string> kept = FreedesktopTrash().KeepInTrash(U(picture));
         QVERIFY(!kept.ok());
-        QVERIFY2(kept.reason().contains(QLatin1String("trash")), qPrintable(kept.reason()));
+        QVERIFY2(Q(kept.reason()).contains(QLatin1String("trash")), kept.reason().c_str());
         QCOMPARE(Contents(picture), QByteArray("old picture"));
     }
 };

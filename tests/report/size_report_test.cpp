@@ -1,12 +1,13 @@
-#include "report/size_report.h"
+#include "core/report/size_report.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/rules/thresholds.h"
+#include "frontends/qt/qt_text.h"
 #include "platform/posix/posix_file_system.h"
-#include "rules/thresholds.h"
 
 using namespace pixcinch;
 
@@ -79,19 +80,20 @@ Thresholds Defaults() {
 // between measuring the picture and asking its size.
 class SizelessFileSystem final : public FileSystem {
 public:
-    bool FileExists(const QString& path) const override { return real.FileExists(path); }
-    PathKind KindOf(const QString& path) const override { return real.KindOf(path); }
-    Status RemoveFilesMatching(const QString& folder, const QStringList& patterns) override {
+    bool FileExists(const std::string& path) const override { return real.FileExists(path); }
+    PathKind KindOf(const std::string& path) const override { return real.KindOf(path); }
+    Status RemoveFilesMatching(const std::string& folder,
+                               const std::vector<std::string>& patterns) override {
         return real.RemoveFilesMatching(folder, patterns);
     }
-    Status DeleteFile(const QString& path) override { return real.DeleteFile(path); }
-    Result<qint64> FileSize(const QString& path) const override {
-        return Status::Failure(QStringLiteral("Cannot find \"%1\"").arg(path));
+    Status DeleteFile(const std::string& path) override { return real.DeleteFile(path); }
+    Result<std::int64_t> FileSize(const std::string& path) const override {
+        return Status::Failure("Cannot find \"" + path + "\"");
     }
-    Status RenameFile(const QString& from, const QString& to) override {
+    Status RenameFile(const std::string& from, const std::string& to) override {
         return real.RenameFile(from, to);
     }
-    Status ReplaceFile(const QString& from, const QString& to) override {
+    Status ReplaceFile(const std::string& from, const std::string& to) override {
         return real.ReplaceFile(from, to);
     }
 
@@ -137,28 +139,30 @@ private slots:
         const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(width, height, bytes));
         QCOMPARE(QFileInfo(path).size(), bytes);
 
-        const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+        const Result<ColumnReport> report = MeasureColumn(U(path), Defaults(), PosixFileSystem());
 
-        QVERIFY2(report, qPrintable(report.reason()));
-        QCOMPARE(report->width.text, QString::number(width));
-        QCOMPARE(report->height.text, QString::number(height));
-        QCOMPARE(report->fileSize.text, QString::number(bytes));
+        QVERIFY2(report, report.reason().c_str());
+        QCOMPARE(Q(report->width.text), QString::number(width));
+        QCOMPARE(Q(report->height.text), QString::number(height));
+        QCOMPARE(Q(report->fileSize.text), QString::number(bytes));
         QCOMPARE(report->width.color, widthColor);
         QCOMPARE(report->height.color, heightColor);
         QCOMPARE(report->fileSize.color, sizeColor);
-        QCOMPARE((QStringList{report->width.why, report->height.why, report->fileSize.why}), why);
+        QCOMPARE(
+            (QStringList{Q(report->width.why), Q(report->height.why), Q(report->fileSize.why)}),
+            why);
     }
 
     // The thresholds are those passed in now, not some earlier copy.
     void columnAgainstZeroThresholds() {
         QTemporaryDir dir;
         const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(16, 8, 4000));
-        const Result<ColumnReport> report = MeasureColumn(path, Thresholds(), PosixFileSystem());
-        QVERIFY2(report, qPrintable(report.reason()));
+        const Result<ColumnReport> report = MeasureColumn(U(path), Thresholds(), PosixFileSystem());
+        QVERIFY2(report, report.reason().c_str());
         QCOMPARE(report->width.color, IndicatorColor::Red);
         QCOMPARE(report->height.color, IndicatorColor::Red);
         QCOMPARE(report->fileSize.color, IndicatorColor::Red);
-        QCOMPARE(report->fileSize.why, QStringLiteral("above 0"));
+        QCOMPARE(Q(report->fileSize.why), QStringLiteral("above 0"));
     }
 
     void unmeasurableFileIsNamedWithItsProblem_data() {
@@ -219,10 +223,10 @@ private slots:
         } else if (kind == "folder")
             QVERIFY(QDir().mkdir(path));
 
-        const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+        const Result<ColumnReport> report = MeasureColumn(U(path), Defaults(), PosixFileSystem());
 
         QVERIFY(!report);
-        const QString reason = report.reason();
+        const QString reason = Q(report.reason());
         QVERIFY2(reason.contains(path), qPrintable(reason));
         QVERIFY2(reason.contains(problem), qPrintable(reason));
         QVERIFY2(!reason.contains(notMeant, Qt::CaseInsensitive), qPrintable(reason));
@@ -263,11 +267,11 @@ private slots:
         const QString path = WriteFixture(
             dir, "phone.jpg", stored.left(2) + ExifOrientation(orientation) + stored.mid(2));
 
-        const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+        const Result<ColumnReport> report = MeasureColumn(U(path), Defaults(), PosixFileSystem());
 
-        QVERIFY2(report, qPrintable(report.reason()));
-        QCOMPARE(report->width.text, width);
-        QCOMPARE(report->height.text, height);
+        QVERIFY2(report, report.reason().c_str());
+        QCOMPARE(Q(report->width.text), width);
+        QCOMPARE(Q(report->height.text), height);
         QCOMPARE(report->width.color, widthColor);
         QCOMPARE(report->height.color, heightColor);
     }
@@ -275,9 +279,10 @@ private slots:
     void fileSizeFailureIsReported() {
         QTemporaryDir dir;
         const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(16, 8, 4000));
-        const Result<ColumnReport> report = MeasureColumn(path, Defaults(), SizelessFileSystem());
+        const Result<ColumnReport> report =
+            MeasureColumn(U(path), Defaults(), SizelessFileSystem());
         QVERIFY(!report);
-        QVERIFY2(report.reason().contains(path), qPrintable(report.reason()));
+        QVERIFY2(Q(report.reason()).contains(path), report.reason().c_str());
     }
 };
 

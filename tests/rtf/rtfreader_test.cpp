@@ -1,4 +1,4 @@
-#include "windows/dialogs/rtf/rtfreader.h"
+#include "frontends/qt/rtf/rtfreader.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <vector>
 
-#include "automation/keynotation.h"
-#include "editor/jpeg/jpeg_codec.h"
+#include "core/automation/keynotation.h"
+#include "core/jpeg/jpeg_codec.h"
 #include "native/temp_folder.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/wide_text.h"

@@ -1,7 +1,7 @@
 // The bullseye at every size it is drawn, and the scalable drawing desktops
 // install, all from one ring table.
 
-#include "windows/common/app_icon.h"
+#include "frontends/qt/windows/common/app_icon.h"
 
 #include <QSet>
 #include <QXmlStreamReader>

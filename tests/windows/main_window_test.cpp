@@ -1,7 +1,7 @@
 // The main window driven through its controls, with scripted dialogs and
 // messages, a fake clock for the key script and an editor that only answers.
 
-#include "windows/main/main_window.h"
+#include "frontends/qt/windows/main/main_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,9 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/rules/thresholds.h"
 #include "fakes/fake_platform.h"
-#include "rules/thresholds.h"
-#include "windows/common/indicator_circle.h"
+#include "frontends/qt/windows/common/indicator_circle.h"
 
 using namespace pixcinch;
 using namespace pixcinch::testing;
@@ -87,7 +87,7 @@ private:
         IndicatorColor Color(const char* shape) const {
             return Find<IndicatorCircle>(shape)->color();
         }
-        QString WorkFile() const { return window->state().WorkFile; }
+        QString WorkFile() const { return Q(window->state().WorkFile); }
         void Click(const char* button) { Find<QPushButton>(button)->click(); }
         // Selects `photo`, shrinks it into `result` and saves that as `target`.
         void SaveShrunk(const QString& photo, const QString& result, const QString& target) {
@@ -493,7 +493,7 @@ private slots:
         slider->setValue(25);
         QVERIFY(!rig.Find<QLabel>("lblPredictWidth")->isVisible());
         rig.platform.fakeClock.Advance(MainWindow::kPredictionPauseMs);
-        predictions.back()->done(Status::Failure(QStringLiteral("the picture is damaged")));
+        predictions.back()->done(Status::Failure("the picture is damaged"));
         QCOMPARE(shown(), QStringLiteral("A run at 25%: no prediction"));
         QCOMPARE(rig.Find<QLabel>("lblPrediction")->toolTip(),
                  QStringLiteral("the picture is damaged"));
@@ -630,7 +630,7 @@ private slots:
         QVERIFY(!QFile::exists(target + QStringLiteral(".jpg")));
         QVERIFY(!QFile::exists(rig.WorkFile()));
         QCOMPARE(rig.Text("lblFileName"), target);
-        QCOMPARE(rig.platform.dialog.FileName(), target);
+        QCOMPARE(Q(rig.platform.dialog.FileName()), target);
     }
 
     // A folder or a link to nothing at the chosen name: no question, a
@@ -666,7 +666,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(rig.pictures.filePath("gone.jpg")));
         QCOMPARE(Contents(rig.WorkFile()), Contents(shrunk));
         QCOMPARE(rig.Text("lblFileName"), photo);
-        QCOMPARE(rig.platform.dialog.FileName(), photo);
+        QCOMPARE(Q(rig.platform.dialog.FileName()), photo);
         QVERIFY(rig.Find<QPushButton>("cmdSaveAs")->isEnabled());
     }
 

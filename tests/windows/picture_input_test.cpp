@@ -1,7 +1,7 @@
 // Opening a picture the ways people do besides Select File: named on the
 // command line, or dropped onto the main window.
 
-#include "windows/main/picture_input.h"
+#include "frontends/qt/windows/main/picture_input.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/rules/thresholds.h"
 #include "fakes/fake_platform.h"
-#include "rules/thresholds.h"
-#include "windows/main/main_window.h"
+#include "frontends/qt/windows/main/main_window.h"
 
 using namespace pixcinch;
 using namespace pixcinch::testing;
@@ -43,7 +43,7 @@ struct Rig {
     QString Text(const char* label) const {
         return window->findChild<QLabel*>(QLatin1String(label))->text();
     }
-    QString WorkFile() const { return window->state().WorkFile; }
+    QString WorkFile() const { return Q(window->state().WorkFile); }
     QStringList Messages() const {
         QStringList texts;
         for (const auto& shown : platform.messageBoxes.shown)
@@ -79,7 +79,7 @@ private slots:
 
         QVERIFY(rig.Messages().isEmpty());
         QVERIFY(rig.platform.dialog.shown.empty());
-        QCOMPARE(rig.platform.dialog.FileName(), photo);
+        QCOMPARE(Q(rig.platform.dialog.FileName()), photo);
         QCOMPARE(rig.Text("lblFileName"), photo);
         QCOMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
         QCOMPARE(rig.Text("lblHeight"), QStringLiteral("601"));
@@ -91,7 +91,8 @@ private slots:
         QVERIFY(rig.window->findChild<QPushButton*>("cmdResize")->isEnabled());
         QVERIFY(rig.window->findChild<QPushButton*>("cmdSaveAs")->isEnabled());
         // As after Select File, the save dialog will show the JPEG filter.
-        QVERIFY(rig.platform.dialog.Filter().startsWith(QLatin1String("jpg files (*.jpg)|*.jpg|")));
+        QVERIFY(
+            Q(rig.platform.dialog.Filter()).startsWith(QLatin1String("jpg files (*.jpg)|*.jpg|")));
     }
 
     void dropsOfAnythingElseChangeNothing_data() {
@@ -138,7 +139,7 @@ private slots:
 
         QCOMPARE(rig.Messages().size(), 1);
         QVERIFY2(rig.Messages().front().contains(said), qPrintable(rig.Messages().front()));
-        QCOMPARE(rig.platform.dialog.FileName(), first);
+        QCOMPARE(Q(rig.platform.dialog.FileName()), first);
         QCOMPARE(rig.Text("lblFileName"), first);
         QCOMPARE(rig.Text("lblWidth"), QStringLiteral("640"));
         QCOMPARE(int(rig.platform.editors.started.size()), runs);

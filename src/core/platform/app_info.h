@@ -20,6 +20,11 @@ public:
     virtual std::string AppPath() const = 0;
     static std::string AppTitle() { return "Pixcinch"; }
     static AppVersionNumber AppVersion();
+
+    // Where an installed copy keeps its helper programs and its data files,
+    // relative to AppPath. The build tree keeps both beside the program.
+    static std::string HelperDirFromAppPath();
+    static std::string DataDirFromAppPath();
 };
 
 }  // namespace pixcinch

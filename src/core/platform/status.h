@@ -36,6 +36,8 @@ public:
     T& value() { return *m_value; }
     const T& operator*() const { return *m_value; }
     const T* operator->() const { return &*m_value; }
+    // Moves the value out, for values that cannot be copied.
+    T Take() { return std::move(*m_value); }
     std::string reason() const { return m_failure.reason(); }
     Status status() const { return ok() ? Status::Ok() : m_failure; }
 

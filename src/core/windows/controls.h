@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/rgb.h"
+
 namespace pixcinch {
 
 enum class ControlKind {
@@ -47,12 +49,6 @@ struct FontDesign {
     bool bold = false;
 };
 
-struct Rgb {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-};
-
 // How a control looks and behaves beyond its box and font.
 namespace Look {
 inline constexpr unsigned None = 0;
@@ -61,6 +57,9 @@ inline constexpr unsigned AutoSize = 1u << 1;    // sizes itself to its picture
 inline constexpr unsigned Selectable = 1u << 2;  // the text can be selected and copied
 inline constexpr unsigned Default = 1u << 3;     // Enter presses it
 inline constexpr unsigned Cancel = 1u << 4;      // Escape presses it
+inline constexpr unsigned Hidden = 1u << 5;      // not shown at start
+inline constexpr unsigned AlignRight = 1u << 6;
+inline constexpr unsigned AlignCenter = 1u << 7;
 }  // namespace Look
 
 struct ControlDesign {
@@ -77,6 +76,8 @@ struct ControlDesign {
     // A label's text box: its caption or unit, what keyboard access to the
     // label reaches.
     std::string_view buddy{};
+    // What a screen reader says of a control whose text alone does not tell.
+    std::string_view description{};
 };
 
 struct SliderDesign {

@@ -6,15 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace pixcinch {
 
-QString PosixEnvironment::EnvironmentValue(const QString& name) const {
-    return qEnvironmentVariable(name.toLocal8Bit().constData());
+std::string PosixEnvironment::EnvironmentValue(const std::string& name) const {
+    const char* value = std::getenv(name.c_str());
+    return value ? value : "";
 }
 
 float PosixEnvironment::OsVersionNumber() const {
@@ -24,26 +26,38 @@ float PosixEnvironment::OsVersionNumber() const {
     return 10.0f;
 }
 
-Result<QString> MakePrivateDirectory(const QString& base, const QString& name) {
-    const QString path = QDir::cleanPath(base + QLatin1Char('/') + name);
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return Status::Failure(QStringLiteral("Cannot create the work folder \"%1\": %2")
-                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+namespace {
+
+// The path without "." parts, doubled separators or a trailing separator.
+std::string CleanPath(const std::string& path) {
+    std::string clean = std::filesystem::path(path).lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == '/')
+        clean.pop_back();
+    return clean;
+}
+
+std::string Reason() {
+    return std::strerror(errno);
+}
+
+}  // namespace
+
+Result<std::string> MakePrivateDirectory(const std::string& base, const std::string& name) {
+    const std::string path = CleanPath(base + '/' + name);
+    const std::string& native = path;
+    if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
+        return Status::Failure("Cannot create the work folder \"" + path + "\": " + Reason());
     // The name is predictable, so someone else may have made it first: trust
     // it only when it is a real folder of ours that nobody else can enter.
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        return Status::Failure(QStringLiteral("Cannot use the work folder \"%1\": %2")
-                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::lstat(native.c_str(), &st) != 0)
+        return Status::Failure("Cannot use the work folder \"" + path + "\": " + Reason());
     if (!S_ISDIR(st.st_mode))
-        return Status::Failure(QStringLiteral("The work folder \"%1\" is not a folder").arg(path));
+        return Status::Failure("The work folder \"" + path + "\" is not a folder");
     if (st.st_uid != ::geteuid())
-        return Status::Failure(
-            QStringLiteral("The work folder \"%1\" belongs to another user").arg(path));
-    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return Status::Failure(
-            QStringLiteral("The work folder \"%1\" is open to other users").arg(path));
+        return Status::Failure("The work folder \"" + path + "\" belongs to another user");
+    if ((st.st_mode & 077) != 0 && ::chmod(native.c_str(), 0700) != 0)
+        return Status::Failure("The work folder \"" + path + "\" is open to other users");
     return path;
 }
 
@@ -51,10 +65,6 @@ namespace {
 
 constexpr char kCopyPrefix[] = "copy-";
 constexpr char kLockName[] = "lock";
-
-QString Reason() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // Names that copies using the private folder itself gave their work file
 // and the editor's temporary files.
@@ -92,8 +102,8 @@ void RemoveIfAbandoned(int parentFd, const char* name) {
     ::closedir(listing);
 }
 
-void ClearAbandoned(const QString& privateDir) {
-    DIR* listing = ::opendir(QFile::encodeName(privateDir).constData());
+void ClearAbandoned(const std::string& privateDir) {
+    DIR* listing = ::opendir(privateDir.c_str());
     if (!listing)
         return;
     const int dirFd = ::dirfd(listing);
@@ -116,50 +126,52 @@ HeldFolder::~HeldFolder() {
         ::close(m_lockFd);
 }
 
-Result<HeldFolder> ClaimCopyFolder(const QString& privateDir) {
+Result<HeldFolder> ClaimCopyFolder(const std::string& privateDir) {
     ClearAbandoned(privateDir);
 
     // The folder is made and locked under a name the clearing above ignores,
     // and only then given its real name: no other copy starting at the same
     // moment can take it for abandoned.
-    QByteArray making = QFile::encodeName(privateDir + QStringLiteral("/.making-XXXXXX"));
+    std::string making = privateDir + "/.making-XXXXXX";
     if (!::mkdtemp(making.data()))
-        return Status::Failure(
-            QStringLiteral("Cannot create a work folder in \"%1\": %2").arg(privateDir, Reason()));
-    const int lockFd = ::open((making + '/' + kLockName).constData(),
+        return Status::Failure("Cannot create a work folder in \"" + privateDir +
+                               "\": " + Reason());
+    const int lockFd = ::open((making + '/' + kLockName).c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const QString why = Reason();
+        const std::string why = Reason();
         if (lockFd >= 0) {
             ::close(lockFd);
-            ::unlink((making + '/' + kLockName).constData());
+            ::unlink((making + '/' + kLockName).c_str());
         }
-        ::rmdir(making.constData());
-        return Status::Failure(
-            QStringLiteral("Cannot lock a work folder in \"%1\": %2").arg(privateDir, why));
+        ::rmdir(making.c_str());
+        return Status::Failure("Cannot lock a work folder in \"" + privateDir + "\": " + why);
     }
-    const qsizetype suffix = making.lastIndexOf('-') + 1;
-    const QByteArray held = QFile::encodeName(privateDir) + '/' + kCopyPrefix + making.mid(suffix);
-    if (::rename(making.constData(), held.constData()) != 0) {
-        const QString why = Reason();
+    const std::size_t suffix = making.rfind('-') + 1;
+    const std::string held = privateDir + '/' + kCopyPrefix + making.substr(suffix);
+    if (::rename(making.c_str(), held.c_str()) != 0) {
+        const std::string why = Reason();
         ::close(lockFd);
-        ::unlink((making + '/' + kLockName).constData());
-        ::rmdir(making.constData());
-        return Status::Failure(
-            QStringLiteral("Cannot create a work folder in \"%1\": %2").arg(privateDir, why));
+        ::unlink((making + '/' + kLockName).c_str());
+        ::rmdir(making.c_str());
+        return Status::Failure("Cannot create a work folder in \"" + privateDir + "\": " + why);
     }
-    return HeldFolder(QFile::decodeName(held), lockFd);
+    return HeldFolder(held, lockFd);
 }
 
-Result<QString> PosixEnvironment::PrivateWorkDirectory(const QString& tmpValue) {
+Result<std::string> PosixEnvironment::PrivateWorkDirectory(const std::string& tmpValue) {
     if (m_copyFolder)
         return m_copyFolder->path();
-    const QString name = QStringLiteral("pixcinch-%1").arg(::geteuid());
-    const QString runtime = EnvironmentValue(QStringLiteral("XDG_RUNTIME_DIR"));
-    const QString base = !tmpValue.isEmpty()                            ? tmpValue
-                         : !runtime.isEmpty() && QDir(runtime).exists() ? runtime
-                                                                        : QDir::tempPath();
-    const Result<QString> privateDir = MakePrivateDirectory(base, name);
+    const std::string name = "pixcinch-" + std::to_string(::geteuid());
+    const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+    std::error_code error;
+    const std::string tmpdir = EnvironmentValue("TMPDIR");
+    const std::string base = !tmpValue.empty() ? tmpValue
+                             : !runtime.empty() && std::filesystem::is_directory(runtime, error)
+                                 ? runtime
+                             : !tmpdir.empty() ? CleanPath(tmpdir)
+                                               : std::string("/tmp");
+    const Result<std::string> privateDir = MakePrivateDirectory(base, name);
     if (!privateDir)
         return privateDir;
     // Every running copy has a folder of its own, so two copies never take

@@ -2,18 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Moves and replacements are written against POSIX directly: QFile::rename
 // across file systems removes the source before the copy is known to be
@@ -23,16 +24,18 @@
 namespace pixcinch {
 namespace {
 
-QByteArray Native(const QString& path) {
-    return QFile::encodeName(path);
+// Paths are UTF-8, which is what the system's own names are on every
+// system this runs on.
+const std::string& Native(const std::string& path) {
+    return path;
 }
 
-QString SystemReason() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+std::string SystemReason() {
+    return std::strerror(errno);
 }
 
-Status Failed(const QString& what, const QString& path) {
-    return Status::Failure(QStringLiteral("%1 \"%2\": %3").arg(what, path, SystemReason()));
+Status Failed(const std::string& what, const std::string& path) {
+    return Status::Failure(what + " \"" + path + "\": " + SystemReason());
 }
 
 // Closes a descriptor on every path out of a function.
@@ -52,15 +55,16 @@ private:
     int m_fd;
 };
 
-QString DirectoryOf(const QString& path) {
-    const QString dir = QFileInfo(path).absolutePath();
-    return dir.isEmpty() ? QStringLiteral(".") : dir;
+std::string DirectoryOf(const std::string& path) {
+    std::error_code error;
+    const std::string dir = std::filesystem::absolute(path, error).parent_path().string();
+    return dir.empty() ? std::string(".") : dir;
 }
 
 // Makes the directory entry changes durable, so that after a crash the
 // renamed file is found under its new name.
-void SyncDirectory(const QString& dir) {
-    Fd fd(::open(Native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncDirectory(const std::string& dir) {
+    Fd fd(::open(Native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0)
         ::fsync(fd.get());
 }
@@ -69,18 +73,18 @@ constexpr char kTempMarker[] = ".pixcinch-";
 
 // The hidden name a copy on its way to `target` may carry for a moment:
 // ".<name>.pixcinch-XXXXXX".
-QByteArray TempTemplate(const QString& target) {
-    return Native(DirectoryOf(target) + QLatin1String("/.") + QFileInfo(target).fileName() +
-                  QLatin1String(kTempMarker) + QLatin1String("XXXXXX"));
+std::string TempTemplate(const std::string& target) {
+    return DirectoryOf(target) + "/." + std::filesystem::path(target).filename().string() +
+           kTempMarker + "XXXXXX";
 }
 
 // Whether `name` is such a hidden name.
-bool IsTempName(const QByteArray& name) {
-    const qsizetype marker = name.lastIndexOf(kTempMarker);
-    if (!name.startsWith('.') || marker < 1 ||
-        name.size() - marker != qsizetype(sizeof kTempMarker) - 1 + 6)
+bool IsTempName(const std::string& name) {
+    const std::size_t marker = name.rfind(kTempMarker);
+    if (name.empty() || name[0] != '.' || marker == std::string::npos || marker < 1 ||
+        name.size() - marker != sizeof kTempMarker - 1 + 6)
         return false;
-    for (qsizetype i = marker + qsizetype(sizeof kTempMarker) - 1; i < name.size(); ++i)
+    for (std::size_t i = marker + sizeof kTempMarker - 1; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i])))
             return false;
     return true;
@@ -93,11 +97,11 @@ bool IsTempName(const QByteArray& name) {
 // that ClearLeftovers never takes a copy that another save is still making.
 class TempBeside {
 public:
-    explicit TempBeside(const QString& target) : m_template(TempTemplate(target)) {
+    explicit TempBeside(const std::string& target) : m_template(TempTemplate(target)) {
         // A nameless file is given its name through /proc.
         if (::access("/proc/self/fd", X_OK) == 0)
-            m_fd = ::open(Native(DirectoryOf(target)).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                          0600);
+            m_fd =
+                ::open(Native(DirectoryOf(target)).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             m_path = m_template;
             m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
@@ -108,7 +112,7 @@ public:
     }
     ~TempBeside() {
         if (m_named && !m_kept)
-            ::unlink(m_path.constData());
+            ::unlink(m_path.c_str());
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -120,26 +124,26 @@ public:
 
     // Gives the file the name `path`; fails with EEXIST when the name is
     // taken, and never replaces anything.
-    bool LinkAs(const QByteArray& path) {
+    bool LinkAs(const std::string& path) {
         if (!m_named)
-            return ::linkat(AT_FDCWD, ProcPath().constData(), AT_FDCWD, path.constData(),
+            return ::linkat(AT_FDCWD, ProcPath().c_str(), AT_FDCWD, path.c_str(),
                             AT_SYMLINK_FOLLOW) == 0;
-        return ::link(m_path.constData(), path.constData()) == 0;
+        return ::link(m_path.c_str(), path.c_str()) == 0;
     }
 
     // Puts the file in place of `path` in one rename. A nameless file needs
     // a hidden name first, for as long as the rename takes.
-    bool ReplaceAt(const QByteArray& path) {
+    bool ReplaceAt(const std::string& path) {
         if (!m_named && !NameHidden())
             return false;
-        if (::rename(m_path.constData(), path.constData()) != 0)
+        if (::rename(m_path.c_str(), path.c_str()) != 0)
             return false;
         m_kept = true;
         return true;
     }
 
 private:
-    QByteArray ProcPath() const { return "/proc/self/fd/" + QByteArray::number(m_fd); }
+    std::string ProcPath() const { return "/proc/self/fd/" + std::to_string(m_fd); }
 
     bool NameHidden() {
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -149,7 +153,7 @@ private:
             if (probe < 0)
                 return false;
             ::close(probe);
-            ::unlink(m_path.constData());
+            ::unlink(m_path.c_str());
             if (LinkAs(m_path)) {
                 m_named = true;
                 return true;
@@ -160,8 +164,8 @@ private:
         return false;
     }
 
-    QByteArray m_template;
-    QByteArray m_path;
+    std::string m_template;
+    std::string m_path;
     int m_fd = -1;
     bool m_named = false;  // the file has a name in the folder
     bool m_kept = false;
@@ -169,41 +173,41 @@ private:
 
 // Removes the hidden copies that saves into `dir` left when they were
 // killed: ours, and no longer locked by a save that is still going.
-void ClearLeftovers(const QString& dir) {
-    DIR* listing = ::opendir(Native(dir).constData());
+void ClearLeftovers(const std::string& dir) {
+    DIR* listing = ::opendir(Native(dir).c_str());
     if (!listing)
         return;
     const int dirFd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
+        const std::string name(entry->d_name);
         if (!IsTempName(name))
             continue;
         struct stat named {};
-        if (::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
             continue;
-        Fd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        Fd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened {};
         if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != named.st_ino ||
             opened.st_dev != named.st_dev || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        ::unlinkat(dirFd, name.constData(), 0);
+        ::unlinkat(dirFd, name.c_str(), 0);
     }
     ::closedir(listing);
 }
 
 // Copies the whole of `source` into the open descriptor and flushes it to disk.
-Status CopyInto(const QString& source, int outFd) {
-    Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
+Status CopyInto(const std::string& source, int outFd) {
+    Fd in(::open(Native(source).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        return Failed(QStringLiteral("Cannot read"), source);
+        return Failed("Cannot read", source);
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return Failed(QStringLiteral("Cannot read"), source);
+            return Failed("Cannot read", source);
         }
         if (got == 0)
             break;
@@ -212,57 +216,55 @@ Status CopyInto(const QString& source, int outFd) {
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
-                return Status::Failure(
-                    QStringLiteral("Cannot write the copy: %1").arg(SystemReason()));
+                return Status::Failure("Cannot write the copy: " + SystemReason());
             }
             done += put;
         }
     }
     if (::fsync(outFd) != 0)
-        return Status::Failure(QStringLiteral("Cannot flush the copy: %1").arg(SystemReason()));
+        return Status::Failure("Cannot flush the copy: " + SystemReason());
     return Status::Ok();
 }
 
 }  // namespace
 
-bool PosixFileSystem::FileExists(const QString& path) const {
+bool PosixFileSystem::FileExists(const std::string& path) const {
     struct stat st {};
-    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && ::stat(Native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Status PosixFileSystem::DeleteFile(const QString& path) {
+Status PosixFileSystem::DeleteFile(const std::string& path) {
     struct stat st {};
-    if (::lstat(Native(path).constData(), &st) != 0)
-        return Failed(QStringLiteral("Cannot delete"), path);
+    if (::lstat(Native(path).c_str(), &st) != 0)
+        return Failed("Cannot delete", path);
     if (S_ISDIR(st.st_mode))
-        return Status::Failure(QStringLiteral("Cannot delete \"%1\": it is a folder").arg(path));
+        return Status::Failure("Cannot delete \"" + path + "\": it is a folder");
     // A non-forced delete leaves read-only files alone, even for an
     // administrator, for whom access() would say yes.
     const bool noWriteBits =
         S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (noWriteBits || (S_ISREG(st.st_mode) && ::access(Native(path).constData(), W_OK) != 0))
-        return Status::Failure(
-            QStringLiteral("Cannot delete \"%1\": the file is read-only").arg(path));
-    if (::unlink(Native(path).constData()) != 0)
-        return Failed(QStringLiteral("Cannot delete"), path);
+    if (noWriteBits || (S_ISREG(st.st_mode) && ::access(Native(path).c_str(), W_OK) != 0))
+        return Status::Failure("Cannot delete \"" + path + "\": the file is read-only");
+    if (::unlink(Native(path).c_str()) != 0)
+        return Failed("Cannot delete", path);
     return Status::Ok();
 }
 
-Result<qint64> PosixFileSystem::FileSize(const QString& path) const {
+Result<std::int64_t> PosixFileSystem::FileSize(const std::string& path) const {
     struct stat st {};
-    if (::stat(Native(path).constData(), &st) != 0)
-        return Failed(QStringLiteral("Cannot find"), path);
+    if (::stat(Native(path).c_str(), &st) != 0)
+        return Failed("Cannot find", path);
     if (!S_ISREG(st.st_mode))
-        return Status::Failure(QStringLiteral("\"%1\" is not a file").arg(path));
-    return qint64(st.st_size);
+        return Status::Failure("\"" + path + "\" is not a file");
+    return std::int64_t(st.st_size);
 }
 
-PathKind PosixFileSystem::KindOf(const QString& path) const {
-    const QByteArray native = Native(path);
+PathKind PosixFileSystem::KindOf(const std::string& path) const {
+    const std::string native = Native(path);
     struct stat st {};
-    if (path.isEmpty() || ::lstat(native.constData(), &st) != 0)
+    if (path.empty() || ::lstat(native.c_str(), &st) != 0)
         return PathKind::Nothing;
-    if (S_ISLNK(st.st_mode) && ::stat(native.constData(), &st) != 0)
+    if (S_ISLNK(st.st_mode) && ::stat(native.c_str(), &st) != 0)
         return PathKind::DanglingLink;
     if (S_ISREG(st.st_mode))
         return PathKind::File;
@@ -271,78 +273,91 @@ PathKind PosixFileSystem::KindOf(const QString& path) const {
     return PathKind::Other;
 }
 
-Status PosixFileSystem::RemoveFilesMatching(const QString& folder, const QStringList& patterns) {
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+Status PosixFileSystem::RemoveFilesMatching(const std::string& folder,
+                                            const std::vector<std::string>& patterns) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return Status::Ok();
+    std::vector<std::string> names;
+    const int dirFd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        for (const std::string& pattern : patterns)
+            if (::fnmatch(pattern.c_str(), entry->d_name, 0) == 0) {
+                names.push_back(entry->d_name);
+                break;
+            }
+    }
+    ::closedir(listing);
     Status result = Status::Ok();
-    for (const QString& name : names) {
-        const QString path = dir.filePath(name);
-        if (::unlink(Native(path).constData()) != 0 && result)
-            result = Failed(QStringLiteral("Cannot delete"), path);
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        if (::unlink(path.c_str()) != 0 && result)
+            result = Failed("Cannot delete", path);
     }
     return result;
 }
 
-Status PosixFileSystem::RenameFile(const QString& oldPath, const QString& newPath) {
-    const QByteArray from = Native(oldPath);
-    const QByteArray to = Native(newPath);
+Status PosixFileSystem::RenameFile(const std::string& oldPath, const std::string& newPath) {
+    const std::string from = Native(oldPath);
+    const std::string to = Native(newPath);
     struct stat st {};
-    if (::stat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Status::Failure(QStringLiteral("There is no file \"%1\" to move").arg(oldPath));
+    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Status::Failure("There is no file \"" + oldPath + "\" to move");
     struct stat existing {};
-    if (::lstat(to.constData(), &existing) == 0)
-        return Status::Failure(QStringLiteral("\"%1\" already exists").arg(newPath));
+    if (::lstat(to.c_str(), &existing) == 0)
+        return Status::Failure("\"" + newPath + "\" already exists");
     ClearLeftovers(DirectoryOf(newPath));
 
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         SyncDirectory(DirectoryOf(newPath));
         return Status::Ok();
     }
     if (errno == EEXIST)
-        return Status::Failure(QStringLiteral("\"%1\" already exists").arg(newPath));
+        return Status::Failure("\"" + newPath + "\" already exists");
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
-        return Failed(QStringLiteral("Cannot move the file to"), newPath);
+        return Failed("Cannot move the file to", newPath);
 
     // Another file system (or one without no-replace renames): copy beside
     // the target, link it into place (which fails rather than replaces), and
     // only then remove the original.
     TempBeside temp(newPath);
     if (!temp.valid())
-        return Failed(QStringLiteral("Cannot write in the folder of"), newPath);
+        return Failed("Cannot write in the folder of", newPath);
     if (Status copied = CopyInto(oldPath, temp.fd()); !copied)
         return copied;
     ::fchmod(temp.fd(), st.st_mode & 07777);
     if (!temp.LinkAs(to))
-        return errno == EEXIST
-                   ? Status::Failure(QStringLiteral("\"%1\" already exists").arg(newPath))
-                   : Failed(QStringLiteral("Cannot move the file to"), newPath);
+        return errno == EEXIST ? Status::Failure("\"" + newPath + "\" already exists")
+                               : Failed("Cannot move the file to", newPath);
     SyncDirectory(DirectoryOf(newPath));
-    if (::unlink(from.constData()) != 0)
-        return Failed(QStringLiteral("The file was copied, but the original could not be removed:"),
-                      oldPath);
+    if (::unlink(from.c_str()) != 0)
+        return Failed("The file was copied, but the original could not be removed:", oldPath);
     return Status::Ok();
 }
 
-Status PosixFileSystem::ReplaceFile(const QString& source, const QString& target) {
-    Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
+Status PosixFileSystem::ReplaceFile(const std::string& source, const std::string& target) {
+    Fd in(::open(Native(source).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat sourceStat {};
     if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
-        return Status::Failure(QStringLiteral("There is no file \"%1\" to save").arg(source));
+        return Status::Failure("There is no file \"" + source + "\" to save");
 
     // Replace what the link points to, so the link itself stays.
-    QString realTarget = target;
+    std::string realTarget = target;
     struct stat targetStat {};
-    if (::lstat(Native(target).constData(), &targetStat) == 0 && S_ISLNK(targetStat.st_mode)) {
-        const QString resolved = QFileInfo(target).canonicalFilePath();
-        if (resolved.isEmpty())
-            return Status::Failure(QStringLiteral("\"%1\" is a link to nothing").arg(target));
+    if (::lstat(Native(target).c_str(), &targetStat) == 0 && S_ISLNK(targetStat.st_mode)) {
+        std::error_code error;
+        const std::string resolved = std::filesystem::canonical(target, error).string();
+        if (error || resolved.empty())
+            return Status::Failure("\"" + target + "\" is a link to nothing");
         realTarget = resolved;
     }
     mode_t mode = 0;
-    if (::stat(Native(realTarget).constData(), &targetStat) == 0) {
+    if (::stat(Native(realTarget).c_str(), &targetStat) == 0) {
         if (!S_ISREG(targetStat.st_mode))
-            return Status::Failure(QStringLiteral("\"%1\" is not a file").arg(target));
+            return Status::Failure("\"" + target + "\" is not a file");
         if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino)
             return Status::Ok();  // already the same file: nothing to move
         mode = targetStat.st_mode & 07777;
@@ -351,44 +366,41 @@ Status PosixFileSystem::ReplaceFile(const QString& source, const QString& target
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    const QString targetDir = DirectoryOf(realTarget);
-    const QByteArray to = Native(realTarget);
+    const std::string targetDir = DirectoryOf(realTarget);
+    const std::string to = Native(realTarget);
     ClearLeftovers(targetDir);
 
     // On the same file system the work file itself takes the old file's
     // place: no copy, so no space is needed and a full disk cannot stop it.
     struct stat dirStat {};
-    if (::stat(Native(targetDir).constData(), &dirStat) == 0 &&
-        dirStat.st_dev == sourceStat.st_dev) {
+    if (::stat(Native(targetDir).c_str(), &dirStat) == 0 && dirStat.st_dev == sourceStat.st_dev) {
         // Its data must be on disk before a name the user knows points at it.
         if (::fsync(in.get()) != 0)
-            return Failed(QStringLiteral("Cannot write to disk"), source);
+            return Failed("Cannot write to disk", source);
         if (::fchmod(in.get(), mode) != 0)
-            return Failed(QStringLiteral("Cannot set the permissions of"), source);
-        if (::rename(Native(source).constData(), to.constData()) == 0) {
+            return Failed("Cannot set the permissions of", source);
+        if (::rename(Native(source).c_str(), to.c_str()) == 0) {
             SyncDirectory(targetDir);
             return Status::Ok();
         }
         // Two mounts of one file system share a device but refuse renames
         // between them: copy as across file systems.
         if (errno != EXDEV)
-            return Failed(QStringLiteral("Cannot replace"), target);
+            return Failed("Cannot replace", target);
     }
 
     TempBeside temp(realTarget);
     if (!temp.valid())
-        return Failed(QStringLiteral("Cannot write in the folder of"), target);
+        return Failed("Cannot write in the folder of", target);
     if (Status copied = CopyInto(source, temp.fd()); !copied)
         return copied;
     if (::fchmod(temp.fd(), mode) != 0)
-        return Failed(QStringLiteral("Cannot set the permissions of the copy for"), target);
+        return Failed("Cannot set the permissions of the copy for", target);
     if (!temp.ReplaceAt(to))
-        return Failed(QStringLiteral("Cannot replace"), target);
+        return Failed("Cannot replace", target);
     SyncDirectory(targetDir);
-    if (::unlink(Native(source).constData()) != 0)
-        return Failed(
-            QStringLiteral("The picture was saved, but the work file could not be removed:"),
-            source);
+    if (::unlink(Native(source).c_str()) != 0)
+        return Failed("The picture was saved, but the work file could not be removed:", source);
     return Status::Ok();
 }
 

@@ -1,18 +1,22 @@
 #pragma once
 
-#include "platform/file_system.h"
+#include <string>
+#include <vector>
+
+#include "core/platform/file_system.h"
 
 namespace pixcinch {
 
 class PosixFileSystem final : public FileSystem {
 public:
-    bool FileExists(const QString& path) const override;
-    Status DeleteFile(const QString& path) override;
-    PathKind KindOf(const QString& path) const override;
-    Result<qint64> FileSize(const QString& path) const override;
-    Status RemoveFilesMatching(const QString& folder, const QStringList& patterns) override;
-    Status RenameFile(const QString& oldPath, const QString& newPath) override;
-    Status ReplaceFile(const QString& source, const QString& target) override;
+    bool FileExists(const std::string& path) const override;
+    Status DeleteFile(const std::string& path) override;
+    PathKind KindOf(const std::string& path) const override;
+    Result<std::int64_t> FileSize(const std::string& path) const override;
+    Status RemoveFilesMatching(const std::string& folder,
+                               const std::vector<std::string>& patterns) override;
+    Status RenameFile(const std::string& oldPath, const std::string& newPath) override;
+    Status ReplaceFile(const std::string& source, const std::string& target) override;
 };
 
 }  // namespace pixcinch

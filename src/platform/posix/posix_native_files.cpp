@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/native_files.h"
+#include "core/platform/native_files.h"
 
 namespace pixcinch::native {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/win32/registry.h"
 
-#include "platform/native_files.h"
+#include "core/platform/native_files.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/native_files.h"
+#include "core/platform/native_files.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 

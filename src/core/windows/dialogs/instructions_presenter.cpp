@@ -1,5 +1,7 @@
 #include "core/windows/dialogs/instructions_presenter.h"
 
+#include <filesystem>
+
 #include "core/platform/app_info.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/message_box.h"
@@ -17,6 +19,13 @@ std::string InstructionsPresenter::ManualPath(const std::string& appPath) {
     return path + "Pixcinch Instructions.rtf";
 }
 
+std::vector<std::string> InstructionsPresenter::ManualPaths(const std::string& appPath) {
+    const std::string data = std::filesystem::path(appPath + "/" + AppInfo::DataDirFromAppPath())
+                                 .lexically_normal()
+                                 .string();
+    return {ManualPath(data), ManualPath(appPath)};
+}
+
 std::string InstructionsPresenter::DownloadAddress() {
     return std::string("https://") + PIXCINCH_DOWNLOAD_HOST +
            "/Pixcinch/Pixcinch%20Instructions.rtf";
@@ -24,8 +33,9 @@ std::string InstructionsPresenter::DownloadAddress() {
 
 void InstructionsPresenter::Load() {
     // Every failure (missing, unreadable, not rich text) gets the same answer.
-    if (m_view.LoadRichText(ManualPath(m_app.AppPath())).ok())
-        return;
+    for (const std::string& path : ManualPaths(m_app.AppPath()))
+        if (m_view.LoadRichText(path).ok())
+            return;
     m_messages.ShowMessage("Pixcinch Instructions.rtf file missing!", MessageCode::OkOnly,
                            AppInfo::AppTitle());
     m_view.SetText("RichTextBox1", "Please download instructions ---> url on clipboard");

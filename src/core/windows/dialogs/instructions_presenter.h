@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/platform/status.h"
 #include "core/windows/window_view.h"
@@ -20,7 +21,7 @@ public:
     virtual Status LoadRichText(const std::string& path) = 0;
 };
 
-// Shows the manual kept beside the program. When it cannot be shown, for
+// Shows the manual kept with the program. When it cannot be shown, for
 // whatever reason, the user is told so and finds its download address on the
 // clipboard.
 class InstructionsPresenter {
@@ -33,6 +34,9 @@ public:
 
     // The manual inside appPath, with one separator even at a file-system root.
     static std::string ManualPath(const std::string& appPath);
+    // Where the manual is looked for, in order: an installed copy's data
+    // folder, then beside the program.
+    static std::vector<std::string> ManualPaths(const std::string& appPath);
     static std::string DownloadAddress();
 
 private:

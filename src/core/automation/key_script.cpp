@@ -1,0 +1,27 @@
+#include "core/automation/key_script.h"
+
+#include "core/automation/keynotation.h"
+#include "core/rules/text_conversions.h"
+
+namespace pixcinch {
+std::string KeysForStep(int step, const KeyScriptInputs& inputs) {
+    const KeyStep& keyStep = kKeySteps.at(std::size_t(step - 1));
+    const bool newer = inputs.variant == ScriptVariant::Version6OrLater;
+    switch (keyStep.text) {
+        case StepText::Fixed:
+            return newer ? keyStep.newerKeys : keyStep.olderKeys;
+        case StepText::FileName:
+            return keys::EscapeLiteral(inputs.fileName);
+        case StepText::PercentDigits:
+            return FormatDigits(std::int16_t(inputs.percent));
+        case StepText::SaveName: {
+            const std::string smaller =
+                keys::EscapeLiteral(inputs.separator + std::string("smaller"));
+            return newer ? inputs.keysTempDir + smaller
+                         : keys::EscapeLiteral(inputs.appPath) + smaller;
+        }
+    }
+    return {};
+}
+
+}  // namespace pixcinch

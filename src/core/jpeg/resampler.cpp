@@ -1,0 +1,186 @@
+#include "core/jpeg/resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pixcinch::jpeg {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Sinc(double x) {
+    if (std::abs(x) < 1e-9) {
+        return 1.0;
+    }
+    return std::sin(kPi * x) / (kPi * x);
+}
+
+double Lanczos3(double x) {
+    if (std::abs(x) >= 3.0) {
+        return 0.0;
+    }
+    return Sinc(x) * Sinc(x / 3.0);
+}
+
+std::uint8_t Clamp8(float v) {
+    // +0.5 then truncation rounds to nearest for the non-negative range.
+    if (v <= 0.0f) {
+        return 0;
+    }
+    if (v >= 255.0f) {
+        return 255;
+    }
+    return static_cast<std::uint8_t>(v + 0.5f);
+}
+
+template <int C>
+void HorizontalPass(const FilterBank& bank, const float* in, std::uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x) {
+        const FilterTaps& t = bank.taps[std::size_t(x)];
+        const float* w = bank.weights.data() + t.offset;
+        const float* src = in + std::size_t(t.first) * C;
+        float acc[C] = {};
+        for (int k = 0; k < t.count; ++k) {
+            for (int c = 0; c < C; ++c) {
+                acc[c] += w[k] * src[k * C + c];
+            }
+        }
+        for (int c = 0; c < C; ++c) {
+            out[std::size_t(x) * C + c] = Clamp8(acc[c]);
+        }
+    }
+}
+
+}  // namespace
+
+FilterBank MakeLanczos3(int source, int target) {
+    FilterBank bank;
+    bank.taps.resize(std::size_t(target));
+    const double ratio = double(source) / target;
+    const double stretch = std::max(1.0, ratio);  // widen the kernel when shrinking
+    const double support = 3.0 * stretch;
+    std::vector<double> raw;
+    for (int x = 0; x < target; ++x) {
+        const double centre = (x + 0.5) * ratio;
+        const int first = std::max(0, int(std::floor(centre - support)));
+        const int last = std::min(source - 1, int(std::ceil(centre + support)));
+        raw.clear();
+        double sum = 0.0;
+        for (int i = first; i <= last; ++i) {
+            const double w = Lanczos3((i + 0.5 - centre) / stretch);
+            raw.push_back(w);
+            sum += w;
+        }
+        // Trim zero taps at both ends so the loops do no useless work.
+        int begin = 0;
+        int end = int(raw.size());
+        while (begin < end && raw[std::size_t(begin)] == 0.0) {
+            ++begin;
+        }
+        while (end > begin && raw[std::size_t(end - 1)] == 0.0) {
+            --end;
+        }
+        FilterTaps& t = bank.taps[std::size_t(x)];
+        t.offset = int(bank.weights.size());
+        if (begin == end || sum == 0.0) {
+            // Cannot happen for Lanczos-3 (the centre tap is never zero), but a
+            // nearest-neighbour tap is the safe answer if it ever did.
+            t.first = std::clamp(int(centre), 0, source - 1);
+            t.count = 1;
+            bank.weights.push_back(1.0f);
+        } else {
+            t.first = first + begin;
+            t.count = end - begin;
+            for (int i = begin; i < end; ++i) {
+                bank.weights.push_back(float(raw[std::size_t(i)] / sum));
+            }
+        }
+        bank.maxCount = std::max(bank.maxCount, t.count);
+    }
+    return bank;
+}
+
+Resampler::Resampler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight,
+                     int channels, RowSink sink)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      targetWidth_(targetWidth),
+      targetHeight_(targetHeight),
+      channels_(channels),
+      sink_(std::move(sink)),
+      horizontal_(MakeLanczos3(sourceWidth, targetWidth)),
+      vertical_(MakeLanczos3(sourceHeight, targetHeight)),
+      identityWidth_(sourceWidth == targetWidth),
+      ringRows_(vertical_.maxCount) {
+    const std::size_t rowBytes = std::size_t(sourceWidth) * channels;
+    ring_.resize(rowBytes * std::size_t(ringRows_));
+    column_.resize(rowBytes);
+    out_.resize(std::size_t(targetWidth) * channels);
+}
+
+bool Resampler::PushRow(const std::uint8_t* row) {
+    if (stopped_ || rowsIn_ >= sourceHeight_) {
+        return !stopped_;
+    }
+    const std::size_t rowBytes = std::size_t(sourceWidth_) * channels_;
+    std::memcpy(ring_.data() + std::size_t(rowsIn_ % ringRows_) * rowBytes, row, rowBytes);
+    ++rowsIn_;
+    EmitReady();
+    return !stopped_;
+}
+
+void Resampler::EmitReady() {
+    const std::size_t rowBytes = std::size_t(sourceWidth_) * channels_;
+    while (!stopped_ && rowsOut_ < targetHeight_) {
+        const FilterTaps& t = vertical_.taps[std::size_t(rowsOut_)];
+        if (t.first + t.count > rowsIn_) {
+            return;  // its window is not complete yet
+        }
+        const float* w = vertical_.weights.data() + t.offset;
+        float* col = column_.data();
+        {
+            const std::uint8_t* src = ring_.data() + std::size_t(t.first % ringRows_) * rowBytes;
+            const float w0 = w[0];
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                col[i] = w0 * src[i];
+            }
+        }
+        for (int k = 1; k < t.count; ++k) {
+            const std::uint8_t* src =
+                ring_.data() + std::size_t((t.first + k) % ringRows_) * rowBytes;
+            const float wk = w[k];
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                col[i] += wk * src[i];
+            }
+        }
+        Horizontal(col, out_.data());
+        ++rowsOut_;
+        if (!sink_(out_.data())) {
+            stopped_ = true;
+        }
+    }
+}
+
+void Resampler::Horizontal(const float* in, std::uint8_t* out) const {
+    if (identityWidth_) {
+        const std::size_t n = std::size_t(targetWidth_) * channels_;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = Clamp8(in[i]);
+        }
+        return;
+    }
+    switch (channels_) {
+        case 1:
+            HorizontalPass<1>(horizontal_, in, out, targetWidth_);
+            break;
+        case 3:
+            HorizontalPass<3>(horizontal_, in, out, targetWidth_);
+            break;
+        default:
+            HorizontalPass<4>(horizontal_, in, out, targetWidth_);
+            break;
+    }
+}
+
+}  // namespace pixcinch::jpeg

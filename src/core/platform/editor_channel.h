@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/platform/status.h"
+
+namespace pixcinch {
+
+// A running image editor that takes keystrokes through a private channel
+// rather than from whichever window happens to be active, so a click
+// elsewhere during a run can never type a file path into another program.
+//
+// One record per send: keystroke notation, one line. The editor answers each
+// record with one line: "ok" or "error: <reason>".
+class EditorChannel {
+public:
+    virtual ~EditorChannel() = default;
+
+    virtual void Send(const std::string& record) = 0;
+    // Ends the editor if it is still running; no handler is called afterwards.
+    virtual void Stop() = 0;
+    virtual bool IsRunning() const = 0;
+
+    void SetAnswerHandler(std::function<void(const std::string&)> handler) {
+        m_onAnswer = std::move(handler);
+    }
+    // Called once when the editor ends by itself (quit, crash); with how it ended.
+    void SetExitHandler(std::function<void(const std::string&)> handler) {
+        m_onExit = std::move(handler);
+    }
+
+protected:
+    void Answer(const std::string& line) {
+        if (m_onAnswer)
+            m_onAnswer(line);
+    }
+    void Exited(const std::string& how) {
+        if (m_onExit)
+            m_onExit(how);
+    }
+
+private:
+    std::function<void(const std::string&)> m_onAnswer;
+    std::function<void(const std::string&)> m_onExit;
+};
+
+// What a shrink run would save: the upright picture's size and its bytes.
+struct PredictedRun {
+    int width = 0;
+    int height = 0;
+    std::int64_t bytes = 0;
+};
+
+// A prediction being worked out. Dropping it stops the work; its handler is
+// then never called.
+class PredictionJob {
+public:
+    virtual ~PredictionJob() = default;
+};
+
+class EditorLauncher {
+public:
+    virtual ~EditorLauncher() = default;
+    // Starts the editor program; the channel is live when this returns ok.
+    virtual Result<std::shared_ptr<EditorChannel>> StartEditor() = 0;
+
+    // Starts working out, in the editor program, what a run at `percent` would
+    // save from `picture`; the editor keeps its scratch file in
+    // `scratchFolder`. `done` is called once, later, on the event thread.
+    virtual std::unique_ptr<PredictionJob> StartPrediction(
+        const std::string& picture, int percent, const std::string& scratchFolder,
+        std::function<void(const Result<PredictedRun>&)> done) = 0;
+};
+
+}  // namespace pixcinch

@@ -1,0 +1,436 @@
+#include "core/windows/main/main_presenter.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/platform/platform.h"
+#include "core/rules/text_conversions.h"
+#include "core/rules/thresholds.h"
+
+namespace pixcinch {
+
+const MainPresenter::Column MainPresenter::kOriginal{"lblWidth", "Shape4",      "lblHeight",
+                                                     "Shape5",   "lblFileSize", "Shape6"};
+const MainPresenter::Column MainPresenter::kNew{
+    "lblWidthAfter", "Shape1", "lblHeightAfter", "Shape2", "lblFileSizeAfter", "Shape3"};
+
+MainPresenter::MainPresenter(MainView& view, Platform& platform, Thresholds& thresholds)
+    : m_view(view),
+      m_platform(platform),
+      m_thresholds(thresholds),
+      m_runner(platform.clock(), platform.editor(), [this] { return ScriptInputs(); }) {
+    m_runner.SetProgressHandler([this](int step) { OnRunProgress(step); });
+    m_runner.SetFinishedHandler([this](const RunOutcome& outcome) { OnRunFinished(outcome); });
+    m_predictionPause = platform.clock().CreateTimer();
+    m_predictionPause->SetHandler([this] { StartPrediction(); });
+}
+
+void MainPresenter::Load() {
+    const std::vector<std::string> replaced = LoadThresholds(m_thresholds, m_platform.settings());
+    SetSliderPercent(m_thresholds.ResizePercent);
+    m_state = ComputeStartState(m_platform.appInfo(), m_platform.environment());
+    if (!replaced.empty()) {
+        std::string text =
+            "These stored settings are too large to use, so their default values apply (the "
+            "stored text is left as it is):";
+        for (const std::string& setting : replaced)
+            text += "\n" + setting;
+        m_platform.messages().ShowMessage(text, MessageCode::OkOnly | MessageCode::Exclamation);
+    }
+}
+
+void MainPresenter::SetSliderPercent(int percent) {
+    // A stored percentage outside the slider's range is brought into it.
+    m_view.SetSliderValue(std::clamp(percent, kMinPercent, kMaxPercent));
+    m_view.SetText("lblSliderValue", PercentLabel(m_view.SliderValue()));
+}
+
+void MainPresenter::SliderChanged(int value) {
+    m_view.SetText("lblSliderValue", PercentLabel(value));
+    SchedulePrediction();
+}
+
+void MainPresenter::PercentApplied() {
+    SetSliderPercent(m_thresholds.ResizePercent);
+}
+
+void MainPresenter::ConfigureClosed() {
+    // New thresholds recolour a prediction already shown.
+    if (m_predicted && m_predictionShown)
+        ShowPrediction();
+}
+
+void MainPresenter::ExitClicked() {
+    m_view.Close(WindowView::Closing::Confirmed);
+}
+
+void MainPresenter::Tell(const std::string& text) {
+    m_platform.messages().ShowMessage(text, MessageCode::OkOnly);
+}
+
+// --- The predicted result ---------------------------------------------------------
+
+namespace {
+
+const std::string_view kPredictionParts[] = {
+    "lblPredictWidth",    "ShapePredictWidth",  "lblPredictTimes",      "lblPredictHeight",
+    "ShapePredictHeight", "lblPredictFileSize", "ShapePredictFileSize",
+};
+
+}  // namespace
+
+void MainPresenter::SchedulePrediction() {
+    // A newer value makes any older work pointless.
+    m_prediction.reset();
+    m_predictionPause->Disarm();
+    if (!m_pictureMeasured || m_state.WorkFile.empty()) {
+        HidePrediction();
+        return;
+    }
+    m_predictedPercent = m_view.SliderValue();
+    m_predicted.reset();
+    ShowPrediction();
+    m_predictionPause->Arm(kPredictionPauseMs);
+}
+
+void MainPresenter::StartPrediction() {
+    const int percent = m_view.SliderValue();
+    // The editor works in the run's own private folder.
+    const std::string scratch = std::filesystem::path(m_state.WorkFile).parent_path().string();
+    m_prediction = m_platform.editor().StartPrediction(
+        m_platform.fileDialog().FileName(), percent, scratch,
+        [this, percent](const Result<PredictedRun>& result) { OnPrediction(percent, result); });
+}
+
+void MainPresenter::OnPrediction(int percent, const Result<PredictedRun>& result) {
+    if (percent != m_view.SliderValue())
+        return;
+    m_predictedPercent = percent;
+    m_predicted = result;
+    ShowPrediction();
+}
+
+void MainPresenter::ShowPrediction() {
+    const std::string percent = PercentLabel(m_predictedPercent);
+    const bool known = m_predicted && m_predicted->ok();
+    if (!m_predicted) {
+        m_view.SetText("lblPrediction", "A run at " + percent + ": working it out\u2026");
+        m_view.SetToolTip("lblPrediction", "");
+    } else if (!known) {
+        m_view.SetText("lblPrediction", "A run at " + percent + ": no prediction");
+        m_view.SetToolTip("lblPrediction", m_predicted->reason());
+    } else {
+        m_view.SetText("lblPrediction", "A run at " + percent + " gives:");
+        m_view.SetToolTip("lblPrediction", "");
+        const PredictedRun& run = m_predicted->value();
+        const ColumnReport report = ReportFor({run.width, run.height}, run.bytes, m_thresholds);
+        m_view.SetText("lblPredictWidth", report.width.text);
+        m_view.SetCircle("ShapePredictWidth", report.width.color, report.width.why);
+        m_view.SetText("lblPredictHeight", report.height.text);
+        m_view.SetCircle("ShapePredictHeight", report.height.color, report.height.why);
+        m_view.SetText("lblPredictFileSize", m_view.FormatCount(run.bytes) + " bytes");
+        m_view.SetCircle("ShapePredictFileSize", report.fileSize.color, report.fileSize.why);
+    }
+    m_view.SetVisible("lblPrediction", true);
+    m_predictionShown = true;
+    for (std::string_view part : kPredictionParts)
+        m_view.SetVisible(part, known);
+}
+
+void MainPresenter::HidePrediction() {
+    m_predicted.reset();
+    m_predictionShown = false;
+    m_view.SetVisible("lblPrediction", false);
+    for (std::string_view part : kPredictionParts)
+        m_view.SetVisible(part, false);
+}
+
+// --- Select File and Resize ---------------------------------------------------
+
+void MainPresenter::SelectFileClicked() {
+    m_view.SetText("lblProgress", "");
+    FileDialog& dialog = m_platform.fileDialog();
+    if (!RemoveStaleWorkFile())
+        return;
+    PrepareOpenDialog();
+    // Cancel keeps the dialog's file name, so after an earlier choice the
+    // handler carries on with that picture.
+    dialog.ChooseOpenFile();
+    if (dialog.FileName().empty())
+        return;
+    UseChosenPicture();
+}
+
+void MainPresenter::OpenPicture(const std::string& path) {
+    if (!RemoveStaleWorkFile())
+        return;
+    // Set up as Select File leaves it, so a later Save As shows the same filter.
+    PrepareOpenDialog();
+    m_platform.fileDialog().SetFileName(path);
+    UseChosenPicture();
+}
+
+void MainPresenter::PrepareOpenDialog() {
+    FileDialog& dialog = m_platform.fileDialog();
+    dialog.SetFlags(4);
+    dialog.SetFilter(kOpenFileFilter);
+}
+
+void MainPresenter::UseChosenPicture() {
+    m_view.SetText("lblFileName", m_platform.fileDialog().FileName());
+    if (!ShowOriginalSize()) {
+        // Nothing of the picture before may stay beside this name, and
+        // there is nothing to shrink or save until a picture is measured.
+        m_runner.Stop();
+        m_view.SetText("lblProgress", "");
+        ClearColumn(kNew);
+        m_view.SetEnabled("cmdResize", false);
+        m_view.SetEnabled("cmdSaveAs", false);
+        m_view.SetEnabled("mnuFileSaveAs", false);
+        return;
+    }
+    StartResize();
+    m_view.SetEnabled("cmdResize", true);
+    m_view.SetEnabled("cmdSaveAs", true);
+    m_view.SetEnabled("mnuFileSaveAs", true);
+}
+
+void MainPresenter::ResizeClicked() {
+    m_view.SetText("lblProgress", "");
+    if (!RemoveStaleWorkFile())
+        return;
+    StartResize();
+    m_view.SetEnabled("cmdSaveAs", true);
+}
+
+bool MainPresenter::RemoveStaleWorkFile() {
+    if (m_state.WorkFile.empty()) {
+        Tell("Pictures cannot be shrunk because there is no safe place for the work file.\n\n" +
+             m_state.WorkFileProblem);
+        return false;
+    }
+    FileSystem& files = m_platform.files();
+    if (!files.FileExists(m_state.WorkFile))
+        return true;
+    if (const Status deleted = files.DeleteFile(m_state.WorkFile); !deleted) {
+        Tell("The previous shrunk picture could not be removed, so no new one can be made.\n\n" +
+             deleted.reason());
+        return false;
+    }
+    return true;
+}
+
+bool MainPresenter::StartResize() {
+    // The editor of a run still going ends first, so that nothing it writes
+    // late can pass for this run's picture, and what it left goes.
+    m_runner.Stop();
+    if (!RemoveStaleWorkFile())
+        return false;
+    (void)m_platform.files().RemoveFilesMatching(m_state.WorkDir, EditorTemporaryNames());
+    ClearColumn(kNew);
+    const Status started = m_runner.StartResize();
+    if (!started) {
+        m_view.SetText("lblProgress", "");
+        Tell("The picture cannot be shrunk.\n\n" + started.reason());
+        return false;
+    }
+    return true;
+}
+
+KeyScriptInputs MainPresenter::ScriptInputs() const {
+    KeyScriptInputs inputs;
+    inputs.variant = VariantFor(m_state.OsVersion);
+    inputs.fileName = m_platform.fileDialog().FileName();
+    inputs.appPath = m_platform.appInfo().AppPath();
+    inputs.keysTempDir = m_state.KeysTempDir;
+    inputs.separator = m_platform.environment().PathSeparator();
+    inputs.percent = m_view.SliderValue();
+    return inputs;
+}
+
+void MainPresenter::OnRunProgress(int step) {
+    m_view.SetText("lblProgress", "Shrinking: step " + std::to_string(step) + " of " +
+                                      std::to_string(kKeyStepCount + 1));
+}
+
+void MainPresenter::OnRunFinished(const RunOutcome& outcome) {
+    m_lastRun = outcome;
+    // The line stays until the next command, so a user who looked away sees
+    // how the run ended; a window in the background asks to be looked at.
+    m_view.SetText("lblProgress", "Shrinking ended without a picture.");
+    m_view.AskForAttention();
+    if (outcome.kind == RunOutcome::Kind::Failed) {
+        std::string text = outcome.problem;
+        if (!outcome.lastEditorError.empty())
+            text += "\n\nThe editor said: " + outcome.lastEditorError;
+        Tell(text);
+        return;
+    }
+    if (const std::optional<ColumnReport> shown = ShowNewSize())
+        m_view.SetText("lblProgress", "Done: " + std::to_string(shown->size.width) + " \u00d7 " +
+                                          std::to_string(shown->size.height) + ", " +
+                                          m_view.FormatCount(shown->bytes) +
+                                          " bytes \u2014 Save As to keep it");
+}
+
+// --- The size report ------------------------------------------------------------
+
+bool MainPresenter::ShowOriginalSize() {
+    // The prediction follows whichever picture the Original column shows.
+    m_pictureMeasured = FillColumn(kOriginal, m_platform.fileDialog().FileName()).has_value();
+    SchedulePrediction();
+    return m_pictureMeasured;
+}
+
+std::optional<ColumnReport> MainPresenter::ShowNewSize() {
+    if (!m_platform.files().FileExists(m_state.WorkFile)) {
+        std::string text = "The image editor produced no picture.";
+        if (!m_lastRun.lastEditorError.empty())
+            text += "\n\nThe editor said: " + m_lastRun.lastEditorError;
+        ClearColumn(kNew);
+        Tell(text);
+        return std::nullopt;
+    }
+    return FillColumn(kNew, m_state.WorkFile);
+}
+
+std::optional<ColumnReport> MainPresenter::FillColumn(const Column& column,
+                                                      const std::string& path) {
+    const Result<ColumnReport> report = MeasureColumn(path, m_thresholds, m_platform.files());
+    if (!report) {
+        ClearColumn(column);
+        Tell(report.reason());
+        return std::nullopt;
+    }
+    m_view.SetText(column.width, report->width.text);
+    m_view.SetCircle(column.widthCircle, report->width.color, report->width.why);
+    m_view.SetText(column.height, report->height.text);
+    m_view.SetCircle(column.heightCircle, report->height.color, report->height.why);
+    m_view.SetText(column.fileSize, report->fileSize.text);
+    m_view.SetCircle(column.fileSizeCircle, report->fileSize.color, report->fileSize.why);
+    return *report;
+}
+
+void MainPresenter::ClearColumn(const Column& column) {
+    m_view.SetText(column.width, "");
+    m_view.SetCircle(column.widthCircle, IndicatorColor::Unset, "");
+    m_view.SetText(column.height, "");
+    m_view.SetCircle(column.heightCircle, IndicatorColor::Unset, "");
+    m_view.SetText(column.fileSize, "");
+    m_view.SetCircle(column.fileSizeCircle, IndicatorColor::Unset, "");
+}
+
+// --- Save As ----------------------------------------------------------------------
+
+void MainPresenter::SaveAsClicked() {
+    m_view.SetText("lblProgress", "");
+    FileDialog& dialog = m_platform.fileDialog();
+    // Say why there is nothing to save before the user picks a name for it.
+    if (m_runner.IsRunning()) {
+        Tell("The picture is still being shrunk. Save it once the New Size column is filled.");
+        return;
+    }
+    if (!m_platform.files().FileExists(m_state.WorkFile)) {
+        Tell("There is no shrunk picture to save. Select a file, or press Resize, first.");
+        return;
+    }
+    const std::string current = dialog.FileName();
+    dialog.SetCancelError(true);
+    if (dialog.ChooseSaveFile()) {
+        NotSaved = false;
+        const std::string chosen = dialog.FileName();
+        if (const std::optional<std::string> refused = CannotSaveAt(chosen)) {
+            // Nothing changes, not even which picture is current.
+            dialog.SetFileName(current);
+            Tell(*refused);
+        } else if (SaveWorkFileTo(chosen) && !NotSaved) {
+            m_savedPicture = chosen;
+            m_view.SetEnabled("mnuFileSendMail", true);
+            m_view.SetText("lblFileName", chosen);
+            if (ShowOriginalSize())
+                m_view.SetEnabled("cmdSaveAs", false);
+        }
+    }
+    dialog.SetCancelError(false);
+}
+
+// Names at which a picture cannot be saved: asking to overwrite them would
+// mislead, and replacing them would lose what they are.
+std::optional<std::string> MainPresenter::CannotSaveAt(const std::string& target) const {
+    switch (m_platform.files().KindOf(target)) {
+        case PathKind::Folder:
+            return "\"" + target +
+                   "\" is a folder. Choose a name for the picture in it, or another name.";
+        case PathKind::DanglingLink:
+            return "\"" + target +
+                   "\" is a link to a file that no longer exists, so the picture was not saved "
+                   "there. Choose another name, or remove the link first.";
+        case PathKind::Other:
+            return "\"" + target +
+                   "\" is not a file, so the picture cannot be saved there. Choose another name.";
+        case PathKind::Nothing:
+        case PathKind::File:
+            break;
+    }
+    return std::nullopt;
+}
+
+bool MainPresenter::SaveWorkFileTo(const std::string& target) {
+    FileSystem& files = m_platform.files();
+    if (!files.FileExists(target)) {
+        if (const Status moved = files.RenameFile(m_state.WorkFile, target); !moved) {
+            Tell("The picture was not saved.\n\n" + moved.reason());
+            return false;
+        }
+        return true;
+    }
+    MessageBoxes& messages = m_platform.messages();
+    if (messages.ShowMessage("Overwrite existing file?", MessageCode::YesNo | MessageCode::Critical,
+                             "Overwrite original") != MessageAnswer::Yes) {
+        Tell("File not saved!");
+        NotSaved = true;
+        return true;
+    }
+    // The trash gets a second name for the old picture, so its own name
+    // keeps showing it, whole, until the new one takes its place.
+    const Result<std::string> trashed = m_platform.trash().KeepInTrash(target);
+    if (!trashed &&
+        messages.ShowMessage("The file to be replaced cannot be put in the trash, so it could not "
+                             "be brought back afterwards.\n\n" +
+                                 trashed.reason() + "\n\nReplace it anyway?",
+                             MessageCode::YesNo | MessageCode::Exclamation) != MessageAnswer::Yes) {
+        Tell("File not saved!");
+        NotSaved = true;
+        return true;
+    }
+    if (const Status replaced = files.ReplaceFile(m_state.WorkFile, target); !replaced) {
+        if (trashed)
+            m_platform.trash().Withdraw(*trashed);
+        Tell("The picture was not saved.\n\n" + replaced.reason());
+        return false;
+    }
+    m_view.SetText("lblProgress", trashed ? "The old picture is in the trash: " + *trashed
+                                          : "The old picture was replaced without a copy in the "
+                                            "trash.");
+    return true;
+}
+
+// --- Send by E-mail -----------------------------------------------------------------
+
+void MainPresenter::SendMailClicked() {
+    m_view.SetText("lblProgress", "");
+    const std::string picture = m_savedPicture;
+    if (!m_platform.files().FileExists(picture)) {
+        Tell("The saved picture \"" + picture +
+             "\" is no longer there. Save the picture again, then send it.");
+        return;
+    }
+    m_platform.mail().ComposeWithAttachment(picture, [this, picture](const std::string& reason) {
+        Tell("No mail program could be started (" + reason +
+             ").\n\nThe shrunk picture is saved as:\n" + picture +
+             "\n\nAttach it to a new message in your mail program.");
+    });
+    m_view.SetText("lblProgress", "Opening a new message with " + picture + " attached\u2026");
+}
+
+}  // namespace pixcinch

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/automation/key_script_runner.h"
+#include "core/platform/clock.h"
+#include "core/platform/editor_channel.h"
+#include "core/report/size_report.h"
+#include "core/rules/indicator.h"
+#include "core/windows/main/start_state.h"
+#include "core/windows/window_view.h"
+
+namespace pixcinch {
+
+struct Platform;
+struct Thresholds;
+
+// The open dialog's filter: the classic "*.jpg" entry first, as the default,
+// then every name a JPEG picture goes by.
+inline constexpr const char* kOpenFileFilter =
+    "jpg files (*.jpg)|*.jpg|"
+    "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif";
+
+// The main window as its presenter needs it: besides texts and switches, the
+// indicator circles and the slider.
+class MainView : public WindowView {
+public:
+    // `why` explains the colour, e.g. "above 640 and up to 800".
+    virtual void SetCircle(std::string_view circle, IndicatorColor color,
+                           const std::string& why) = 0;
+    virtual int SliderValue() const = 0;
+    virtual void SetSliderValue(int value) = 0;
+    virtual void SetVisible(std::string_view control, bool visible) = 0;
+    virtual void SetToolTip(std::string_view control, const std::string& text) = 0;
+    // A window in the background asks to be looked at.
+    virtual void AskForAttention() = 0;
+    // A count of bytes as the user's language writes it ("1,234,567").
+    virtual std::string FormatCount(std::int64_t count) const = 0;
+};
+
+// The start-up window's state and its handlers, each in the order of its
+// steps: Select File, Resize, Save As, Send by E-mail, and the slider that
+// Configure's OK moves; beside the slider, what a run at its percentage
+// would give.
+class MainPresenter {
+public:
+    MainPresenter(MainView& view, Platform& platform, Thresholds& thresholds);
+    MainPresenter(const MainPresenter&) = delete;
+    MainPresenter& operator=(const MainPresenter&) = delete;
+
+    // Reads the settings, sets the slider and works out the fixed state.
+    void Load();
+    void SliderChanged(int value);
+    void SelectFileClicked();
+    // Works on the picture at `path` exactly as if it had been chosen with
+    // Select File: from the command line, or dropped onto the window.
+    void OpenPicture(const std::string& path);
+    void ResizeClicked();
+    void SaveAsClicked();
+    void SendMailClicked();
+    void ExitClicked();
+    // Configure's OK has put a new percentage in force: the slider follows.
+    void PercentApplied();
+    // The Configure window has closed: new thresholds recolour a prediction.
+    void ConfigureClosed();
+
+    // How long the slider must rest before its result is worked out.
+    static constexpr int kPredictionPauseMs = 400;
+
+    const MainWindowState& state() const { return m_state; }
+    bool IsShrinking() const { return m_runner.IsRunning(); }
+
+private:
+    // The labels and circles of one column, by design name.
+    struct Column {
+        std::string_view width;
+        std::string_view widthCircle;
+        std::string_view height;
+        std::string_view heightCircle;
+        std::string_view fileSize;
+        std::string_view fileSizeCircle;
+    };
+    static const Column kOriginal;
+    static const Column kNew;
+
+    void SetSliderPercent(int percent);
+    void PrepareOpenDialog();
+    void UseChosenPicture();
+    bool RemoveStaleWorkFile();
+    bool StartResize();
+    bool ShowOriginalSize();
+    std::optional<ColumnReport> ShowNewSize();
+    std::optional<ColumnReport> FillColumn(const Column& column, const std::string& path);
+    void ClearColumn(const Column& column);
+    std::optional<std::string> CannotSaveAt(const std::string& target) const;
+    bool SaveWorkFileTo(const std::string& target);
+    void OnRunProgress(int step);
+    void OnRunFinished(const RunOutcome& outcome);
+    KeyScriptInputs ScriptInputs() const;
+    void Tell(const std::string& text);
+
+    void SchedulePrediction();
+    void StartPrediction();
+    void OnPrediction(int percent, const Result<PredictedRun>& result);
+    void ShowPrediction();
+    void HidePrediction();
+
+    MainView& m_view;
+    Platform& m_platform;
+    Thresholds& m_thresholds;
+    MainWindowState m_state;
+    KeyScriptRunner m_runner;
+    bool NotSaved = false;
+    std::string m_savedPicture;  // what Send by E-mail attaches
+    RunOutcome m_lastRun;
+
+    // The predicted result at the slider's percentage: worked out a pause
+    // after the slider stops, for the picture the Original column shows.
+    std::unique_ptr<OneShotTimer> m_predictionPause;
+    std::unique_ptr<PredictionJob> m_prediction;
+    bool m_pictureMeasured = false;
+    bool m_predictionShown = false;
+    int m_predictedPercent = 0;
+    std::optional<Result<PredictedRun>> m_predicted;  // empty while being worked out
+};
+
+}  // namespace pixcinch

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include "core/platform/trash.h"
+
+namespace pixcinch {
+
+// The home trash of the freedesktop.org trash rules: $XDG_DATA_HOME/Trash
+// (by default ~/.local/share/Trash) with the file under files/ and where it
+// came from under info/. The entry is a hard link when the picture lies on the
+// same file system, and a copy otherwise.
+class FreedesktopTrash final : public Trash {
+public:
+    Result<std::string> KeepInTrash(const std::string& path) override;
+    void Withdraw(const std::string& trashedPath) override;
+
+    // The trash folder the environment asks for now.
+    static QString HomeTrash();
+};
+
+}  // namespace pixcinch

@@ -1,0 +1,308 @@
+#include "frontends/qt/platform/qt_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+
+#include "frontends/qt/qt_text.h"
+
+namespace pixcinch {
+
+std::string QtAppInfo::AppPath() const {
+    return U(QCoreApplication::applicationDirPath());
+}
+
+QStringList QtNameFilters(const QString& filter) {
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the parentheses of the description.
+        result << (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))
+                       ? description
+                       : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return result;
+}
+
+std::optional<std::string> QtFileDialog::Ask(Mode mode) {
+    QFileDialog dialog(QApplication::activeWindow());
+    // Qt's own dialog behaves the same on every desktop; the program asks
+    // about replacing a file itself, and adds no extension to a typed name.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(mode == Mode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setWindowTitle(mode == Mode::Open ? QStringLiteral("Open") : QStringLiteral("Save As"));
+    const QStringList filters = QtNameFilters(Q(Filter()));
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!FileName().empty()) {
+        const QFileInfo current(Q(FileName()));
+        dialog.setDirectory(current.absolutePath());
+        dialog.selectFile(current.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return U(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+}
+
+int QtMessageBoxes::ShowMessage(const std::string& text, int code, const std::string& title) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(Q(title.empty() ? AppInfo::AppTitle() : title));
+    box.setText(Q(text));
+    switch (code & 0x70) {
+        case MessageCode::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case 32:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MessageCode::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageCode::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+    }
+    switch (code & 0x7) {
+        case MessageCode::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case 1:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        case QMessageBox::Cancel:
+            return MessageAnswer::Cancel;
+        default:
+            return MessageAnswer::Ok;
+    }
+}
+
+Status QtLauncher::LaunchProgram(const std::string& program,
+                                 const std::vector<std::string>& arguments) {
+    QProcess process;
+    process.setProgram(Q(program));
+    process.setArguments(Q(arguments));
+    if (!process.startDetached())
+        return Status::Failure(U(QStringLiteral("\"%1\" could not be started").arg(Q(program))));
+    return Status::Ok();
+}
+
+QString IniSettingsStore::FilePath(const QString& application) const {
+    return m_directory + QLatin1Char('/') + application + QStringLiteral(".ini");
+}
+
+std::string IniSettingsStore::ReadSetting(const std::string& application,
+                                          const std::string& section, const std::string& key,
+                                          const std::string& defaultText) const {
+    const QSettings store(FilePath(Q(application)), QSettings::IniFormat);
+    const QVariant value = store.value(Q(section) + QLatin1Char('/') + Q(key));
+    if (!value.isValid())
+        return defaultText;
+    // A hand-edited value with commas reads as a list; give it back as text.
+    if (value.userType() == QMetaType::QStringList)
+        return U(value.toStringList().join(QStringLiteral(", ")));
+    return U(value.toString());
+}
+
+Status IniSettingsStore::WriteSetting(const std::string& application, const std::string& section,
+                                      const std::string& key, const std::string& text) {
+    QSettings store(FilePath(Q(application)), QSettings::IniFormat);
+    store.setValue(Q(section) + QLatin1Char('/') + Q(key), Q(text));
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        return Status::Failure(U(QStringLiteral("The settings could not be saved to \"%1\"")
+                                     .arg(FilePath(Q(application)))));
+    return Status::Ok();
+}
+
+void QtClipboard::ClipboardClear() {
+    QGuiApplication::clipboard()->clear();
+}
+
+void QtClipboard::ClipboardSetText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(Q(text));
+}
+
+namespace {
+
+class QtOneShotTimer final : public OneShotTimer {
+public:
+    QtOneShotTimer() {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Fire(); });
+    }
+    void Arm(int intervalMs) override { m_timer.start(intervalMs); }
+    void Disarm() override { m_timer.stop(); }
+    bool IsArmed() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+class ProcessEditorChannel final : public EditorChannel {
+public:
+    ProcessEditorChannel() {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { ReadAnswers(); });
+        QObject::connect(
+            &m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+                ReadAnswers();
+                Exited(U(status == QProcess::CrashExit
+                             ? QStringLiteral("the image editor stopped unexpectedly")
+                             : QStringLiteral("the image editor ended (exit code %1)").arg(code)));
+            });
+        // Its diagnostics are of no use to the user; its answers say what failed.
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    ~ProcessEditorChannel() override { Stop(); }
+
+    Status Start(const QString& program) {
+        m_process.start(program, {});
+        if (!m_process.waitForStarted(5000))
+            return Status::Failure(
+                U(QStringLiteral("The image editor \"%1\" could not be started: %2")
+                      .arg(program, m_process.errorString())));
+        return Status::Ok();
+    }
+
+    void Send(const std::string& record) override {
+        m_process.write(QByteArray::fromStdString(record + '\n'));
+    }
+
+    void Stop() override {
+        m_process.disconnect();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    bool IsRunning() const override { return m_process.state() == QProcess::Running; }
+
+private:
+    void ReadAnswers() {
+        m_pending += m_process.readAllStandardOutput();
+        for (qsizetype end; (end = m_pending.indexOf('\n')) >= 0;) {
+            const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
+            m_pending.remove(0, end + 1);
+            Answer(U(line));
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_pending;
+};
+
+// The editor started with --predict; killed when dropped, so a newer slider
+// value never waits for an older picture.
+class ProcessPredictionJob final : public PredictionJob {
+public:
+    explicit ProcessPredictionJob(std::function<void(const Result<PredictedRun>&)> done)
+        : m_done(std::move(done)) {
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(&m_process, &QProcess::finished, [this](int, QProcess::ExitStatus status) {
+            Finish(status == QProcess::CrashExit
+                       ? Result<PredictedRun>(Status::Failure(
+                             U(QStringLiteral("the image editor stopped unexpectedly"))))
+                       : ParsePrediction(m_process.readAllStandardOutput()));
+        });
+        QObject::connect(&m_process, &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                Finish(Status::Failure(U(QStringLiteral("the image editor could not be started: %1")
+                                             .arg(m_process.errorString()))));
+        });
+    }
+    ~ProcessPredictionJob() override {
+        m_process.disconnect();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    void Start(const QString& program, const QStringList& arguments) {
+        m_process.start(program, arguments);
+    }
+
+private:
+    void Finish(const Result<PredictedRun>& result) {
+        // Both signals can come for one failure; the handler hears of it once.
+        if (auto done = std::exchange(m_done, nullptr))
+            done(result);
+    }
+
+    QProcess m_process;
+    std::function<void(const Result<PredictedRun>&)> m_done;
+};
+
+}  // namespace
+
+Result<PredictedRun> ParsePrediction(const QByteArray& answer) {
+    const QString line = QString::fromUtf8(answer).trimmed();
+    if (line.startsWith(QLatin1String("error: ")))
+        return Status::Failure(U(line.mid(7)));
+    const QStringList fields = line.split(QLatin1Char(' '));
+    bool widthOk = false, heightOk = false, bytesOk = false;
+    PredictedRun run;
+    if (fields.size() == 3) {
+        run.width = fields[0].toInt(&widthOk);
+        run.height = fields[1].toInt(&heightOk);
+        run.bytes = fields[2].toLongLong(&bytesOk);
+    }
+    if (!widthOk || !heightOk || !bytesOk)
+        return Status::Failure(U(QStringLiteral("the image editor gave no usable answer")));
+    return run;
+}
+
+std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
+    const std::string& picture, int percent, const std::string& scratchFolder,
+    std::function<void(const Result<PredictedRun>&)> done) {
+    auto job = std::make_unique<ProcessPredictionJob>(std::move(done));
+    job->Start(Program(), {QStringLiteral("--predict"), QString::number(percent), Q(picture),
+                           Q(scratchFolder)});
+    return job;
+}
+
+std::unique_ptr<OneShotTimer> QtClock::CreateTimer() {
+    return std::make_unique<QtOneShotTimer>();
+}
+
+QString ProcessEditorLauncher::Program() const {
+    for (const QString& candidate : m_candidates) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return candidate;
+    }
+    return QString();
+}
+
+Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor() {
+    const QString program = Program();
+    if (program.isEmpty())
+        return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
+                                     .arg(m_candidates.join(QStringLiteral("\" or \"")))));
+    auto channel = std::make_shared<ProcessEditorChannel>();
+    if (Status started = channel->Start(program); !started)
+        return started;
+    return std::shared_ptr<EditorChannel>(std::move(channel));
+}
+
+}  // namespace pixcinch

@@ -1,0 +1,90 @@
+#pragma once
+
+// Services that Qt provides the same way on every system.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "core/platform/app_info.h"
+#include "core/platform/clipboard.h"
+#include "core/platform/clock.h"
+#include "core/platform/editor_channel.h"
+#include "core/platform/file_dialog.h"
+#include "core/platform/launcher.h"
+#include "core/platform/message_box.h"
+#include "core/platform/settings_store.h"
+
+namespace pixcinch {
+
+class QtAppInfo final : public AppInfo {
+public:
+    std::string AppPath() const override;
+};
+
+class QtFileDialog final : public FileDialog {
+protected:
+    std::optional<std::string> Ask(Mode mode) override;
+};
+
+// "desc|pattern|desc|pattern" as the name filters a Qt file dialog expects.
+QStringList QtNameFilters(const QString& filter);
+
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    int ShowMessage(const std::string& text, int code, const std::string& title) override;
+};
+
+class QtLauncher final : public ProgramLauncher {
+public:
+    Status LaunchProgram(const std::string& program,
+                         const std::vector<std::string>& arguments) override;
+};
+
+// Settings in an INI file per application inside `directory`.
+class IniSettingsStore final : public SettingsStore {
+public:
+    explicit IniSettingsStore(QString directory) : m_directory(std::move(directory)) {}
+    std::string ReadSetting(const std::string& application, const std::string& section,
+                            const std::string& key, const std::string& defaultText) const override;
+    Status WriteSetting(const std::string& application, const std::string& section,
+                        const std::string& key, const std::string& text) override;
+    QString FilePath(const QString& application) const;
+
+private:
+    QString m_directory;
+};
+
+class QtClipboard final : public Clipboard {
+public:
+    void ClipboardClear() override;
+    void ClipboardSetText(const std::string& text) override;
+};
+
+class QtClock final : public Clock {
+public:
+    std::unique_ptr<OneShotTimer> CreateTimer() override;
+};
+
+// Reads the editor's answer to --predict: "WIDTH HEIGHT BYTES" or "error: <reason>".
+Result<PredictedRun> ParsePrediction(const QByteArray& answer);
+
+// Starts the editor program as a child process and talks to it through its
+// standard input and output. The first of the candidate paths that holds a
+// program is started.
+class ProcessEditorLauncher final : public EditorLauncher {
+public:
+    explicit ProcessEditorLauncher(QStringList candidates) : m_candidates(std::move(candidates)) {}
+    Result<std::shared_ptr<EditorChannel>> StartEditor() override;
+    std::unique_ptr<PredictionJob> StartPrediction(
+        const std::string& picture, int percent, const std::string& scratchFolder,
+        std::function<void(const Result<PredictedRun>&)> done) override;
+
+private:
+    // The first candidate that holds a program, or empty.
+    QString Program() const;
+
+    QStringList m_candidates;
+};
+
+}  // namespace pixcinch

@@ -1,0 +1,35 @@
+#pragma once
+
+// Texts cross into the core as UTF-8; the Qt front-end converts once, here.
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixcinch {
+
+inline QString Q(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+inline std::string U(const QString& text) {
+    return text.toStdString();
+}
+
+inline QStringList Q(const std::vector<std::string>& utf8) {
+    QStringList list;
+    for (const std::string& text : utf8)
+        list << Q(text);
+    return list;
+}
+
+inline std::vector<std::string> U(const QStringList& texts) {
+    std::vector<std::string> list;
+    for (const QString& text : texts)
+        list.push_back(U(text));
+    return list;
+}
+
+}  // namespace pixcinch

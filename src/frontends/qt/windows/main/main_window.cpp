@@ -1,0 +1,165 @@
+#include "frontends/qt/windows/main/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+
+#include "core/platform/platform.h"
+#include "core/rules/thresholds.h"
+#include "frontends/qt/qt_text.h"
+#include "frontends/qt/windows/common/indicator_circle.h"
+#include "frontends/qt/windows/common/twips.h"
+#include "frontends/qt/windows/dialogs/about_window.h"
+#include "frontends/qt/windows/dialogs/configure_window.h"
+#include "frontends/qt/windows/dialogs/instructions_window.h"
+#include "frontends/qt/windows/main/picture_input.h"
+
+namespace pixcinch {
+
+MainWindow::View::View(BuiltControls& controls, QMainWindow* window)
+    : ControlsView(controls, [window](WindowView::Closing) { window->close(); }),
+      m_window(window) {}
+
+void MainWindow::View::SetVisible(std::string_view control, bool visible) {
+    if (QWidget* target = m_controls.widget(control))
+        target->setVisible(visible);
+}
+
+void MainWindow::View::SetToolTip(std::string_view control, const std::string& text) {
+    if (QWidget* target = m_controls.widget(control))
+        target->setToolTip(Q(text));
+}
+
+void MainWindow::View::AskForAttention() {
+    QApplication::alert(m_window);
+}
+
+std::string MainWindow::View::FormatCount(std::int64_t count) const {
+    return U(QLocale().toString(qint64(count)));
+}
+
+void MainWindow::View::SetCircle(std::string_view circle, IndicatorColor color,
+                                 const std::string& why) {
+    if (auto* shape = m_controls.get<IndicatorCircle>(circle))
+        shape->SetColor(color, Q(why));
+}
+
+int MainWindow::View::SliderValue() const {
+    return m_controls.get<QSlider>("Slider1")->value();
+}
+
+void MainWindow::View::SetSliderValue(int value) {
+    m_controls.get<QSlider>("Slider1")->setValue(value);
+}
+
+MainWindow::MainWindow(Platform& platform, Thresholds& thresholds, QWidget* parent)
+    : QMainWindow(parent),
+      m_platform(platform),
+      m_thresholds(thresholds),
+      m_client(new QWidget(this)),
+      m_controls(MainWindowDesign(), this, m_client, menuBar(), statusBar()),
+      m_view(m_controls, this),
+      m_presenter(m_view, platform, thresholds) {
+    setCentralWidget(m_client);
+    setAcceptDrops(true);
+    ConnectEvents();
+    m_controls.GrowLabels();
+    SizeAndCentre();
+    m_presenter.Load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::OpenPicture(const QString& path) {
+    m_presenter.OpenPicture(U(path));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Whatever is dragged in is taken, so that a drop the window cannot use
+    // gets an explanation rather than silence.
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    const Result<QString> picture = DroppedPicture(event->mimeData()->urls(), m_platform.files());
+    if (!picture) {
+        m_platform.messages().ShowMessage(picture.reason(), MessageCode::OkOnly);
+        return;
+    }
+    OpenPicture(*picture);
+}
+
+void MainWindow::ConnectEvents() {
+    connect(m_controls.get<QSlider>("Slider1"), &QSlider::valueChanged, this,
+            [this](int value) { m_presenter.SliderChanged(value); });
+    connect(m_controls.get<QPushButton>("cmdSelectFile"), &QPushButton::clicked, this,
+            [this] { m_presenter.SelectFileClicked(); });
+    connect(m_controls.get<QPushButton>("cmdResize"), &QPushButton::clicked, this,
+            [this] { m_presenter.ResizeClicked(); });
+    connect(m_controls.get<QPushButton>("cmdSaveAs"), &QPushButton::clicked, this,
+            [this] { m_presenter.SaveAsClicked(); });
+    connect(m_controls.action("mnuFileSaveAs"), &QAction::triggered, this,
+            [this] { m_presenter.SaveAsClicked(); });
+    connect(m_controls.action("mnuFileSendMail"), &QAction::triggered, this,
+            [this] { m_presenter.SendMailClicked(); });
+    connect(m_controls.action("mnuFileExit"), &QAction::triggered, this,
+            [this] { m_presenter.ExitClicked(); });
+    connect(m_controls.action("mnuConfigureSizes"), &QAction::triggered, this,
+            &MainWindow::ConfigureSizesClicked);
+    connect(m_controls.action("mnuHelpInstructions"), &QAction::triggered, this,
+            &MainWindow::HelpInstructionsClicked);
+    connect(m_controls.action("mnuHelpAbout"), &QAction::triggered, this,
+            &MainWindow::HelpAboutClicked);
+}
+
+void MainWindow::SizeAndCentre() {
+    // The layout's outer size assumed thin window borders of its day; size the
+    // client area to hold every control whole instead.
+    const int margin = Px(MainWindowDesign().marginTwips);
+    QRect used;
+    for (const QWidget* child :
+         m_client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        used |= child->geometry();
+    m_client->setMinimumSize(used.right() + margin, used.bottom() + margin);
+
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+// --- Other windows ------------------------------------------------------------------
+
+void MainWindow::ConfigureSizesClicked() {
+    ConfigureWindow frmConfigure(
+        m_thresholds, m_platform.settings(), m_platform.messages(),
+        [this] { m_presenter.PercentApplied(); }, this);
+    frmConfigure.exec();
+    m_presenter.ConfigureClosed();
+}
+
+void MainWindow::HelpInstructionsClicked() {
+    InstructionsWindow frmInstructions(m_platform.appInfo(), m_platform.messages(),
+                                       m_platform.clipboard(), this);
+    frmInstructions.exec();
+}
+
+void MainWindow::HelpAboutClicked() {
+    AboutWindow frmAbout(m_platform.launcher(), m_platform.systemInfo(), m_platform.messages(),
+                         this);
+    frmAbout.exec();
+}
+
+}  // namespace pixcinch

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "core/windows/main/main_presenter.h"
+#include "frontends/qt/windows/common/built_controls.h"
+
+namespace pixcinch {
+
+struct Platform;
+struct Thresholds;
+
+// The start-up window and the program's home: the controls of its table,
+// each event handed to the presenter. Controls carry their design names as
+// object names, so tests and accessibility tools find them.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(Platform& platform, Thresholds& thresholds, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const MainWindowState& state() const { return m_presenter.state(); }
+    bool IsShrinking() const { return m_presenter.IsShrinking(); }
+
+    // How long the slider must rest before its result is worked out.
+    static constexpr int kPredictionPauseMs = MainPresenter::kPredictionPauseMs;
+
+    // Works on the picture at `path` exactly as if it had been chosen with
+    // Select File: from the command line, or dropped onto the window.
+    void OpenPicture(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    class View final : public ControlsView<MainView> {
+    public:
+        View(BuiltControls& controls, QMainWindow* window);
+        void SetCircle(std::string_view circle, IndicatorColor color,
+                       const std::string& why) override;
+        int SliderValue() const override;
+        void SetSliderValue(int value) override;
+        void SetVisible(std::string_view control, bool visible) override;
+        void SetToolTip(std::string_view control, const std::string& text) override;
+        void AskForAttention() override;
+        std::string FormatCount(std::int64_t count) const override;
+
+    private:
+        QMainWindow* m_window;
+    };
+
+    void ConnectEvents();
+    void SizeAndCentre();
+    void ConfigureSizesClicked();
+    void HelpInstructionsClicked();
+    void HelpAboutClicked();
+
+    Platform& m_platform;
+    Thresholds& m_thresholds;
+    QWidget* m_client;
+    BuiltControls m_controls;
+    View m_view;
+    MainPresenter m_presenter;
+};
+
+}  // namespace pixcinch

@@ -1,0 +1,314 @@
+#include "core/windows/main/main_presenter.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/automation/key_script.h"
+#include "core/platform/platform.h"
+#include "core/rules/thresholds.h"
+#include "core/windows/dialogs/configure_presenter.h"
+#include "fakes/journal.h"
+#include "platform/posix/posix_file_system.h"
+
+using namespace pixcinch;
+using namespace pixcinch::fakes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of the test's own, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string name = (fs::temp_directory_path() / "pixcinch-test-XXXXXX").string();
+        if (!::mkdtemp(name.data()))
+            ADD_FAILURE() << "cannot make a temporary folder";
+        m_path = name;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_path, ignored);
+    }
+    std::string Path(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
+
+std::string Photo(const char* name) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    return std::string(photos ? photos : "tests/data/photos") + "/" + name;
+}
+
+class FakeMainView final : public RecordingView<MainView> {
+public:
+    using RecordingView::RecordingView;
+    int slider = 0;
+
+    void SetCircle(std::string_view circle, IndicatorColor color, const std::string& why) override {
+        Expect(circle, {ControlKind::Circle});
+        const char* names[] = {"unset", "green", "yellow", "red"};
+        Record("Circle " + std::string(circle) + " " + names[int(color)] +
+               (why.empty() ? "" : " " + why));
+    }
+    int SliderValue() const override { return slider; }
+    void SetSliderValue(int value) override {
+        Expect("Slider1", {ControlKind::Slider});
+        slider = value;
+        Record("Slider " + std::to_string(value));
+    }
+    void SetVisible(std::string_view control, bool) override {
+        Expect(control, {ControlKind::Label, ControlKind::Circle});
+    }
+    void SetToolTip(std::string_view, const std::string&) override {}
+    void AskForAttention() override {}
+    std::string FormatCount(std::int64_t count) const override { return std::to_string(count); }
+
+    // The user drags the slider.
+    void Slide(int value, MainPresenter& presenter) {
+        slider = value;
+        presenter.SliderChanged(value);
+    }
+};
+
+struct FakePlatform final : Platform {
+    explicit FakePlatform(Journal& journal)
+        : dialog(journal),
+          messageBoxes(journal),
+          programs(journal),
+          clip(journal),
+          editors(journal),
+          wastebasket(journal),
+          mailer(journal) {}
+
+    FakeAppInfo app;
+    FakeEnvironment env;
+    PosixFileSystem fileSystem;
+    FakeFileDialog dialog;
+    FakeMessageBoxes messageBoxes;
+    FakeLauncher programs;
+    MemorySettingsStore store;
+    FakeClipboard clip;
+    FakeClock fakeClock;
+    FakeSystemInfoTool sysInfo;
+    FakeEditorLauncher editors;
+    FakeTrash wastebasket;
+    FakeMail mailer;
+
+    AppInfo& appInfo() override { return app; }
+    Environment& environment() override { return env; }
+    FileSystem& files() override { return fileSystem; }
+    FileDialog& fileDialog() override { return dialog; }
+    MessageBoxes& messages() override { return messageBoxes; }
+    ProgramLauncher& launcher() override { return programs; }
+    SettingsStore& settings() override { return store; }
+    Clipboard& clipboard() override { return clip; }
+    Clock& clock() override { return fakeClock; }
+    SystemInfoTool& systemInfo() override { return sysInfo; }
+    EditorLauncher& editor() override { return editors; }
+    Trash& trash() override { return wastebasket; }
+    MailProgram& mail() override { return mailer; }
+};
+
+void Copy(const std::string& from, const std::string& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+// The main window after start-up, with its work folder in a temporary folder.
+struct Rig {
+    Rig() {
+        platform.env.workFolder = work.Path("");
+        platform.env.workFolder.pop_back();
+        presenter.Load();
+        journal.clear();
+    }
+
+    std::string WorkFile() const { return presenter.state().WorkFile; }
+
+    // Plays a whole run; the editor "saves" `result` as the work file.
+    void FinishRun(const std::string& result) {
+        platform.fakeClock.Advance(kKeyStepCount * kStepIntervalMs);
+        Copy(result, WorkFile());
+        platform.fakeClock.Advance(kFinalDelayMs);
+    }
+
+    // Whether the entries appear in the journal in this order, others between.
+    ::testing::AssertionResult Saw(const Journal& entries) const {
+        auto at = journal.begin();
+        for (const std::string& entry : entries) {
+            at = std::find(at, journal.end(), entry);
+            if (at == journal.end())
+                return ::testing::AssertionFailure() << "no \"" << entry << "\" in order";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    bool Has(const std::string& entry) const {
+        return std::find(journal.begin(), journal.end(), entry) != journal.end();
+    }
+
+    TempFolder work;
+    Journal journal;
+    FakeMainView view{MainWindowDesign(), journal};
+    FakePlatform platform{journal};
+    Thresholds thresholds;
+    MainPresenter presenter{view, platform, thresholds};
+};
+
+const std::string kCanon = Photo("canon-1920x1280-q98.jpg");
+const std::string kCmyk = Photo("cmyk-150x103-adobe.jpg");
+
+}  // namespace
+
+TEST(MainPresenter, LoadSetsTheSliderAndItsLabelFromTheSettings) {
+    Rig rig;
+    EXPECT_EQ(rig.view.slider, 50);
+    EXPECT_EQ(rig.view.texts["lblSliderValue"], "50%");
+    EXPECT_EQ(rig.WorkFile(), rig.work.Path("smaller.jpg"));
+}
+
+TEST(MainPresenter, SelectFileCancelledAtFirstChangesNothing) {
+    Rig rig;
+    rig.platform.dialog.answers.push_back(std::nullopt);
+    rig.presenter.SelectFileClicked();
+
+    EXPECT_FALSE(rig.Has("StartEditor"));
+    EXPECT_EQ(rig.view.texts["lblFileName"], "");
+    EXPECT_FALSE(rig.view.enabled["cmdResize"]);
+    EXPECT_FALSE(rig.view.enabled["cmdSaveAs"]);
+    EXPECT_FALSE(rig.view.enabled["mnuFileSaveAs"]);
+}
+
+// In step order: the stale work file goes before the dialog opens; then the
+// name, the Original column, a run, and the commands that need a picture.
+TEST(MainPresenter, SelectFileMeasuresThePictureAndStartsARun) {
+    Rig rig;
+    Copy(kCmyk, rig.WorkFile());
+    bool staleWhenShown = true;
+    rig.platform.dialog.onShow = [&] { staleWhenShown = fs::exists(rig.WorkFile()); };
+    rig.platform.dialog.answers.push_back(kCanon);
+    rig.presenter.SelectFileClicked();
+
+    EXPECT_FALSE(staleWhenShown);
+    EXPECT_TRUE(rig.Saw({"OpenDialog", "SetText lblFileName " + kCanon, "SetText lblWidth 1920",
+                         "Circle Shape4 red above 800", "SetText lblHeight 1280",
+                         "Circle Shape5 red above 600", "StartEditor", "Enable cmdResize",
+                         "Enable cmdSaveAs", "Enable mnuFileSaveAs"}));
+    EXPECT_EQ(rig.platform.dialog.Filter().rfind("jpg files (*.jpg)|*.jpg", 0), 0u);
+}
+
+TEST(MainPresenter, SelectFileOfAnUnreadablePictureSaysSoAndStartsNothing) {
+    Rig rig;
+    const std::string text = rig.work.Path("notes.jpg");
+    std::ofstream(text) << "not a picture";
+    rig.platform.dialog.answers.push_back(text);
+    rig.presenter.SelectFileClicked();
+
+    ASSERT_EQ(rig.platform.messageBoxes.shown.size(), 1u);
+    EXPECT_NE(rig.platform.messageBoxes.shown[0].text.find("notes.jpg"), std::string::npos);
+    EXPECT_FALSE(rig.Has("StartEditor"));
+    EXPECT_FALSE(rig.view.enabled["cmdResize"]);
+}
+
+// Resize types the slider's percentage in both steps, leaves the Original
+// column alone, and fills the New column only when the run has ended.
+TEST(MainPresenter, ResizeRunsAtTheSlidersPercentage) {
+    Rig rig;
+    rig.platform.dialog.answers.push_back(kCanon);
+    rig.presenter.SelectFileClicked();
+    rig.FinishRun(kCmyk);
+    rig.view.Slide(30, rig.presenter);
+    rig.journal.clear();
+
+    rig.presenter.ResizeClicked();
+    ASSERT_EQ(rig.platform.editors.started.size(), 2u);
+    rig.platform.fakeClock.Advance(kKeyStepCount * kStepIntervalMs);
+    const std::vector<std::string>& records = rig.platform.editors.started[1]->records;
+    ASSERT_GE(records.size(), 9u);
+    EXPECT_EQ(records[6], "30");
+    EXPECT_EQ(records[8], "30");
+    EXPECT_FALSE(rig.Has("SetText lblWidthAfter 150"));
+
+    Copy(kCmyk, rig.WorkFile());
+    rig.platform.fakeClock.Advance(kFinalDelayMs);
+    EXPECT_TRUE(rig.Saw({"SetText lblWidthAfter 150", "Circle Shape1 green up to 640",
+                         "SetText lblHeightAfter 103"}));
+    EXPECT_FALSE(rig.Has("SetText lblWidth 1920"));
+    EXPECT_TRUE(rig.view.enabled["cmdSaveAs"]);
+}
+
+// Saving over the original asks first; Yes replaces it and measures the saved
+// picture into the Original column; No keeps the work file and the button.
+TEST(MainPresenter, SaveAsOverTheOriginalAsksFirst) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Rig rig;
+        const std::string original = rig.work.Path("photo.jpg");
+        Copy(kCanon, original);
+        rig.platform.dialog.answers.push_back(original);
+        rig.presenter.SelectFileClicked();
+        rig.FinishRun(kCmyk);
+        rig.journal.clear();
+
+        rig.platform.dialog.answers.push_back(original);
+        rig.platform.messageBoxes.answers.push_back(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        rig.presenter.SaveAsClicked();
+
+        ASSERT_GE(rig.platform.messageBoxes.shown.size(), 1u);
+        EXPECT_EQ(rig.platform.messageBoxes.shown[0].text, "Overwrite existing file?");
+        EXPECT_EQ(rig.platform.messageBoxes.shown[0].title, "Overwrite original");
+        EXPECT_EQ(rig.platform.messageBoxes.shown[0].code,
+                  MessageCode::YesNo | MessageCode::Critical);
+        if (yes) {
+            EXPECT_TRUE(rig.Saw({"SaveDialog", "Message Overwrite existing file?",
+                                 "Trash " + original, "SetText lblFileName " + original,
+                                 "SetText lblWidth 150", "Disable cmdSaveAs"}));
+            EXPECT_FALSE(fs::exists(rig.WorkFile()));
+            EXPECT_EQ(fs::file_size(original), fs::file_size(kCmyk));
+            EXPECT_TRUE(rig.view.enabled["mnuFileSaveAs"]);
+        } else {
+            EXPECT_TRUE(rig.Saw({"Message Overwrite existing file?", "Message File not saved!"}));
+            EXPECT_TRUE(fs::exists(rig.WorkFile()));
+            EXPECT_EQ(fs::file_size(original), fs::file_size(kCanon));
+            EXPECT_TRUE(rig.view.enabled["cmdSaveAs"]);
+            EXPECT_FALSE(rig.Has("SetText lblFileName " + original));
+        }
+    }
+}
+
+TEST(MainPresenter, SaveAsCancelledChangesNothing) {
+    Rig rig;
+    rig.platform.dialog.answers.push_back(kCanon);
+    rig.presenter.SelectFileClicked();
+    rig.FinishRun(kCmyk);
+    rig.journal.clear();
+
+    rig.presenter.SaveAsClicked();  // the dialog answers Cancel
+    EXPECT_EQ(rig.journal, (Journal{"SetText lblProgress ", "SaveDialog"}));
+    EXPECT_TRUE(fs::exists(rig.WorkFile()));
+    EXPECT_EQ(rig.platform.dialog.FileName(), kCanon);
+    EXPECT_FALSE(rig.platform.dialog.CancelError());
+}
+
+// Configure's OK moves the main window's slider to the percentage now in
+// force and its label with it.
+TEST(MainPresenter, ConfigureOkMovesTheSlider) {
+    Rig rig;
+    RecordingView<> configureView(ConfigureWindowDesign(), rig.journal);
+    ConfigurePresenter configure(configureView, rig.thresholds, rig.platform.store,
+                                 rig.platform.messageBoxes,
+                                 [&] { rig.presenter.PercentApplied(); });
+    configure.Load();
+    configureView.Type("txtResize", "30");
+    rig.journal.clear();
+    configure.OkClicked();
+
+    EXPECT_TRUE(rig.Saw({"Slider 30", "SetText lblSliderValue 30%", "Close confirmed"}));
+    EXPECT_EQ(rig.platform.store.values["Pixcinch/Resize/Percent"], "30");
+}
