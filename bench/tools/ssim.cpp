@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,9 +20,20 @@ struct Plane {
 
 bool ReadLuma(const char* path, Plane& plane) {
     std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> plane.width >> plane.height >> maxval;
+    // Header fields may be separated by comment lines; ImageMagick copies a
+    // JPEG's comment marker into one.
+    auto field = [&in]() -> std::string {
+        std::string token;
+        while (in >> token && token[0] == '#') {
+            std::string rest;
+            std::getline(in, rest);
+        }
+        return token;
+    };
+    const std::string magic = field();
+    plane.width = std::atoi(field().c_str());
+    plane.height = std::atoi(field().c_str());
+    const int maxval = std::atoi(field().c_str());
     in.get();
     if (!in || (magic != "P6" && magic != "P5") || maxval != 255) {
         return false;

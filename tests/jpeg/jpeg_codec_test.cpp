@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -218,6 +219,10 @@ private slots:
     void shrinkSizes();
     void shrinkRefusesBadPercentages_data();
     void shrinkRefusesBadPercentages();
+    void dctScaleLeavesTheResamplerAFactorOfTwo_data();
+    void dctScaleLeavesTheResamplerAFactorOfTwo();
+    void shrinkWritesQuality85WhateverTheSource_data();
+    void shrinkWritesQuality85WhateverTheSource();
     void shrinkTurnsUpright_data();
     void shrinkTurnsUpright();
     void orientedBufferTurnsEveryPixel_data();
@@ -466,6 +471,59 @@ void JpegCodecTest::shrinkRefusesBadPercentages() {
     const QString out = dir_->filePath("bad-request.jpg");
     QCOMPARE(ShrinkJpeg(S(in), S(out), horizontal, vertical).problem, Problem::BadRequest);
     QVERIFY(!QFile::exists(out));
+}
+
+void JpegCodecTest::dctScaleLeavesTheResamplerAFactorOfTwo_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("targetWidth");
+    QTest::addColumn<int>("targetHeight");
+    QTest::addColumn<int>("scale");
+    // 5472x3648 is a 20-megapixel photo.
+    QTest::newRow("5 %: 1/8") << 5472 << 3648 << 274 << 182 << 1;
+    QTest::newRow("just above 1/16: 1/4") << 5472 << 3648 << 343 << 228 << 2;
+    QTest::newRow("exactly 1/8 of the picture: 1/4") << 5472 << 3648 << 684 << 456 << 2;
+    QTest::newRow("exactly 1/4: 1/2") << 5472 << 3648 << 1368 << 912 << 4;
+    QTest::newRow("25 % of an odd size: 1/2, rounded up") << 101 << 101 << 25 << 25 << 4;
+    QTest::newRow("37 %: full size") << 5472 << 3648 << 2025 << 1350 << 8;
+    QTest::newRow("50 %: full size") << 5472 << 3648 << 2736 << 1824 << 8;
+    QTest::newRow("95 %: full size") << 5472 << 3648 << 5198 << 3466 << 8;
+    QTest::newRow("the larger axis decides") << 4000 << 3000 << 200 << 1500 << 8;
+    QTest::newRow("1 pixel of a thin picture") << 300 << 3 << 30 << 1 << 4;
+}
+
+void JpegCodecTest::dctScaleLeavesTheResamplerAFactorOfTwo() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, targetWidth);
+    QFETCH(int, targetHeight);
+    QFETCH(int, scale);
+    QCOMPARE(ChooseDctScale(width, height, targetWidth, targetHeight), scale);
+}
+
+void JpegCodecTest::shrinkWritesQuality85WhateverTheSource_data() {
+    QTest::addColumn<int>("sourceQuality");
+    QTest::newRow("q50 source") << 50;
+    QTest::newRow("q75 source") << 75;
+    QTest::newRow("q98 source") << 98;
+}
+
+void JpegCodecTest::shrinkWritesQuality85WhateverTheSource() {
+    QFETCH(int, sourceQuality);
+    const QString in = Write(*dir_, "in.jpg", EncodeJpeg(TexturedImage(320, 240), sourceQuality));
+    const QString out = dir_->filePath("out.jpg");
+    const ShrinkResult r = ShrinkJpeg(S(in), S(out), 50, 50);
+    QVERIFY2(r.ok(), r.detail.c_str());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // The first quantisation table is the luminance one; its DC step is the
+    // standard table's 16 scaled by quality 85 (30 %), rounded: 5.
+    const QList<Segment> segments = Segments(file.readAll());
+    const auto dqt = std::find_if(segments.begin(), segments.end(),
+                                  [](const Segment& s) { return s.marker == 0xDB; });
+    QVERIFY(dqt != segments.end());
+    QCOMPARE(int(quint8(dqt->payload[0])), 0);  // table 0, 8-bit entries
+    QCOMPARE(int(quint8(dqt->payload[1])), 5);
 }
 
 void JpegCodecTest::shrinkTurnsUpright_data() {

@@ -38,8 +38,11 @@ struct RowBatch {
     std::vector<JSAMPROW> pointers;
 };
 
-// Quality for the shrunk photo: where JPEG artefacts stop being visible on
-// photographs at screen size, and what photo tools commonly default to.
+// Quality for the shrunk photo, whatever the source's: where JPEG artefacts
+// stop being visible on photographs at screen size, and what photo tools
+// commonly default to. Matching a low-quality source's setting instead
+// saved bytes but measurably softened the picture (-0.012 SSIM on a q75
+// photo against a Lanczos reference).
 constexpr int kDefaultQuality = 85;
 // Each retry when the result came out larger than the original steps down by
 // this much, to this floor; below it the picture is visibly spoilt.
@@ -52,40 +55,6 @@ constexpr int kLowestQuality = 25;
 constexpr long kOptimisedOutputLimit = 40L * 1024 * 1024;
 // Upright turning holds the output in memory up to this, on disk beyond.
 constexpr std::size_t kOrientationMemory = 24 * 1024 * 1024;
-
-// The example luminance table of the JPEG standard (Annex K), natural order,
-// which the common encoders scale by their quality setting.
-constexpr int kStandardLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
-};
-
-// The quality (1..100) whose scaled standard table is closest to `table`.
-// Cameras use their own tables, so this is an estimate, but a good one: it
-// only has to tell "q75 source" from "q98 source".
-int EstimateQuality(const JQUANT_TBL* table) {
-    if (table == nullptr) {
-        return 100;
-    }
-    int best = 100;
-    long bestError = -1;
-    for (int q = 1; q <= 100; ++q) {
-        const long scale = q < 50 ? 5000 / q : 200 - 2 * q;
-        long error = 0;
-        for (int i = 0; i < 64; ++i) {
-            const long expected =
-                std::clamp<long>((kStandardLuminance[i] * scale + 50) / 100, 1, 255);
-            error += std::abs(expected - long(table->quantval[i]));
-        }
-        if (bestError < 0 || error < bestError) {
-            bestError = error;
-            best = q;
-        }
-    }
-    return best;
-}
 
 template <class Result>
 Result Failure(Problem problem, std::string detail) {
@@ -165,7 +134,7 @@ struct Attempt {
     int quality = 0;  // the quality used
 };
 
-// One decode-scale-encode pass into `out`. quality 0 means "choose".
+// One decode-scale-encode pass into `out`. quality 0 means the default.
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
                    int quality) {
     Attempt attempt;
@@ -198,27 +167,18 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     const int storedTargetW = swap ? targetH : targetW;
     const int storedTargetH = swap ? targetW : targetH;
 
-    // The smallest DCT scale (n/8) still at least the target size: libjpeg
-    // then does most of a large shrink while decoding, almost for free. Only
-    // 1/8 and even eighths: the odd-sized scaled IDCTs (3/8, 5/8, 7/8) alias
-    // fine detail, measured at -0.003 SSIM on the progressive 16-megapixel
-    // photo at 37 % (bench/shrink.sh), while 4/8 was as fast and smaller.
+    // Decode at the DCT scale that still leaves at least a factor of two for
+    // the resampler (see ChooseDctScale).
     in.out_color_space = layout->decodeTo;
+    in.scale_num = unsigned(ChooseDctScale(storedW, storedH, storedTargetW, storedTargetH));
     in.scale_denom = 8;
-    for (int n : {1, 2, 4, 6, 8}) {
-        in.scale_num = unsigned(n);
-        if (!Guard(decoder.errors(), [&] { jpeg_calc_output_dimensions(&in); })) {
-            attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file,
-                                                            ClassifyDecodeError(decoder.errors()));
-            return attempt;
-        }
-        if (int(in.output_width) >= storedTargetW && int(in.output_height) >= storedTargetH) {
-            break;
-        }
+    if (!Guard(decoder.errors(), [&] { jpeg_calc_output_dimensions(&in); })) {
+        attempt.result =
+            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
+        return attempt;
     }
     if (quality == 0) {
-        // A higher quality than the source's only spends bytes on its artefacts.
-        quality = std::min(kDefaultQuality, EstimateQuality(in.quant_tbl_ptrs[0]));
+        quality = kDefaultQuality;
     }
     attempt.quality = quality;
     const bool invertCmyk = layout->channels == 4 && !in.saw_Adobe_marker;
@@ -418,6 +378,18 @@ Measurement AsSeen(const Decoder& decoder) {
 }
 
 }  // namespace
+
+int ChooseDctScale(int storedWidth, int storedHeight, int targetWidth, int targetHeight) {
+    // libjpeg's scaled size: the stored size times n/8, rounded up.
+    auto scaled = [](int size, int n) { return int((std::int64_t(size) * n + 7) / 8); };
+    for (int n : {1, 2, 4}) {
+        if (scaled(storedWidth, n) >= 2 * std::int64_t(targetWidth) &&
+            scaled(storedHeight, n) >= 2 * std::int64_t(targetHeight)) {
+            return n;
+        }
+    }
+    return 8;
+}
 
 Measurement ProbeJpeg(const std::string& path) {
     InputFile input = OpenJpegInput(path);
