@@ -228,8 +228,8 @@ private slots:
     void orientedBufferTurnsEveryPixel_data();
     void orientedBufferTurnsEveryPixel();
     void shrinkKeepsIccDropsPrivateMetadata();
-    void shrinkKeepsGrayscaleAndCmyk_data();
-    void shrinkKeepsGrayscaleAndCmyk();
+    void shrinkKeepsEveryColourLayout_data();
+    void shrinkKeepsEveryColourLayout();
     void shrinkNeverGrowsTheFile_data();
     void shrinkNeverGrowsTheFile();
     void shrinkRealPhonePhotoUpright();
@@ -638,14 +638,17 @@ void JpegCodecTest::shrinkKeepsIccDropsPrivateMetadata() {
     QVERIFY(!written.contains("secret comment"));
 }
 
-void JpegCodecTest::shrinkKeepsGrayscaleAndCmyk_data() {
+void JpegCodecTest::shrinkKeepsEveryColourLayout_data() {
     QTest::addColumn<QString>("source");  // a photo, or "gray" for a made one
     QTest::addColumn<int>("components");
     QTest::newRow("grayscale") << "gray" << 1;
     QTest::newRow("Adobe CMYK") << "cmyk-150x103-adobe.jpg" << 4;
+    // YCbCr is shrunk plane by plane at each plane's own size.
+    QTest::newRow("YCbCr 4:2:2") << "sony-2560x1600-prog422-q90.jpg" << 3;
+    QTest::newRow("YCbCr 4:4:4") << "olympus-2560x1600-444-q75.jpg" << 3;
 }
 
-void JpegCodecTest::shrinkKeepsGrayscaleAndCmyk() {
+void JpegCodecTest::shrinkKeepsEveryColourLayout() {
     QFETCH(QString, source);
     QFETCH(int, components);
     const QString in =

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/jpeg/input_file.h"
 #include "core/jpeg/libjpeg_session.h"
 #include "core/jpeg/oriented_buffer.h"
+#include "core/jpeg/raw_planes.h"
 #include "core/jpeg/resampler.h"
 
 namespace pixcinch::jpeg {
@@ -50,9 +53,11 @@ constexpr int kQualityStep = 10;
 constexpr int kLowestQuality = 25;
 
 // Huffman optimisation and progressive coding make the encoder hold every
-// coefficient of the output (about 3 bytes per pixel at 4:2:0). Above this
-// the output is written in one streaming pass with the standard tables.
-constexpr long kOptimisedOutputLimit = 40L * 1024 * 1024;
+// coefficient of the output (about 3 bytes per pixel at 4:2:0); they take
+// 7-8 % off the bytes. Above this the output is written in one streaming pass
+// with the standard tables. 56 MB still covers 95 % of a 20-megapixel photo,
+// whose shrink then peaks at about 59 MB in all.
+constexpr long kOptimisedOutputLimit = 56L * 1024 * 1024;
 // Upright turning holds the output in memory up to this, on disk beyond.
 constexpr std::size_t kOrientationMemory = 24 * 1024 * 1024;
 
@@ -134,11 +139,170 @@ struct Attempt {
     int quality = 0;  // the quality used
 };
 
+// Pictures whose planes the shrink works on directly (see raw_planes.h):
+// YCbCr and grey, the kinds cameras and phones write. RGB- and CMYK-coded
+// JPEGs go through libjpeg's interleaved pixels.
+bool WorksOnPlanes(const jpeg_decompress_struct& in) {
+    return (in.jpeg_color_space == JCS_YCbCr && in.num_components == 3) ||
+           (in.jpeg_color_space == JCS_GRAYSCALE && in.num_components == 1);
+}
+
+// Where the shrunk rows of the stored picture go: the encoder takes upright
+// rows. Each plane is sent straight on, mirrored, or into a buffer that turns
+// it (which gives its rows back only after the last stored row).
+class UprightRoute {
+public:
+    using Writer = std::function<bool(int plane, const std::uint8_t* row)>;
+
+    // uprightSizes: each plane's width and height in the new, upright picture.
+    UprightRoute(Orientation orientation, const std::vector<std::pair<int, int>>& uprightSizes,
+                 int channels, Writer writer)
+        : orientation_(orientation), channels_(channels), writer_(std::move(writer)) {
+        const bool swap = SwapsAxes(orientation);
+        std::size_t total = 0;
+        for (const auto& [w, h] : uprightSizes) {
+            total += std::size_t(w) * std::size_t(h);
+        }
+        for (const auto& [w, h] : uprightSizes) {
+            Plane plane;
+            plane.storedWidth = swap ? h : w;
+            plane.storedHeight = swap ? w : h;
+            plane.uprightWidth = w;
+            planes_.push_back(std::move(plane));
+        }
+        for (std::size_t i = 0; i < planes_.size(); ++i) {
+            Plane& plane = planes_[i];
+            if (orientation == Orientation::FlipHorizontal) {
+                plane.row.resize(std::size_t(plane.storedWidth) * std::size_t(channels));
+            } else if (orientation != Orientation::Normal) {
+                // The budget shared by the planes in proportion to their size.
+                const auto [w, h] = uprightSizes[i];
+                const std::size_t budget =
+                    std::size_t(double(kOrientationMemory) * double(w) * double(h) / double(total));
+                plane.turner = std::make_unique<OrientedBuffer>(
+                    plane.storedWidth, plane.storedHeight, channels, orientation, budget);
+                plane.row.resize(std::size_t(w) * std::size_t(channels));
+                if (!plane.turner->error().empty() && error_.empty()) {
+                    error_ = plane.turner->error();
+                }
+            }
+        }
+    }
+
+    const std::string& error() const { return error_; }
+    int storedWidth(int plane) const { return planes_[std::size_t(plane)].storedWidth; }
+    int storedHeight(int plane) const { return planes_[std::size_t(plane)].storedHeight; }
+    bool turns() const { return planes_.front().turner != nullptr; }
+
+    // A resampled row of the stored plane.
+    bool Push(int index, const std::uint8_t* row) {
+        Plane& plane = planes_[std::size_t(index)];
+        if (plane.turner) {
+            if (!plane.turner->PushRow(row)) {
+                error_ = plane.turner->error();
+                return false;
+            }
+            return true;
+        }
+        if (orientation_ == Orientation::FlipHorizontal) {
+            const std::size_t c = std::size_t(channels_);
+            for (int x = 0; x < plane.storedWidth; ++x) {
+                std::memcpy(&plane.row[std::size_t(plane.storedWidth - 1 - x) * c],
+                            row + std::size_t(x) * c, c);
+            }
+            row = plane.row.data();
+        }
+        return writer_(index, row);
+    }
+
+    // After the last stored row: the turned planes' upright rows, as the
+    // writer wants them (`wants` tells whether a plane's next row is due).
+    bool Drain(const std::function<bool(int plane)>& wants) {
+        if (!turns()) {
+            return true;
+        }
+        for (bool any = true; any;) {
+            any = false;
+            for (std::size_t i = 0; i < planes_.size(); ++i) {
+                Plane& plane = planes_[i];
+                while (wants(int(i))) {
+                    if (!plane.turner->ReadUprightRow(plane.row.data())) {
+                        error_ = plane.turner->error();
+                        return false;
+                    }
+                    if (!writer_(int(i), plane.row.data())) {
+                        return false;
+                    }
+                    any = true;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Plane {
+        int storedWidth = 0, storedHeight = 0, uprightWidth = 0;
+        std::unique_ptr<OrientedBuffer> turner;
+        std::vector<std::uint8_t> row;
+    };
+    Orientation orientation_;
+    int channels_;
+    Writer writer_;
+    std::vector<Plane> planes_;
+    std::string error_;
+};
+
+// The decoder's planes, one iMCU row at a time, in buffers wide enough for
+// whole MCUs (raw output writes whole blocks).
+struct RawRows {
+    explicit RawRows(const jpeg_decompress_struct& in)
+        : linesPerCall(in.max_v_samp_factor * in.min_DCT_scaled_size) {
+        const int mcuWidth = in.max_h_samp_factor * in.min_DCT_scaled_size;
+        const int mcus = int((in.output_width + JDIMENSION(mcuWidth) - 1) / JDIMENSION(mcuWidth));
+        for (int c = 0; c < in.num_components; ++c) {
+            const jpeg_component_info& component = in.comp_info[c];
+            Component plane;
+            plane.width = int(component.downsampled_width);
+            plane.height = int(component.downsampled_height);
+            plane.rowsPerCall = component.v_samp_factor * component.DCT_scaled_size;
+            plane.stride = std::max<std::size_t>(
+                std::size_t(mcus) * std::size_t(component.h_samp_factor) *
+                    std::size_t(component.DCT_scaled_size),
+                std::size_t(component.width_in_blocks) * std::size_t(component.DCT_scaled_size));
+            plane.samples.resize(plane.stride * std::size_t(plane.rowsPerCall));
+            for (int r = 0; r < plane.rowsPerCall; ++r) {
+                plane.pointers.push_back(plane.samples.data() + std::size_t(r) * plane.stride);
+            }
+            components.push_back(std::move(plane));
+        }
+        for (Component& plane : components) {
+            image.push_back(plane.pointers.data());
+        }
+    }
+
+    struct Component {
+        int width = 0, height = 0, rowsPerCall = 0;
+        std::size_t stride = 0;
+        int rowsOut = 0;  // rows of this plane handed on so far
+        std::vector<std::uint8_t> samples;
+        std::vector<JSAMPROW> pointers;
+    };
+    int linesPerCall;
+    std::vector<Component> components;
+    std::vector<JSAMPARRAY> image;
+};
+
 // One decode-scale-encode pass into `out`. quality 0 means the default.
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
                    int quality) {
     Attempt attempt;
     std::FILE* file = input.Rewound();
+    auto decodeFailure = [&](Decoder& decoder) {
+        attempt.result =
+            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
+        return attempt;
+    };
 
     Decoder decoder(file);
     DecodeFailure failure;
@@ -153,6 +317,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                                                "unsupported kind of JPEG: unusual colour layout");
         return attempt;
     }
+    const bool planar = WorksOnPlanes(in);
 
     // Sizes: the percentages apply to the upright picture; the resampler works
     // on the stored one, so the target is turned back for it.
@@ -169,13 +334,16 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
 
     // Decode at the DCT scale that still leaves at least a factor of two for
     // the resampler (see ChooseDctScale).
-    in.out_color_space = layout->decodeTo;
     in.scale_num = unsigned(ChooseDctScale(storedW, storedH, storedTargetW, storedTargetH));
     in.scale_denom = 8;
+    if (planar) {
+        in.raw_data_out = TRUE;
+        in.out_color_space = in.jpeg_color_space;
+    } else {
+        in.out_color_space = layout->decodeTo;
+    }
     if (!Guard(decoder.errors(), [&] { jpeg_calc_output_dimensions(&in); })) {
-        attempt.result =
-            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
-        return attempt;
+        return decodeFailure(decoder);
     }
     if (quality == 0) {
         quality = kDefaultQuality;
@@ -185,9 +353,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     const std::vector<unsigned char> icc = decoder.IccProfile();
 
     if (!Guard(decoder.errors(), [&] { jpeg_start_decompress(&in); })) {
-        attempt.result =
-            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
-        return attempt;
+        return decodeFailure(decoder);
     }
 
     Encoder encoder;
@@ -199,7 +365,8 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                                 enc.image_width = JDIMENSION(targetW);
                                 enc.image_height = JDIMENSION(targetH);
                                 enc.input_components = layout->channels;
-                                enc.in_color_space = layout->encodeFrom;
+                                enc.in_color_space =
+                                    planar ? in.jpeg_color_space : layout->encodeFrom;
                                 jpeg_set_defaults(&enc);
                                 jpeg_set_quality(&enc, quality, TRUE);
                                 if (layout->channels == 3) {
@@ -208,6 +375,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                                     enc.comp_info[0].h_samp_factor = 2;
                                     enc.comp_info[0].v_samp_factor = 2;
                                 }
+                                enc.raw_data_in = planar ? TRUE : FALSE;
                                 enc.optimize_coding = optimise ? TRUE : FALSE;
                                 if (optimise) {
                                     jpeg_simple_progression(&enc);
@@ -222,68 +390,102 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         return attempt;
     }
 
+    // The encoder's side: upright rows of each plane of the new picture.
     bool writeFailed = false;
-    auto writeRow = [&](const std::uint8_t* row) {
-        JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
-        if (!Guard(encoder.errors, [&] { jpeg_write_scanlines(&enc, rows, 1); })) {
-            writeFailed = true;
+    std::optional<RawPlaneWriter> planes;
+    std::vector<std::pair<int, int>> uprightSizes;
+    UprightRoute::Writer write;
+    std::function<bool(int)> wants;
+    if (planar) {
+        planes.emplace(enc);
+        for (int p = 0; p < planes->planes(); ++p) {
+            uprightSizes.emplace_back(planes->width(p), planes->height(p));
         }
-        return !writeFailed;
+        write = [&](int plane, const std::uint8_t* row) {
+            if (!Guard(encoder.errors, [&] { planes->Push(plane, row); })) {
+                writeFailed = true;
+            }
+            return !writeFailed;
+        };
+        wants = [&](int plane) { return !writeFailed && planes->Wants(plane); };
+    } else {
+        uprightSizes.emplace_back(targetW, targetH);
+        write = [&](int, const std::uint8_t* row) {
+            JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
+            if (!Guard(encoder.errors, [&] { jpeg_write_scanlines(&enc, rows, 1); })) {
+                writeFailed = true;
+            }
+            return !writeFailed;
+        };
+        wants = [&](int) { return !writeFailed && enc.next_scanline < enc.image_height; };
+    }
+    UprightRoute route(orientation, uprightSizes, planar ? 1 : layout->channels, write);
+    if (!route.error().empty()) {
+        attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, route.error());
+        return attempt;
+    }
+    auto writeFailure = [&] {
+        attempt.result = writeFailed ? encoder.Failed()
+                                     : Failure<ShrinkResult>(
+                                           Problem::WriteFailed,
+                                           route.error().empty() ? "write failed" : route.error());
+        return attempt;
     };
 
-    // Where the scaled rows go: straight to the encoder when no turning is
-    // needed, else into the buffer that turns them.
-    std::optional<OrientedBuffer> turner;
-    std::vector<std::uint8_t> flipped;
-    Resampler::RowSink sink;
-    const int c = layout->channels;
-    if (orientation == Orientation::Normal) {
-        sink = writeRow;
-    } else if (orientation == Orientation::FlipHorizontal) {
-        flipped.resize(std::size_t(storedTargetW) * c);
-        sink = [&](const std::uint8_t* row) {
-            for (int x = 0; x < storedTargetW; ++x) {
-                std::memcpy(&flipped[std::size_t(storedTargetW - 1 - x) * c],
-                            row + std::size_t(x) * c, std::size_t(c));
-            }
-            return writeRow(flipped.data());
-        };
+    // The decoder's side: one resampler per plane of the stored picture.
+    std::vector<std::unique_ptr<Resampler>> resamplers;
+    std::optional<RawRows> raw;
+    if (planar) {
+        raw.emplace(in);
+        for (int p = 0; p < int(raw->components.size()); ++p) {
+            const RawRows::Component& source = raw->components[std::size_t(p)];
+            resamplers.push_back(std::make_unique<Resampler>(
+                source.width, source.height, route.storedWidth(p), route.storedHeight(p), 1,
+                [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
+        }
     } else {
-        turner.emplace(storedTargetW, storedTargetH, c, orientation, kOrientationMemory);
-        if (!turner->error().empty()) {
-            attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, turner->error());
-            return attempt;
-        }
-        sink = [&](const std::uint8_t* row) { return turner->PushRow(row); };
+        resamplers.push_back(std::make_unique<Resampler>(
+            int(in.output_width), int(in.output_height), storedTargetW, storedTargetH,
+            layout->channels, [&route](const std::uint8_t* row) { return route.Push(0, row); }));
     }
-    Resampler resampler(int(in.output_width), int(in.output_height), storedTargetW, storedTargetH,
-                        c, sink);
 
-    // Decode: a few rows at a time into one small buffer.
-    RowBatch batch(in);
-    const std::size_t rowBytes = batch.rowBytes;
-    std::vector<JSAMPROW>& rowPointers = batch.pointers;
-    while (in.output_scanline < in.output_height) {
-        JDIMENSION got = 0;
-        if (!Guard(decoder.errors(), [&] { got = batch.Read(in); })) {
-            attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file,
-                                                            ClassifyDecodeError(decoder.errors()));
-            return attempt;
-        }
-        for (JDIMENSION r = 0; r < got; ++r) {
-            std::uint8_t* row = rowPointers[r];
-            if (invertCmyk) {
-                // Without an Adobe marker CMYK is stored plainly; the writer
-                // always adds the marker, which declares it inverted.
-                for (std::size_t i = 0; i < rowBytes; ++i) {
-                    row[i] = std::uint8_t(255 - row[i]);
+    // Decode: an iMCU row of planes, or a few interleaved rows, at a time.
+    if (planar) {
+        while (in.output_scanline < in.output_height) {
+            if (!Guard(decoder.errors(), [&] {
+                    jpeg_read_raw_data(&in, raw->image.data(), JDIMENSION(raw->linesPerCall));
+                })) {
+                return decodeFailure(decoder);
+            }
+            for (std::size_t p = 0; p < raw->components.size(); ++p) {
+                RawRows::Component& plane = raw->components[p];
+                for (int r = 0; r < plane.rowsPerCall && plane.rowsOut < plane.height; ++r) {
+                    ++plane.rowsOut;
+                    if (!resamplers[p]->PushRow(plane.pointers[std::size_t(r)])) {
+                        return writeFailure();
+                    }
                 }
             }
-            if (!resampler.PushRow(row)) {
-                attempt.result = Failure<ShrinkResult>(
-                    Problem::WriteFailed,
-                    writeFailed ? encoder.Error() : (turner ? turner->error() : "write failed"));
-                return attempt;
+        }
+    } else {
+        RowBatch batch(in);
+        while (in.output_scanline < in.output_height) {
+            JDIMENSION got = 0;
+            if (!Guard(decoder.errors(), [&] { got = batch.Read(in); })) {
+                return decodeFailure(decoder);
+            }
+            for (JDIMENSION r = 0; r < got; ++r) {
+                std::uint8_t* row = batch.pointers[r];
+                if (invertCmyk) {
+                    // Without an Adobe marker CMYK is stored plainly; the writer
+                    // always adds the marker, which declares it inverted.
+                    for (std::size_t i = 0; i < batch.rowBytes; ++i) {
+                        row[i] = std::uint8_t(255 - row[i]);
+                    }
+                }
+                if (!resamplers.front()->PushRow(row)) {
+                    return writeFailure();
+                }
             }
         }
     }
@@ -292,18 +494,8 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
         return attempt;
     }
-    if (turner) {
-        std::vector<std::uint8_t> upright(std::size_t(targetW) * c);
-        for (int y = 0; y < targetH; ++y) {
-            if (!turner->ReadUprightRow(upright.data())) {
-                attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, turner->error());
-                return attempt;
-            }
-            if (!writeRow(upright.data())) {
-                attempt.result = encoder.Failed();
-                return attempt;
-            }
-        }
+    if (!route.Drain(wants)) {
+        return writeFailure();
     }
     if (!Guard(encoder.errors, [&] { jpeg_finish_compress(&enc); })) {
         attempt.result = encoder.Failed();

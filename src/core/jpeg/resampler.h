@@ -2,13 +2,13 @@
 
 // A streaming, separable Lanczos-3 resampler for 8-bit rows.
 //
-// Why our own: the shrink decodes at a reduced DCT size first, so what is left
-// is a small, near-1 factor on a picture that arrives row by row from
-// libjpeg. stb_image_resize wants the whole source picture in memory (900 MB
-// for a 300-megapixel photo at 100 %), and libswscale/libvips would pull a
-// large dependency into a program that otherwise needs only libjpeg. Holding
-// only the rows the vertical window spans keeps memory at a few rows whatever
-// the picture's size; bench/shrink.sh measures the result against vipsthumbnail.
+// Why our own: the shrink decodes at a reduced DCT size where that still
+// leaves a factor of two, on planes that arrive row by row from libjpeg.
+// stb_image_resize wants the whole source picture in memory (900 MB for a
+// 300-megapixel photo at 100 %), and libswscale/libvips would pull a large
+// dependency into a program that otherwise needs only libjpeg. Holding only
+// the rows the vertical window spans keeps memory at a few rows whatever the
+// picture's size; bench/sweep.sh measures the result against vipsthumbnail.
 //
 // Filtering is vertical first, then horizontal: the vertical pass is a plain
 // multiply-add over whole rows, which GCC vectorises, and the horizontal pass
