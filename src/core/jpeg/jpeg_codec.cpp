@@ -1,10 +1,15 @@
 #include "core/jpeg/jpeg_codec.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/jpeg/atomic_file.h"
@@ -46,11 +51,28 @@ struct RowBatch {
 // commonly default to. Matching a low-quality source's setting instead
 // saved bytes but measurably softened the picture (-0.012 SSIM on a q75
 // photo against a Lanczos reference).
-constexpr int kDefaultQuality = 85;
-// Each retry when the result came out larger than the original steps down by
-// this much, to this floor; below it the picture is visibly spoilt.
-constexpr int kQualityStep = 10;
-constexpr int kLowestQuality = 25;
+// When the result comes out larger than the original (a q75 source at 95 %),
+// each retry takes the next rung down this ladder, skipping rungs the
+// further it overshot. The colour's quality goes first: the eye and the
+// luma-based measures barely see it, while every luma step costs sharpness
+// (q84 and q83 lost 0.002 and 0.004 SSIM on the q75 forest photo at 95 %,
+// where colour at q50 alone brought q85 under the original's size). Below the
+// last rung the picture is visibly spoilt.
+struct Quality {
+    int luma;
+    int colour;
+};
+constexpr Quality kQualityLadder[] = {{85, 85}, {85, 70}, {85, 50}, {83, 50}, {81, 50},
+                                      {79, 50}, {76, 50}, {73, 50}, {70, 50}, {65, 50},
+                                      {60, 50}, {50, 50}, {40, 40}, {30, 30}, {25, 25}};
+
+// The example chrominance table of the JPEG standard (Annex K), which
+// jpeg_set_quality also scales; set apart here to give the colour its own quality.
+constexpr unsigned int kStandardChrominance[64] = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+};
 
 // Huffman optimisation and progressive coding make the encoder hold every
 // coefficient of the output (about 3 bytes per pixel at 4:2:0); they take
@@ -136,7 +158,6 @@ struct Encoder {
 
 struct Attempt {
     ShrinkResult result;
-    int quality = 0;  // the quality used
 };
 
 // Pictures whose planes the shrink works on directly (see raw_planes.h):
@@ -284,7 +305,6 @@ struct RawRows {
     struct Component {
         int width = 0, height = 0, rowsPerCall = 0;
         std::size_t stride = 0;
-        int rowsOut = 0;  // rows of this plane handed on so far
         std::vector<std::uint8_t> samples;
         std::vector<JSAMPROW> pointers;
     };
@@ -293,9 +313,99 @@ struct RawRows {
     std::vector<JSAMPARRAY> image;
 };
 
-// One decode-scale-encode pass into `out`. quality 0 means the default.
+// Decoding runs on a second thread, a few iMCU rows ahead of the resampling
+// and encoding on the calling one: for a baseline photo the two halves cost
+// about the same, so the shrink takes little more than the decode alone. The
+// decoder is touched by that thread only until it ends.
+class RawDecodeThread {
+public:
+    RawDecodeThread(jpeg_decompress_struct& in, ErrorState& errors) : in_(in), errors_(errors) {
+        for (auto& buffer : buffers_) {
+            buffer = std::make_unique<RawRows>(in);
+            free_.push_back(buffer.get());
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~RawDecodeThread() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RawDecodeThread(const RawDecodeThread&) = delete;
+    RawDecodeThread& operator=(const RawDecodeThread&) = delete;
+
+    // The next decoded iMCU row, or null once there is none: at the end, or
+    // after a decoder failure (failed() tells which).
+    RawRows* Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty() || finished_; });
+        if (full_.empty()) {
+            return nullptr;
+        }
+        RawRows* rows = full_.front();
+        full_.pop_front();
+        return rows;
+    }
+    // Hands a row's buffer back for decoding into.
+    void Done(RawRows* rows) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            free_.push_back(rows);
+        }
+        changed_.notify_all();
+    }
+    bool failed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failed_;
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            RawRows* rows = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return !free_.empty() || cancelled_; });
+                if (cancelled_) {
+                    return;
+                }
+                if (in_.output_scanline >= in_.output_height) {
+                    finished_ = true;
+                    break;
+                }
+                rows = free_.front();
+                free_.pop_front();
+            }
+            const bool ok = Guard(errors_, [&] {
+                jpeg_read_raw_data(&in_, rows->image.data(), JDIMENSION(rows->linesPerCall));
+            });
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!ok) {
+                failed_ = finished_ = true;
+                break;
+            }
+            full_.push_back(rows);
+            changed_.notify_all();
+        }
+        changed_.notify_all();
+    }
+
+    jpeg_decompress_struct& in_;
+    ErrorState& errors_;
+    std::unique_ptr<RawRows> buffers_[4];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<RawRows*> free_, full_;
+    bool cancelled_ = false, finished_ = false, failed_ = false;
+    std::thread thread_;
+};
+
+// One decode-scale-encode pass into `out`.
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
-                   int quality) {
+                   Quality quality) {
     Attempt attempt;
     std::FILE* file = input.Rewound();
     auto decodeFailure = [&](Decoder& decoder) {
@@ -345,10 +455,6 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     if (!Guard(decoder.errors(), [&] { jpeg_calc_output_dimensions(&in); })) {
         return decodeFailure(decoder);
     }
-    if (quality == 0) {
-        quality = kDefaultQuality;
-    }
-    attempt.quality = quality;
     const bool invertCmyk = layout->channels == 4 && !in.saw_Adobe_marker;
     const std::vector<unsigned char> icc = decoder.IccProfile();
 
@@ -360,31 +466,35 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     jpeg_compress_struct& enc = encoder.info;
     const bool optimise =
         std::int64_t(targetW) * targetH * 3 <= kOptimisedOutputLimit;  // 4:2:0 worst case
-    const bool configured = encoder.created && Guard(encoder.errors, [&] {
-                                jpeg_stdio_dest(&enc, out.stream());
-                                enc.image_width = JDIMENSION(targetW);
-                                enc.image_height = JDIMENSION(targetH);
-                                enc.input_components = layout->channels;
-                                enc.in_color_space =
-                                    planar ? in.jpeg_color_space : layout->encodeFrom;
-                                jpeg_set_defaults(&enc);
-                                jpeg_set_quality(&enc, quality, TRUE);
-                                if (layout->channels == 3) {
-                                    // 4:2:0: the eye cannot tell at photo sizes, and it halves the
-                                    // colour data of a 4:4:4 source.
-                                    enc.comp_info[0].h_samp_factor = 2;
-                                    enc.comp_info[0].v_samp_factor = 2;
-                                }
-                                enc.raw_data_in = planar ? TRUE : FALSE;
-                                enc.optimize_coding = optimise ? TRUE : FALSE;
-                                if (optimise) {
-                                    jpeg_simple_progression(&enc);
-                                }
-                                jpeg_start_compress(&enc, TRUE);
-                                if (!icc.empty()) {
-                                    jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
-                                }
-                            });
+    const bool configured =
+        encoder.created && Guard(encoder.errors, [&] {
+            jpeg_stdio_dest(&enc, out.stream());
+            enc.image_width = JDIMENSION(targetW);
+            enc.image_height = JDIMENSION(targetH);
+            enc.input_components = layout->channels;
+            enc.in_color_space = planar ? in.jpeg_color_space : layout->encodeFrom;
+            jpeg_set_defaults(&enc);
+            jpeg_set_quality(&enc, quality.luma, TRUE);
+            if (quality.colour != quality.luma) {
+                jpeg_add_quant_table(&enc, 1, kStandardChrominance,
+                                     jpeg_quality_scaling(quality.colour), TRUE);
+            }
+            if (layout->channels == 3) {
+                // 4:2:0: the eye cannot tell at photo sizes, and it halves the
+                // colour data of a 4:4:4 source.
+                enc.comp_info[0].h_samp_factor = 2;
+                enc.comp_info[0].v_samp_factor = 2;
+            }
+            enc.raw_data_in = planar ? TRUE : FALSE;
+            enc.optimize_coding = optimise ? TRUE : FALSE;
+            if (optimise) {
+                jpeg_simple_progression(&enc);
+            }
+            jpeg_start_compress(&enc, TRUE);
+            if (!icc.empty()) {
+                jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+            }
+        });
     if (!configured) {
         attempt.result = encoder.Failed();
         return attempt;
@@ -434,13 +544,12 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
 
     // The decoder's side: one resampler per plane of the stored picture.
     std::vector<std::unique_ptr<Resampler>> resamplers;
-    std::optional<RawRows> raw;
     if (planar) {
-        raw.emplace(in);
-        for (int p = 0; p < int(raw->components.size()); ++p) {
-            const RawRows::Component& source = raw->components[std::size_t(p)];
+        for (int p = 0; p < in.num_components; ++p) {
+            const jpeg_component_info& source = in.comp_info[p];
             resamplers.push_back(std::make_unique<Resampler>(
-                source.width, source.height, route.storedWidth(p), route.storedHeight(p), 1,
+                int(source.downsampled_width), int(source.downsampled_height), route.storedWidth(p),
+                route.storedHeight(p), 1,
                 [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
         }
     } else {
@@ -451,21 +560,22 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
 
     // Decode: an iMCU row of planes, or a few interleaved rows, at a time.
     if (planar) {
-        while (in.output_scanline < in.output_height) {
-            if (!Guard(decoder.errors(), [&] {
-                    jpeg_read_raw_data(&in, raw->image.data(), JDIMENSION(raw->linesPerCall));
-                })) {
-                return decodeFailure(decoder);
-            }
-            for (std::size_t p = 0; p < raw->components.size(); ++p) {
-                RawRows::Component& plane = raw->components[p];
-                for (int r = 0; r < plane.rowsPerCall && plane.rowsOut < plane.height; ++r) {
-                    ++plane.rowsOut;
+        RawDecodeThread decoding(in, decoder.errors());
+        std::vector<int> rowsOut(std::size_t(in.num_components), 0);
+        while (RawRows* rows = decoding.Next()) {
+            for (std::size_t p = 0; p < rows->components.size(); ++p) {
+                const RawRows::Component& plane = rows->components[p];
+                for (int r = 0; r < plane.rowsPerCall && rowsOut[p] < plane.height; ++r) {
+                    ++rowsOut[p];
                     if (!resamplers[p]->PushRow(plane.pointers[std::size_t(r)])) {
                         return writeFailure();
                     }
                 }
             }
+            decoding.Done(rows);
+        }
+        if (decoding.failed()) {
+            return decodeFailure(decoder);
         }
     } else {
         RowBatch batch(in);
@@ -660,11 +770,11 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
         return Failure<ShrinkResult>(Problem::WriteFailed,
                                      "the new picture could not be written: " + out.error());
     }
-    // Encode; when the result is larger than the original (a high-quality
-    // encoding of a tightly compressed source at 95-100 %), try again lower.
-    int quality = 0;
-    for (;;) {
-        Attempt attempt = ShrinkOnce(input, out, horizontalPercent, verticalPercent, quality);
+    // Encode; when the result is larger than the original, try again lower.
+    constexpr std::size_t kRungs = std::size(kQualityLadder);
+    for (std::size_t rung = 0;;) {
+        Attempt attempt =
+            ShrinkOnce(input, out, horizontalPercent, verticalPercent, kQualityLadder[rung]);
         if (!attempt.result.ok()) {
             return attempt.result;
         }
@@ -676,8 +786,7 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
             }
             return attempt.result;
         }
-        quality = attempt.quality - kQualityStep;
-        if (attempt.quality <= kLowestQuality) {
+        if (rung + 1 == kRungs) {
             const auto cannot = Failure<ShrinkResult>(
                 Problem::WriteFailed, "the picture cannot be made smaller than the original (" +
                                           std::to_string(input.bytes) + " bytes)");
@@ -698,7 +807,8 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
             }
             return copied;
         }
-        quality = std::max(quality, kLowestQuality);
+        const double overshoot = size < 0 ? 2.0 : double(size) / double(input.bytes);
+        rung = std::min(kRungs - 1, rung + (overshoot > 1.3 ? 3 : overshoot > 1.1 ? 2 : 1));
         if (!out.Restart()) {
             return Failure<ShrinkResult>(Problem::WriteFailed,
                                          "the new picture could not be written: " + out.error());
