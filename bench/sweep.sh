@@ -32,6 +32,7 @@ need vipsthumbnail jpegtran cjpeg djpeg identify g++ bc
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 g++ -O2 -std=c++20 -o "$work/ssim" "$here/tools/ssim.cpp"
 g++ -O2 -std=c++20 -o "$work/zoneplate" "$here/tools/zoneplate.cpp"
 

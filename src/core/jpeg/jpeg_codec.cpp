@@ -80,6 +80,22 @@ constexpr unsigned int kStandardChrominance[64] = {
 // with the standard tables. 56 MB still covers 95 % of a 20-megapixel photo,
 // whose shrink then peaks at about 59 MB in all.
 constexpr long kOptimisedOutputLimit = 56L * 1024 * 1024;
+// Progressive scans save another 1.5-3 % over optimised tables alone but
+// take ten passes over the coefficients instead of two; above this the
+// output is optimised but sequential (20-megapixel photo at 95 %: 0.1 s less
+// CPU for 1 % more bytes; at 50 %, 5 megapixels, progressive keeps 0.94 of
+// the peer's bytes where sequential gave 0.956).
+constexpr std::int64_t kProgressivePixels = 8'000'000;
+
+// The progressive scans of a colour picture: all DC at once, then the low
+// luma frequencies early and in two steps of precision, the colour's in
+// single scans. 0.4-0.5 % smaller than libjpeg's jpeg_simple_progression on
+// photographs and on the zone plate (bench/sweep.sh), and never larger there.
+constexpr jpeg_scan_info kColourScans[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 8, 0, 2},  {1, {1}, 1, 8, 0, 0},
+    {1, {2}, 1, 8, 0, 0},       {1, {0}, 9, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+    {1, {0}, 1, 63, 1, 0},      {1, {1}, 9, 63, 0, 0}, {1, {2}, 9, 63, 0, 0},
+};
 // Upright turning holds the output in memory up to this, on disk beyond.
 constexpr std::size_t kOrientationMemory = 24 * 1024 * 1024;
 
@@ -487,8 +503,13 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
             }
             enc.raw_data_in = planar ? TRUE : FALSE;
             enc.optimize_coding = optimise ? TRUE : FALSE;
-            if (optimise) {
-                jpeg_simple_progression(&enc);
+            if (optimise && std::int64_t(targetW) * targetH <= kProgressivePixels) {
+                if (planar && layout->channels == 3) {
+                    enc.scan_info = kColourScans;
+                    enc.num_scans = int(std::size(kColourScans));
+                } else {
+                    jpeg_simple_progression(&enc);
+                }
             }
             jpeg_start_compress(&enc, TRUE);
             if (!icc.empty()) {
