@@ -13,6 +13,7 @@
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/dialogs/configure_presenter.h"
+#include "fakes/fake_background.h"
 #include "fakes/journal.h"
 #include "platform/posix/posix_file_system.h"
 
@@ -101,6 +102,7 @@ struct FakePlatform final : Platform {
     FakeEditorLauncher editors;
     FakeTrash wastebasket;
     FakeMail mailer;
+    FakeBackground work;
 
     AppInfo& appInfo() override { return app; }
     Environment& environment() override { return env; }
@@ -115,6 +117,7 @@ struct FakePlatform final : Platform {
     EditorLauncher& editor() override { return editors; }
     Trash& trash() override { return wastebasket; }
     MailProgram& mail() override { return mailer; }
+    Background& background() override { return work; }
 };
 
 void Copy(const std::string& from, const std::string& to) {

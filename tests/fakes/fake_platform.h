@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/platform/platform.h"
+#include "fakes/fake_background.h"
 #include "frontends/qt/platform/freedesktop_trash.h"
 #include "frontends/qt/platform/xdg_email.h"
 #include "frontends/qt/qt_text.h"
@@ -288,6 +289,8 @@ struct FakePlatform final : Platform {
     FakeEditorLauncher editors;
     FreedesktopTrash wastebasket;  // tests point XDG_DATA_HOME at a temporary folder
     XdgEmail mailer;               // tests put a stand-in xdg-email first on PATH
+    fakes::FakeBackground work;    // the test finishes what it measures
+    Background* workers = &work;   // or hands in a real background
 
     AppInfo& appInfo() override { return app; }
     Environment& environment() override { return env; }
@@ -302,6 +305,7 @@ struct FakePlatform final : Platform {
     EditorLauncher& editor() override { return editors; }
     Trash& trash() override { return wastebasket; }
     MailProgram& mail() override { return mailer; }
+    Background& background() override { return *workers; }
 };
 
 }  // namespace pixcinch::testing

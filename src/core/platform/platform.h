@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/platform/app_info.h"
+#include "core/platform/background.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/clock.h"
 #include "core/platform/editor_channel.h"
@@ -35,6 +36,7 @@ struct Platform {
     virtual EditorLauncher& editor() = 0;
     virtual Trash& trash() = 0;
     virtual MailProgram& mail() = 0;
+    virtual Background& background() = 0;
 };
 
 // The services of the system the program runs on. The one place that picks

@@ -61,6 +61,7 @@ public:
     EditorLauncher& editor() override { return m_editor; }
     Trash& trash() override { return m_trash; }
     MailProgram& mail() override { return m_mail; }
+    Background& background() override { return m_background; }
 
 private:
     QtAppInfo m_appInfo;
@@ -76,6 +77,7 @@ private:
     ProcessEditorLauncher m_editor;
     FreedesktopTrash m_trash;
     XdgEmail m_mail;
+    QtBackground m_background;
 };
 
 }  // namespace

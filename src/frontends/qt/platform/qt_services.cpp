@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
+#include <atomic>
 
 #include "frontends/qt/qt_text.h"
 
@@ -279,6 +280,43 @@ std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
     job->Start(Program(), {QStringLiteral("--predict"), QString::number(percent), Q(picture),
                            Q(scratchFolder)});
     return job;
+}
+
+namespace {
+
+// The answer lives on the event thread only: the pool gets a weak look at it,
+// so dropping the task there is all it takes to drop the answer.
+class QtBackgroundTask final : public BackgroundTask {
+public:
+    explicit QtBackgroundTask(std::function<void()> done)
+        : done(std::make_shared<std::function<void()>>(std::move(done))) {}
+    ~QtBackgroundTask() override { *wanted = false; }
+
+    const std::shared_ptr<std::atomic<bool>> wanted = std::make_shared<std::atomic<bool>>(true);
+    const std::shared_ptr<std::function<void()>> done;
+};
+
+}  // namespace
+
+std::unique_ptr<BackgroundTask> QtBackground::Run(std::function<void()> work,
+                                                  std::function<void()> done) {
+    auto task = std::make_unique<QtBackgroundTask>(std::move(done));
+    m_pool.start([this, work = std::move(work), wanted = task->wanted,
+                  answer = std::weak_ptr<std::function<void()>>(task->done)] {
+        // Work still queued when its answer was dropped is not worth starting.
+        if (!*wanted)
+            return;
+        work();
+        QMetaObject::invokeMethod(
+            &m_receiver,
+            [answer] {
+                // Held here, the answer outlives a `done` that drops its own task.
+                if (const std::shared_ptr<std::function<void()>> done = answer.lock())
+                    (*done)();
+            },
+            Qt::QueuedConnection);
+    });
+    return task;
 }
 
 std::unique_ptr<OneShotTimer> QtClock::CreateTimer() {

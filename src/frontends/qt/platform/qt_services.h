@@ -3,10 +3,13 @@
 // Services that Qt provides the same way on every system.
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include "core/platform/app_info.h"
+#include "core/platform/background.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/clock.h"
 #include "core/platform/editor_channel.h"
@@ -64,6 +67,19 @@ public:
 class QtClock final : public Clock {
 public:
     std::unique_ptr<OneShotTimer> CreateTimer() override;
+};
+
+// Work on a thread pool of its own; answers through the event queue of the
+// thread that made it. Destroying it waits for work still running, so none
+// outlives the program's services.
+class QtBackground final : public Background {
+public:
+    std::unique_ptr<BackgroundTask> Run(std::function<void()> work,
+                                        std::function<void()> done) override;
+
+private:
+    QObject m_receiver;  // answers are queued to it, on the thread that made it
+    QThreadPool m_pool;  // destroyed, and so waited for, before the receiver
 };
 
 // Reads the editor's answer to --predict: "WIDTH HEIGHT BYTES" or "error: <reason>".
