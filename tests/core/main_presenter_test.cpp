@@ -135,11 +135,20 @@ struct Rig {
 
     std::string WorkFile() const { return presenter.state().WorkFile; }
 
-    // Plays a whole run; the editor "saves" `result` as the work file.
+    // Chooses `path` in the open dialog and lets it be measured.
+    void Select(const std::string& path) {
+        platform.dialog.answers.push_back(path);
+        presenter.SelectFileClicked();
+        platform.work.FinishAll();
+    }
+
+    // Plays a whole run; the editor "saves" `result` as the work file, which
+    // is then measured.
     void FinishRun(const std::string& result) {
         platform.fakeClock.Advance(kKeyStepCount * kStepIntervalMs);
         Copy(result, WorkFile());
         platform.fakeClock.Advance(kFinalDelayMs);
+        platform.work.FinishAll();
     }
 
     // Whether the entries appear in the journal in this order, others between.
@@ -195,8 +204,7 @@ TEST(MainPresenter, SelectFileMeasuresThePictureAndStartsARun) {
     Copy(kCmyk, rig.WorkFile());
     bool staleWhenShown = true;
     rig.platform.dialog.onShow = [&] { staleWhenShown = fs::exists(rig.WorkFile()); };
-    rig.platform.dialog.answers.push_back(kCanon);
-    rig.presenter.SelectFileClicked();
+    rig.Select(kCanon);
 
     EXPECT_FALSE(staleWhenShown);
     EXPECT_TRUE(rig.Saw({"OpenDialog", "SetText lblFileName " + kCanon, "SetText lblWidth 1920",
@@ -210,21 +218,20 @@ TEST(MainPresenter, SelectFileOfAnUnreadablePictureSaysSoAndStartsNothing) {
     Rig rig;
     const std::string text = rig.work.Path("notes.jpg");
     std::ofstream(text) << "not a picture";
-    rig.platform.dialog.answers.push_back(text);
-    rig.presenter.SelectFileClicked();
+    rig.Select(text);
 
     ASSERT_EQ(rig.platform.messageBoxes.shown.size(), 1u);
     EXPECT_NE(rig.platform.messageBoxes.shown[0].text.find("notes.jpg"), std::string::npos);
     EXPECT_FALSE(rig.Has("StartEditor"));
     EXPECT_FALSE(rig.view.enabled["cmdResize"]);
+    EXPECT_EQ(rig.view.texts["lblProgress"], "");
 }
 
 // Resize types the slider's percentage in both steps, leaves the Original
 // column alone, and fills the New column only when the run has ended.
 TEST(MainPresenter, ResizeRunsAtTheSlidersPercentage) {
     Rig rig;
-    rig.platform.dialog.answers.push_back(kCanon);
-    rig.presenter.SelectFileClicked();
+    rig.Select(kCanon);
     rig.FinishRun(kCmyk);
     rig.view.Slide(30, rig.presenter);
     rig.journal.clear();
@@ -240,6 +247,7 @@ TEST(MainPresenter, ResizeRunsAtTheSlidersPercentage) {
 
     Copy(kCmyk, rig.WorkFile());
     rig.platform.fakeClock.Advance(kFinalDelayMs);
+    rig.platform.work.FinishAll();
     EXPECT_TRUE(rig.Saw({"SetText lblWidthAfter 150", "Circle Shape1 green up to 640",
                          "SetText lblHeightAfter 103"}));
     EXPECT_FALSE(rig.Has("SetText lblWidth 1920"));
@@ -254,14 +262,14 @@ TEST(MainPresenter, SaveAsOverTheOriginalAsksFirst) {
         Rig rig;
         const std::string original = rig.work.Path("photo.jpg");
         Copy(kCanon, original);
-        rig.platform.dialog.answers.push_back(original);
-        rig.presenter.SelectFileClicked();
+        rig.Select(original);
         rig.FinishRun(kCmyk);
         rig.journal.clear();
 
         rig.platform.dialog.answers.push_back(original);
         rig.platform.messageBoxes.answers.push_back(yes ? MessageAnswer::Yes : MessageAnswer::No);
         rig.presenter.SaveAsClicked();
+        rig.platform.work.FinishAll();
 
         ASSERT_GE(rig.platform.messageBoxes.shown.size(), 1u);
         EXPECT_EQ(rig.platform.messageBoxes.shown[0].text, "Overwrite existing file?");
@@ -275,6 +283,10 @@ TEST(MainPresenter, SaveAsOverTheOriginalAsksFirst) {
             EXPECT_FALSE(fs::exists(rig.WorkFile()));
             EXPECT_EQ(fs::file_size(original), fs::file_size(kCmyk));
             EXPECT_TRUE(rig.view.enabled["mnuFileSaveAs"]);
+            EXPECT_TRUE(rig.view.enabled["cmdResize"]);
+            // What the status line said before the measuring shows again.
+            EXPECT_EQ(rig.view.texts["lblProgress"],
+                      "The old picture is in the trash: " + original + ".trashed");
         } else {
             EXPECT_TRUE(rig.Saw({"Message Overwrite existing file?", "Message File not saved!"}));
             EXPECT_TRUE(fs::exists(rig.WorkFile()));
@@ -287,8 +299,7 @@ TEST(MainPresenter, SaveAsOverTheOriginalAsksFirst) {
 
 TEST(MainPresenter, SaveAsCancelledChangesNothing) {
     Rig rig;
-    rig.platform.dialog.answers.push_back(kCanon);
-    rig.presenter.SelectFileClicked();
+    rig.Select(kCanon);
     rig.FinishRun(kCmyk);
     rig.journal.clear();
 
@@ -314,4 +325,84 @@ TEST(MainPresenter, ConfigureOkMovesTheSlider) {
 
     EXPECT_TRUE(rig.Saw({"Slider 30", "SetText lblSliderValue 30%", "Close confirmed"}));
     EXPECT_EQ(rig.platform.store.values["Pixcinch/Resize/Percent"], "30");
+}
+
+// Measuring runs off the window's thread: meanwhile the window says so and
+// stays usable, and the run waits for the picture to be measured.
+TEST(MainPresenter, MeasuringLeavesTheWindowUsableAndTheRunWaitsForIt) {
+    Rig rig;
+    rig.platform.dialog.answers.push_back(kCanon);
+    rig.presenter.SelectFileClicked();
+
+    EXPECT_EQ(rig.view.texts["lblFileName"], kCanon);
+    EXPECT_EQ(rig.view.texts["lblProgress"], "Measuring the picture...");
+    EXPECT_EQ(rig.view.texts["lblWidth"], "");
+    EXPECT_FALSE(rig.Has("StartEditor"));
+    EXPECT_FALSE(rig.view.enabled["cmdResize"]);
+    EXPECT_FALSE(rig.view.enabled["cmdSaveAs"]);
+    rig.view.Slide(30, rig.presenter);
+    EXPECT_EQ(rig.view.texts["lblSliderValue"], "30%");
+
+    rig.platform.work.FinishAll();
+    EXPECT_TRUE(rig.Saw({"SetText lblProgress Measuring the picture...", "SetText lblProgress ",
+                         "SetText lblWidth 1920", "StartEditor", "Enable cmdResize"}));
+    EXPECT_EQ(rig.view.texts["lblProgress"], "");
+    rig.platform.fakeClock.Advance(kKeyStepCount * kStepIntervalMs);
+    ASSERT_EQ(rig.platform.editors.started.size(), 1u);
+    EXPECT_EQ(rig.platform.editors.started[0]->records[2], kCanon);
+    EXPECT_EQ(rig.platform.editors.started[0]->records[6], "30");
+}
+
+// A picture chosen, dropped or named while another is still being measured
+// wins, whichever measurement ends first.
+TEST(MainPresenter, ANewerPictureWinsOverOneStillBeingMeasured) {
+    for (const bool newerEndsFirst : {true, false}) {
+        SCOPED_TRACE(newerEndsFirst ? "newer ends first" : "older ends first");
+        Rig rig;
+        rig.platform.dialog.answers.push_back(kCanon);
+        rig.presenter.SelectFileClicked();
+        rig.presenter.OpenPicture(kCmyk);
+        ASSERT_EQ(rig.platform.work.Queued(), 2u);
+        EXPECT_FALSE(rig.platform.work.Wanted(0));
+
+        rig.platform.work.Finish(newerEndsFirst ? 1 : 0);
+        rig.platform.work.FinishAll();
+        EXPECT_EQ(rig.view.texts["lblFileName"], kCmyk);
+        EXPECT_EQ(rig.view.texts["lblWidth"], "150");
+        EXPECT_FALSE(rig.Has("SetText lblWidth 1920"));
+        EXPECT_EQ(rig.view.texts["lblProgress"], "");
+        ASSERT_EQ(rig.platform.editors.started.size(), 1u);
+        rig.platform.fakeClock.Advance(kKeyStepCount * kStepIntervalMs);
+        EXPECT_EQ(rig.platform.editors.started[0]->records[2], kCmyk);
+    }
+}
+
+// The shrunk picture is measured off the window's thread too: Save As waits
+// for it, Resize makes it moot, and the end of the run is told once it is in.
+TEST(MainPresenter, TheShrunkPictureIsMeasuredBeforeItCanBeSaved) {
+    Rig rig;
+    rig.Select(kCanon);
+    rig.platform.fakeClock.Advance(kKeyStepCount * kStepIntervalMs);
+    Copy(kCmyk, rig.WorkFile());
+    rig.platform.fakeClock.Advance(kFinalDelayMs);
+    EXPECT_EQ(rig.view.texts["lblProgress"], "Measuring the picture...");
+    EXPECT_EQ(rig.view.texts["lblWidthAfter"], "");
+
+    rig.presenter.SaveAsClicked();
+    ASSERT_EQ(rig.platform.messageBoxes.shown.size(), 1u);
+    EXPECT_EQ(rig.platform.messageBoxes.shown[0].text,
+              "The picture is still being shrunk. Save it once the New Size column is filled.");
+    EXPECT_FALSE(rig.Has("SaveDialog"));
+
+    rig.presenter.ResizeClicked();  // a second run: the first one's picture is moot
+    rig.platform.work.FinishAll();
+    EXPECT_EQ(rig.view.texts["lblWidthAfter"], "");
+    EXPECT_EQ(rig.view.texts["lblProgress"], "");
+
+    rig.FinishRun(kCmyk);
+    EXPECT_EQ(rig.view.texts["lblWidthAfter"], "150");
+    EXPECT_EQ(rig.view.texts["lblProgress"], "Done: 150 \u00d7 103, " +
+                                                 std::to_string(fs::file_size(kCmyk)) +
+                                                 " bytes \u2014 Save As to keep it");
+    EXPECT_EQ(rig.view.texts["lblWidth"], "1920");
 }

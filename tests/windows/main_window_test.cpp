@@ -14,9 +14,11 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <future>
 
 #include "core/rules/thresholds.h"
 #include "fakes/fake_platform.h"
+#include "frontends/qt/platform/qt_services.h"
 #include "frontends/qt/windows/common/indicator_circle.h"
 
 using namespace pixcinch;
@@ -58,6 +60,31 @@ private:
     QByteArray m_old;
 };
 
+// The program's own background, holding its work until the test opens the gate.
+class GatedBackground final : public Background {
+public:
+    ~GatedBackground() override { Open(); }
+    std::unique_ptr<BackgroundTask> Run(std::function<void()> work,
+                                        std::function<void()> done) override {
+        return m_real.Run(
+            [gate = m_gate, work = std::move(work)] {
+                gate.wait();
+                work();
+            },
+            std::move(done));
+    }
+    void Open() {
+        if (!std::exchange(m_opened, true))
+            m_open.set_value();
+    }
+
+private:
+    std::promise<void> m_open;
+    std::shared_future<void> m_gate = m_open.get_future().share();
+    bool m_opened = false;
+    QtBackground m_real;  // destroyed first, waiting for its work
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -88,7 +115,11 @@ private:
             return Find<IndicatorCircle>(shape)->color();
         }
         QString WorkFile() const { return Q(window->state().WorkFile); }
-        void Click(const char* button) { Find<QPushButton>(button)->click(); }
+        // Clicks, and lets whatever the click has measured be measured.
+        void Click(const char* button) {
+            Find<QPushButton>(button)->click();
+            platform.work.FinishAll();
+        }
         // Selects `photo`, shrinks it into `result` and saves that as `target`.
         void SaveShrunk(const QString& photo, const QString& result, const QString& target) {
             platform.dialog.answers = {photo, target};
@@ -96,11 +127,13 @@ private:
             FinishRun(result);
             Click("cmdSaveAs");
         }
-        // Lets the key script run to its end, the editor "saving" `result`.
+        // Lets the key script run to its end, the editor "saving" `result`,
+        // which is then measured.
         void FinishRun(const QString& result) {
             platform.fakeClock.Advance(13'500);
             QFile::copy(result, WorkFile());
             platform.fakeClock.Advance(6'000);
+            platform.work.FinishAll();
         }
         QStringList Messages() const {
             QStringList texts;
@@ -259,6 +292,37 @@ private slots:
         QCOMPARE(records.size(), 16);
         QCOMPARE(records[2], photo);
         QCOMPARE(records[12], rig.work.path() + QStringLiteral("/smaller"));
+    }
+
+    // The picture is measured off the window's thread: meanwhile the window
+    // goes on answering and says why its column is empty; the run waits.
+    void theWindowAnswersWhileAPictureIsMeasured() {
+        GatedBackground background;
+        Rig rig;
+        rig.platform.workers = &background;
+        rig.Open();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
+        rig.platform.dialog.answers = {photo};
+
+        rig.Click("cmdSelectFile");
+        QCOMPARE(rig.Text("lblProgress"), QStringLiteral("Measuring the picture..."));
+        bool ticked = false;
+        QTimer::singleShot(0, rig.window.get(), [&] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QSlider* slider = rig.Find<QSlider>("Slider1");
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(rig.Text("lblSliderValue"), QStringLiteral("51%"));
+        QVERIFY(rig.Text("lblWidth").isEmpty());
+        QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());
+        QVERIFY(rig.platform.editors.started.empty());
+
+        background.Open();
+        QTRY_COMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
+        QVERIFY(rig.Text("lblProgress").isEmpty());
+        QCOMPARE(rig.platform.editors.started.size(), std::size_t(1));
+        QVERIFY(rig.Find<QPushButton>("cmdResize")->isEnabled());
+        QVERIFY(rig.platform.messageBoxes.shown.empty());
     }
 
     void cancelAfterAChoiceCarriesOnWithThatPicture() {

@@ -58,6 +58,11 @@ struct Rig {
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &drop);
+        platform.work.FinishAll();
+    }
+    void Open(const QString& path) {
+        window->OpenPicture(path);
+        platform.work.FinishAll();
     }
 };
 
@@ -114,7 +119,7 @@ private slots:
         QFETCH(QString, said);
         Rig rig;
         const QString first = WriteJpeg(rig.pictures.filePath("first.jpg"), 640, 480);
-        rig.window->OpenPicture(first);
+        rig.Open(first);
         const QString stale = WriteJpeg(rig.pictures.filePath("stale.jpg"), 10, 10);
         QFile::copy(stale, rig.WorkFile());
         const int runs = int(rig.platform.editors.started.size());
@@ -163,11 +168,12 @@ private slots:
             QVERIFY(notes.open(QIODevice::WriteOnly));
             notes.write("shopping list");
         }
-        opened.window->OpenPicture(path);
+        opened.Open(path);
 
         Rig chosen;
         chosen.platform.dialog.answers = {path};
         chosen.window->findChild<QPushButton*>("cmdSelectFile")->click();
+        chosen.platform.work.FinishAll();
 
         QVERIFY(!opened.Messages().isEmpty());
         QCOMPARE(opened.Messages(), chosen.Messages());

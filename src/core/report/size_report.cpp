@@ -87,10 +87,15 @@ Result<ColumnReport> MeasureColumn(const std::string& path, const Thresholds& th
     const Result<PictureSize> size = MeasurePicture(path);
     if (!size)
         return size.status();
+    return ReportColumn(path, *size, thresholds, files);
+}
+
+Result<ColumnReport> ReportColumn(const std::string& path, PictureSize size,
+                                  const Thresholds& thresholds, const FileSystem& files) {
     const Result<std::int64_t> bytes = files.FileSize(path);
     if (!bytes)
         return bytes.status();
-    return ReportFor(*size, *bytes, thresholds);
+    return ReportFor(size, *bytes, thresholds);
 }
 
 ColumnReport ReportFor(PictureSize size, std::int64_t bytes, const Thresholds& thresholds) {

@@ -46,4 +46,10 @@ ColumnReport ReportFor(PictureSize size, std::int64_t bytes, const Thresholds& t
 Result<ColumnReport> MeasureColumn(const std::string& path, const Thresholds& thresholds,
                                    const FileSystem& files);
 
+// The second half of MeasureColumn, for a picture MeasurePicture has measured
+// (the slow half, which the windows run off their thread): the file's size,
+// and every value against the thresholds in force now.
+Result<ColumnReport> ReportColumn(const std::string& path, PictureSize size,
+                                  const Thresholds& thresholds, const FileSystem& files);
+
 }  // namespace pixcinch

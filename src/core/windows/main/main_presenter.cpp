@@ -8,6 +8,11 @@
 #include "core/rules/thresholds.h"
 
 namespace pixcinch {
+namespace {
+
+const std::string kMeasuringText = "Measuring the picture...";
+
+}  // namespace
 
 const MainPresenter::Column MainPresenter::kOriginal{"lblWidth", "Shape4",      "lblHeight",
                                                      "Shape5",   "lblFileSize", "Shape6"};
@@ -62,6 +67,11 @@ void MainPresenter::ConfigureClosed() {
 
 void MainPresenter::ExitClicked() {
     m_view.Close(WindowView::Closing::Confirmed);
+}
+
+void MainPresenter::SetProgress(const std::string& text) {
+    m_progress = text;
+    m_view.SetText("lblProgress", text);
 }
 
 void MainPresenter::Tell(const std::string& text) {
@@ -148,7 +158,7 @@ void MainPresenter::HidePrediction() {
 // --- Select File and Resize ---------------------------------------------------
 
 void MainPresenter::SelectFileClicked() {
-    m_view.SetText("lblProgress", "");
+    SetProgress("");
     FileDialog& dialog = m_platform.fileDialog();
     if (!RemoveStaleWorkFile())
         return;
@@ -178,25 +188,27 @@ void MainPresenter::PrepareOpenDialog() {
 
 void MainPresenter::UseChosenPicture() {
     m_view.SetText("lblFileName", m_platform.fileDialog().FileName());
-    if (!ShowOriginalSize()) {
-        // Nothing of the picture before may stay beside this name, and
-        // there is nothing to shrink or save until a picture is measured.
-        m_runner.Stop();
-        m_view.SetText("lblProgress", "");
-        ClearColumn(kNew);
-        m_view.SetEnabled("cmdResize", false);
-        m_view.SetEnabled("cmdSaveAs", false);
-        m_view.SetEnabled("mnuFileSaveAs", false);
-        return;
-    }
-    StartResize();
-    m_view.SetEnabled("cmdResize", true);
-    m_view.SetEnabled("cmdSaveAs", true);
-    m_view.SetEnabled("mnuFileSaveAs", true);
+    // Nothing of the picture before may stay beside this name, and there is
+    // nothing to shrink or save until this one is measured. A run of the
+    // picture before ends now, so it never reads this name for its keys.
+    m_runner.Stop();
+    SetProgress("");
+    ClearColumn(kNew);
+    m_view.SetEnabled("cmdResize", false);
+    m_view.SetEnabled("cmdSaveAs", false);
+    m_view.SetEnabled("mnuFileSaveAs", false);
+    ShowOriginalSize([this](bool measured) {
+        if (!measured)
+            return;
+        StartResize();
+        m_view.SetEnabled("cmdResize", true);
+        m_view.SetEnabled("cmdSaveAs", true);
+        m_view.SetEnabled("mnuFileSaveAs", true);
+    });
 }
 
 void MainPresenter::ResizeClicked() {
-    m_view.SetText("lblProgress", "");
+    SetProgress("");
     if (!RemoveStaleWorkFile())
         return;
     StartResize();
@@ -230,7 +242,7 @@ bool MainPresenter::StartResize() {
     ClearColumn(kNew);
     const Status started = m_runner.StartResize();
     if (!started) {
-        m_view.SetText("lblProgress", "");
+        SetProgress("");
         Tell("The picture cannot be shrunk.\n\n" + started.reason());
         return false;
     }
@@ -249,15 +261,15 @@ KeyScriptInputs MainPresenter::ScriptInputs() const {
 }
 
 void MainPresenter::OnRunProgress(int step) {
-    m_view.SetText("lblProgress", "Shrinking: step " + std::to_string(step) + " of " +
-                                      std::to_string(kKeyStepCount + 1));
+    SetProgress("Shrinking: step " + std::to_string(step) + " of " +
+                std::to_string(kKeyStepCount + 1));
 }
 
 void MainPresenter::OnRunFinished(const RunOutcome& outcome) {
     m_lastRun = outcome;
     // The line stays until the next command, so a user who looked away sees
     // how the run ended; a window in the background asks to be looked at.
-    m_view.SetText("lblProgress", "Shrinking ended without a picture.");
+    SetProgress("Shrinking ended without a picture.");
     m_view.AskForAttention();
     if (outcome.kind == RunOutcome::Kind::Failed) {
         std::string text = outcome.problem;
@@ -266,52 +278,91 @@ void MainPresenter::OnRunFinished(const RunOutcome& outcome) {
         Tell(text);
         return;
     }
-    if (const std::optional<ColumnReport> shown = ShowNewSize())
-        m_view.SetText("lblProgress", "Done: " + std::to_string(shown->size.width) + " \u00d7 " +
-                                          std::to_string(shown->size.height) + ", " +
-                                          m_view.FormatCount(shown->bytes) +
-                                          " bytes \u2014 Save As to keep it");
+    ShowNewSize([this](const std::optional<ColumnReport>& shown) {
+        if (shown)
+            SetProgress("Done: " + std::to_string(shown->size.width) + " \u00d7 " +
+                        std::to_string(shown->size.height) + ", " +
+                        m_view.FormatCount(shown->bytes) + " bytes \u2014 Save As to keep it");
+    });
 }
 
 // --- The size report ------------------------------------------------------------
 
-bool MainPresenter::ShowOriginalSize() {
-    // The prediction follows whichever picture the Original column shows.
-    m_pictureMeasured = FillColumn(kOriginal, m_platform.fileDialog().FileName()).has_value();
+void MainPresenter::ShowOriginalSize(std::function<void(bool measured)> then) {
+    // The prediction follows whichever picture the Original column shows,
+    // and Resize works on it: both wait until it is measured.
+    m_pictureMeasured = false;
     SchedulePrediction();
-    return m_pictureMeasured;
+    m_view.SetEnabled("cmdResize", false);
+    FillColumn(kOriginal, m_platform.fileDialog().FileName(),
+               [this, then = std::move(then)](const std::optional<ColumnReport>& report) {
+                   m_pictureMeasured = report.has_value();
+                   SchedulePrediction();
+                   then(m_pictureMeasured);
+               });
 }
 
-std::optional<ColumnReport> MainPresenter::ShowNewSize() {
+void MainPresenter::ShowNewSize(Measured shown) {
     if (!m_platform.files().FileExists(m_state.WorkFile)) {
         std::string text = "The image editor produced no picture.";
         if (!m_lastRun.lastEditorError.empty())
             text += "\n\nThe editor said: " + m_lastRun.lastEditorError;
         ClearColumn(kNew);
         Tell(text);
-        return std::nullopt;
+        return;
     }
-    return FillColumn(kNew, m_state.WorkFile);
+    FillColumn(kNew, m_state.WorkFile, std::move(shown));
 }
 
-std::optional<ColumnReport> MainPresenter::FillColumn(const Column& column,
-                                                      const std::string& path) {
-    const Result<ColumnReport> report = MeasureColumn(path, m_thresholds, m_platform.files());
-    if (!report) {
-        ClearColumn(column);
-        Tell(report.reason());
-        return std::nullopt;
+void MainPresenter::FillColumn(const Column& column, const std::string& path, Measured then) {
+    // Decoding a large picture takes from half a second to seconds, so it
+    // runs off the event thread; the column shows nothing meanwhile and the
+    // status line says why.
+    ClearColumn(column);
+    if (m_progress != kMeasuringText) {
+        m_progressBeforeMeasuring = m_progress;
+        SetProgress(kMeasuringText);
     }
-    m_view.SetText(column.width, report->width.text);
-    m_view.SetCircle(column.widthCircle, report->width.color, report->width.why);
-    m_view.SetText(column.height, report->height.text);
-    m_view.SetCircle(column.heightCircle, report->height.color, report->height.why);
-    m_view.SetText(column.fileSize, report->fileSize.text);
-    m_view.SetCircle(column.fileSizeCircle, report->fileSize.color, report->fileSize.why);
-    return *report;
+    auto size = std::make_shared<std::optional<Result<PictureSize>>>();
+    MeasuringOf(column) = m_platform.background().Run(
+        [size, path] { *size = MeasurePicture(path); },
+        [this, &column, size, path, then = std::move(then)] {
+            StopMeasuring(column);
+            // The file's size and the thresholds as they are now.
+            const Result<ColumnReport> report =
+                **size ? ReportColumn(path, ***size, m_thresholds, m_platform.files())
+                       : Result<ColumnReport>((*size)->status());
+            if (!report) {
+                ClearColumn(column);
+                Tell(report.reason());
+                then(std::nullopt);
+                return;
+            }
+            m_view.SetText(column.width, report->width.text);
+            m_view.SetCircle(column.widthCircle, report->width.color, report->width.why);
+            m_view.SetText(column.height, report->height.text);
+            m_view.SetCircle(column.heightCircle, report->height.color, report->height.why);
+            m_view.SetText(column.fileSize, report->fileSize.text);
+            m_view.SetCircle(column.fileSizeCircle, report->fileSize.color, report->fileSize.why);
+            then(*report);
+        });
 }
 
+std::unique_ptr<BackgroundTask>& MainPresenter::MeasuringOf(const Column& column) {
+    return &column == &kOriginal ? m_measuringOriginal : m_measuringNew;
+}
+
+void MainPresenter::StopMeasuring(const Column& column) {
+    MeasuringOf(column).reset();
+    // The status line says again what it said before, unless it has been
+    // given something newer to say meanwhile.
+    if (!m_measuringOriginal && !m_measuringNew && m_progress == kMeasuringText)
+        SetProgress(m_progressBeforeMeasuring);
+}
+
+// A column emptied waits for no measurement either.
 void MainPresenter::ClearColumn(const Column& column) {
+    StopMeasuring(column);
     m_view.SetText(column.width, "");
     m_view.SetCircle(column.widthCircle, IndicatorColor::Unset, "");
     m_view.SetText(column.height, "");
@@ -323,10 +374,10 @@ void MainPresenter::ClearColumn(const Column& column) {
 // --- Save As ----------------------------------------------------------------------
 
 void MainPresenter::SaveAsClicked() {
-    m_view.SetText("lblProgress", "");
+    SetProgress("");
     FileDialog& dialog = m_platform.fileDialog();
     // Say why there is nothing to save before the user picks a name for it.
-    if (m_runner.IsRunning()) {
+    if (m_runner.IsRunning() || m_measuringNew) {
         Tell("The picture is still being shrunk. Save it once the New Size column is filled.");
         return;
     }
@@ -347,8 +398,11 @@ void MainPresenter::SaveAsClicked() {
             m_savedPicture = chosen;
             m_view.SetEnabled("mnuFileSendMail", true);
             m_view.SetText("lblFileName", chosen);
-            if (ShowOriginalSize())
-                m_view.SetEnabled("cmdSaveAs", false);
+            ShowOriginalSize([this](bool measured) {
+                m_view.SetEnabled("cmdResize", true);
+                if (measured)
+                    m_view.SetEnabled("cmdSaveAs", false);
+            });
         }
     }
     dialog.SetCancelError(false);
@@ -409,16 +463,16 @@ bool MainPresenter::SaveWorkFileTo(const std::string& target) {
         Tell("The picture was not saved.\n\n" + replaced.reason());
         return false;
     }
-    m_view.SetText("lblProgress", trashed ? "The old picture is in the trash: " + *trashed
-                                          : "The old picture was replaced without a copy in the "
-                                            "trash.");
+    SetProgress(trashed ? "The old picture is in the trash: " + *trashed
+                        : "The old picture was replaced without a copy in the "
+                          "trash.");
     return true;
 }
 
 // --- Send by E-mail -----------------------------------------------------------------
 
 void MainPresenter::SendMailClicked() {
-    m_view.SetText("lblProgress", "");
+    SetProgress("");
     const std::string picture = m_savedPicture;
     if (!m_platform.files().FileExists(picture)) {
         Tell("The saved picture \"" + picture +
@@ -430,7 +484,7 @@ void MainPresenter::SendMailClicked() {
              ").\n\nThe shrunk picture is saved as:\n" + picture +
              "\n\nAttach it to a new message in your mail program.");
     });
-    m_view.SetText("lblProgress", "Opening a new message with " + picture + " attached\u2026");
+    SetProgress("Opening a new message with " + picture + " attached\u2026");
 }
 
 }  // namespace pixcinch

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/automation/key_script_runner.h"
+#include "core/platform/background.h"
 #include "core/platform/clock.h"
 #include "core/platform/editor_channel.h"
 #include "core/report/size_report.h"
@@ -45,7 +47,8 @@ public:
 // The start-up window's state and its handlers, each in the order of its
 // steps: Select File, Resize, Save As, Send by E-mail, and the slider that
 // Configure's OK moves; beside the slider, what a run at its percentage
-// would give.
+// would give. Pictures are measured off the event thread; the window stays
+// usable meanwhile, and what depends on a measurement waits for it.
 class MainPresenter {
 public:
     MainPresenter(MainView& view, Platform& platform, Thresholds& thresholds);
@@ -86,16 +89,22 @@ private:
     };
     static const Column kOriginal;
     static const Column kNew;
+    // What follows a column's measuring: its report, or nothing when the
+    // picture could not be measured (which the user has been told).
+    using Measured = std::function<void(const std::optional<ColumnReport>& report)>;
 
     void SetSliderPercent(int percent);
     void PrepareOpenDialog();
     void UseChosenPicture();
     bool RemoveStaleWorkFile();
     bool StartResize();
-    bool ShowOriginalSize();
-    std::optional<ColumnReport> ShowNewSize();
-    std::optional<ColumnReport> FillColumn(const Column& column, const std::string& path);
+    void ShowOriginalSize(std::function<void(bool measured)> then);
+    void ShowNewSize(Measured shown);
+    void FillColumn(const Column& column, const std::string& path, Measured then);
     void ClearColumn(const Column& column);
+    std::unique_ptr<BackgroundTask>& MeasuringOf(const Column& column);
+    void StopMeasuring(const Column& column);
+    void SetProgress(const std::string& text);
     std::optional<std::string> CannotSaveAt(const std::string& target) const;
     bool SaveWorkFileTo(const std::string& target);
     void OnRunProgress(int step);
@@ -117,6 +126,8 @@ private:
     bool NotSaved = false;
     std::string m_savedPicture;  // what Send by E-mail attaches
     RunOutcome m_lastRun;
+    std::string m_progress;  // what the status line says
+    std::string m_progressBeforeMeasuring;
 
     // The predicted result at the slider's percentage: worked out a pause
     // after the slider stops, for the picture the Original column shows.
@@ -126,6 +137,11 @@ private:
     bool m_predictionShown = false;
     int m_predictedPercent = 0;
     std::optional<Result<PredictedRun>> m_predicted;  // empty while being worked out
+
+    // Each column's measuring under way. A newer one replaces it, so the
+    // answer about a picture no longer wanted never arrives.
+    std::unique_ptr<BackgroundTask> m_measuringOriginal;
+    std::unique_ptr<BackgroundTask> m_measuringNew;
 };
 
 }  // namespace pixcinch
