@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How long the main window's thread is held while a picture is measured:
 # the real window on Qt's offscreen platform opens a 20-megapixel progressive
-# photo (and the 16-megapixel progressive fixture) RUNS times; a timer ticking
+# photo, a 72-megapixel one and the 16-megapixel progressive fixture RUNS times; a timer ticking
 # every millisecond on the window's thread finds the longest stretch it could
 # not answer. Columns: the median and worst of those stretches, and the median
 # time until the width showed. With BEFORE=<another build folder> (a build of
@@ -41,7 +41,10 @@ make_tool() {
 
 make_20mp "$work/20mp.jpg"
 jpegtran -copy none -progressive "$work/20mp.jpg" > "$work/20mp-progressive.jpg"
-pictures=("$work/20mp-progressive.jpg" "$PHOTOS/photo-5312x2988-prog-q85.jpg")
+make_phone_tiles "$work/72mp.jpg" 3 2
+jpegtran -copy none -progressive "$work/72mp.jpg" > "$work/72mp-progressive.jpg"
+pictures=("$work/20mp-progressive.jpg" "$work/72mp-progressive.jpg"
+    "$PHOTOS/photo-5312x2988-prog-q85.jpg")
 
 builds=("$build")
 [[ -n ${BEFORE:-} ]] && builds=("$(cd "$BEFORE" && pwd)" "${builds[@]}")
