@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/platform/app_info.h"
+#include "core/platform/environment.h"
 #include "core/platform/status.h"
 
 namespace pixcinch::win32 {
@@ -30,16 +31,16 @@ private:
     void* m_lock;
 };
 
-class Win32Environment {
+class Win32Environment final : public Environment {
 public:
     // The variable's text, or an empty text when it is not set.
-    std::string EnvironmentValue(const std::string& name) const;
+    std::string EnvironmentValue(const std::string& name) const override;
 
     // The version the system itself reports (RtlGetVersion), never the one
     // older programs are told for compatibility: major before the point.
-    float OsVersionNumber() const;
+    float OsVersionNumber() const override;
 
-    char PathSeparator() const { return '\\'; }
+    char PathSeparator() const override { return '\\'; }
 
     // A folder only this running copy of the program uses, inside one only
     // this user can reach, with a stable name, under `tmpValue` when it is not
@@ -48,7 +49,7 @@ public:
     // junction included) or belongs to someone else; when it is ours but open
     // to others, it is closed again first. What copies no longer running left
     // there is removed first. Asked again, gives the same folder.
-    Result<std::string> PrivateWorkDirectory(const std::string& tmpValue);
+    Result<std::string> PrivateWorkDirectory(const std::string& tmpValue) override;
 
 private:
     std::optional<HeldFolder> m_copyFolder;

@@ -6,47 +6,43 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/file_system.h"
 #include "core/platform/status.h"
 
 namespace pixcinch::win32 {
 
-// What a path names.
-enum class PathKind {
-    Nothing,
-    File,          // a file, or a link to one
-    Folder,        // a folder, or a link to one
-    DanglingLink,  // a link to nothing
-    Other,         // a device
-};
+// What a path names; a device is Other.
+using PathKind = pixcinch::PathKind;
 
-class Win32FileSystem {
+class Win32FileSystem final : public FileSystem {
 public:
     // True exactly when a file (not a folder) exists at the path.
-    bool FileExists(const std::string& path) const;
+    bool FileExists(const std::string& path) const override;
 
     // Removes a file without force: a read-only file is refused, as the user
     // would expect from a careful program.
-    Status DeleteFile(const std::string& path);
+    Status DeleteFile(const std::string& path) override;
 
-    PathKind KindOf(const std::string& path) const;
+    PathKind KindOf(const std::string& path) const override;
 
-    Result<std::int64_t> FileSize(const std::string& path) const;
+    Result<std::int64_t> FileSize(const std::string& path) const override;
 
     // Removes the files in `folder` (not below it) whose names match one of
     // the wildcard patterns, hidden ones included. Says what could not be
     // removed.
-    Status RemoveFilesMatching(const std::string& folder, const std::vector<std::string>& patterns);
+    Status RemoveFilesMatching(const std::string& folder,
+                               const std::vector<std::string>& patterns) override;
 
     // Moves a file, also into another folder or onto another drive. Never
     // replaces anything at the new path; a copy across drives is complete on
     // disk before the old file is removed.
-    Status RenameFile(const std::string& oldPath, const std::string& newPath);
+    Status RenameFile(const std::string& oldPath, const std::string& newPath) override;
 
     // Gives `target` the content of `source`, then removes `source`. At every
     // moment `target` holds either its old or its new content, complete: the
     // new content is written and flushed beside it and takes its place in one
     // step, keeping the replaced file's attributes and permissions.
-    Status ReplaceFile(const std::string& source, const std::string& target);
+    Status ReplaceFile(const std::string& source, const std::string& target) override;
 };
 
 }  // namespace pixcinch::win32

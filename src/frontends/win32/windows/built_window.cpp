@@ -1,0 +1,769 @@
+#include "frontends/win32/windows/built_window.h"
+
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <commctrl.h>
+#include <richedit.h>
+// clang-format on
+
+#include <algorithm>
+#include <utility>
+
+#include "frontends/win32/windows/app_icon.h"
+#include "frontends/win32/windows/dpi.h"
+#include "platform/win32/wide_text.h"
+
+namespace pixcinch::win32 {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"PixcinchWindow";
+// Marks the top-level windows whose keyboard navigation Dispatch runs.
+constexpr wchar_t kOurs[] = L"PixcinchBuiltWindow";
+constexpr int kFirstId = 1000;
+
+void RegisterWindowClass(WNDPROC proc) {
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = proc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kClassName;
+    registered = RegisterClassExW(&windowClass) != 0;
+}
+
+// The faces nearest the families the layouts were drawn with.
+const wchar_t* FaceOf(FontFamily family) {
+    switch (family) {
+        case FontFamily::Serif:
+            return L"Times New Roman";
+        case FontFamily::Interface:
+        case FontFamily::Window:
+            break;
+    }
+    return L"Microsoft Sans Serif";
+}
+
+// Line breaks as the system's controls draw them: CR LF, whatever the text used.
+std::wstring WithSystemLineBreaks(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' || text[i] == L'\n') {
+            out += L"\r\n";
+            if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+                ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool Placed(ControlKind kind) {
+    return kind != ControlKind::Menu && kind != ControlKind::MenuItem &&
+           kind != ControlKind::StatusText;
+}
+
+COLORREF ColorRef(Rgb rgb) {
+    return RGB(rgb.red, rgb.green, rgb.blue);
+}
+
+// The rich-text control of the system, loaded once.
+const wchar_t* RichEditClass() {
+    static const bool loaded = LoadLibraryW(L"Msftedit.dll") != nullptr;
+    return loaded ? MSFTEDIT_CLASS : L"EDIT";
+}
+
+}  // namespace
+
+BuiltWindow::BuiltWindow(const WindowDesign& design, HWND owner)
+    : m_design(design), m_owner(owner) {
+    RegisterWindowClass(&BuiltWindow::Proc);
+    const bool sizable = design.border == WindowBorder::Sizable;
+    const DWORD style = sizable ? WS_OVERLAPPEDWINDOW : (WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    const DWORD exStyle =
+        sizable ? WS_EX_CONTROLPARENT : (WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME);
+    const std::wstring title = Widen(design.caption);
+    m_hwnd =
+        CreateWindowExW(exStyle, kClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                        100, 100, owner, nullptr, GetModuleHandleW(nullptr), this);
+    SetPropW(m_hwnd, kOurs, reinterpret_cast<HANDLE>(1));
+    CreateControls();
+    m_dpi = DpiOf(m_hwnd);
+    Layout(m_dpi);
+    SetIcons();
+}
+
+BuiltWindow::~BuiltWindow() {
+    if (m_hwnd != nullptr) {
+        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+        if (m_owner != nullptr)
+            EnableWindow(m_owner, TRUE);
+        DestroyWindow(m_hwnd);
+    }
+    ReleaseFonts();
+    if (m_bigIcon)
+        DestroyIcon(m_bigIcon);
+    if (m_smallIcon)
+        DestroyIcon(m_smallIcon);
+}
+
+// --- Building -----------------------------------------------------------------------
+
+void BuiltWindow::CreateControls() {
+    m_controls.resize(m_design.controls.size());
+    HMENU popup = nullptr;
+    for (std::size_t i = 0; i < m_design.controls.size(); ++i) {
+        Built& built = m_controls[i];
+        built.row = &m_design.controls[i];
+        built.id = kFirstId + int(i);
+        const ControlDesign& row = *built.row;
+        const std::wstring caption = Widen(row.caption);
+        if (row.kind == ControlKind::Menu) {
+            if (m_menu == nullptr)
+                m_menu = CreateMenu();
+            popup = CreatePopupMenu();
+            AppendMenuW(m_menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup),
+                        caption.c_str());
+        } else if (row.kind == ControlKind::MenuItem) {
+            AppendMenuW(popup, MF_STRING | (row.enabled ? MF_ENABLED : MF_GRAYED),
+                        UINT_PTR(built.id), caption.c_str());
+        } else if (row.kind == ControlKind::StatusText) {
+            m_status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                                       m_hwnd, reinterpret_cast<HMENU>(INT_PTR(built.id)),
+                                       GetModuleHandleW(nullptr), nullptr);
+            built.hwnd = m_status;
+        } else {
+            CreateControl(built, int(i));
+        }
+    }
+    if (m_menu != nullptr)
+        SetMenu(m_hwnd, m_menu);
+}
+
+void BuiltWindow::CreateControl(Built& built, int) {
+    const ControlDesign& row = *built.row;
+    DWORD style = WS_CHILD;
+    DWORD exStyle = 0;
+    const wchar_t* windowClass = L"STATIC";
+    std::wstring text = Widen(row.caption);
+    if (!(row.look & Look::Hidden))
+        style |= WS_VISIBLE;
+    if (!row.enabled)
+        style |= WS_DISABLED;
+    switch (row.kind) {
+        case ControlKind::Button:
+            windowClass = L"BUTTON";
+            style |= WS_TABSTOP | ((row.look & Look::Default) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            break;
+        case ControlKind::Label:
+            if (row.look & Look::Selectable) {
+                // Read-only text the user can select and copy, looking like a label.
+                windowClass = L"EDIT";
+                style |=
+                    ES_READONLY | ES_MULTILINE | (row.look & Look::WordWrap ? 0 : ES_AUTOHSCROLL);
+            } else {
+                style |= SS_NOPREFIX | SS_NOTIFY;
+                if (row.look & Look::AlignRight)
+                    style |= SS_RIGHT;
+                else if (row.look & Look::AlignCenter)
+                    style |= SS_CENTER;
+                else if (!(row.look & Look::WordWrap))
+                    style |= SS_LEFTNOWORDWRAP;
+            }
+            break;
+        case ControlKind::TextBox:
+            windowClass = L"EDIT";
+            style |= WS_TABSTOP | ES_AUTOHSCROLL;
+            exStyle |= WS_EX_CLIENTEDGE;
+            break;
+        case ControlKind::Circle:
+        case ControlKind::Line:
+            style |= SS_OWNERDRAW | SS_NOTIFY;
+            text.clear();
+            break;
+        case ControlKind::Slider:
+            windowClass = TRACKBAR_CLASSW;
+            style |= WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM;
+            text.clear();
+            break;
+        case ControlKind::Picture:
+            style |= SS_ICON | SS_CENTERIMAGE;
+            text.clear();
+            break;
+        case ControlKind::RichText:
+            windowClass = RichEditClass();
+            style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
+            exStyle |= WS_EX_CLIENTEDGE;
+            break;
+        case ControlKind::StatusText:
+        case ControlKind::Menu:
+        case ControlKind::MenuItem:
+            return;
+    }
+    built.hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 1, 1, m_hwnd,
+                                 reinterpret_cast<HMENU>(INT_PTR(built.id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (row.kind == ControlKind::Slider) {
+        const SliderDesign& slider = kSlider1;
+        SendMessageW(built.hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(slider.minimum, slider.maximum));
+        SendMessageW(built.hwnd, TBM_SETLINESIZE, 0, slider.step);
+        SendMessageW(built.hwnd, TBM_SETPAGESIZE, 0, slider.page);
+        SendMessageW(built.hwnd, TBM_SETTICFREQ, slider.tick, 0);
+    }
+}
+
+HFONT BuiltWindow::Font(const FontDesign& font) {
+    const FontDesign& used = font.points > 0 ? font : m_design.font;
+    const FontKey key{int(used.family), int(used.points * 100 + 0.5), used.bold};
+    if (const auto found = m_fonts.find(key); found != m_fonts.end())
+        return found->second;
+    LOGFONTW face{};
+    face.lfHeight = -MulDiv(int(used.points * 100 + 0.5), int(m_dpi), 7200);
+    face.lfWeight = used.bold ? FW_BOLD : FW_NORMAL;
+    face.lfCharSet = DEFAULT_CHARSET;
+    face.lfQuality = CLEARTYPE_QUALITY;
+    wcsncpy(face.lfFaceName, FaceOf(used.family), LF_FACESIZE - 1);
+    const HFONT made = CreateFontIndirectW(&face);
+    m_fonts[key] = made;
+    return made;
+}
+
+void BuiltWindow::ReleaseFonts() {
+    for (const auto& [key, font] : m_fonts)
+        DeleteObject(font);
+    m_fonts.clear();
+}
+
+void BuiltWindow::Layout(unsigned dpi) {
+    m_dpi = dpi;
+    // The controls keep the old fonts until they are given the new ones.
+    std::map<FontKey, HFONT> old;
+    old.swap(m_fonts);
+    std::vector<RECT> boxes(m_controls.size());
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        Built& built = m_controls[i];
+        if (built.hwnd == nullptr)
+            continue;
+        SendMessageW(built.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(built.row->font)),
+                     FALSE);
+        const TwipsBox& box = built.row->box;
+        int width = std::max(1, Pixels(box.width, dpi));
+        int height = std::max(1, Pixels(box.height, dpi));
+        if (built.row->kind == ControlKind::Picture && (built.row->look & Look::AutoSize))
+            width = height = MulDiv(32, int(dpi), 96);
+        const int left = Pixels(box.left, dpi);
+        const int top = Pixels(box.top, dpi);
+        boxes[i] = RECT{left, top, left + width, top + height};
+    }
+    for (const auto& [key, font] : old)
+        DeleteObject(font);
+    FitLabels(boxes);
+
+    int right = 0;
+    int bottom = 0;
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        const Built& built = m_controls[i];
+        if (built.hwnd == nullptr || !Placed(built.row->kind))
+            continue;
+        const RECT& box = boxes[i];
+        MoveWindow(built.hwnd, box.left, box.top, box.right - box.left, box.bottom - box.top, TRUE);
+        right = std::max<int>(right, box.right);
+        bottom = std::max<int>(bottom, box.bottom);
+    }
+    if (m_tips != nullptr)
+        SendMessageW(m_tips, WM_SETFONT, reinterpret_cast<WPARAM>(Font({})), FALSE);
+    // The designed outer size assumed the thin borders of its day; the client
+    // area holds every control whole instead, with the design's margin.
+    const int margin = Pixels(m_design.marginTwips, dpi);
+    m_client = SIZE{right + margin, bottom + margin};
+    // A separator spans the window, however wide it had to become.
+    for (std::size_t i = 0; i < m_controls.size(); ++i)
+        if (m_controls[i].row->kind == ControlKind::Line)
+            MoveWindow(m_controls[i].hwnd, boxes[i].left, boxes[i].top,
+                       m_client.cx - 2 * boxes[i].left, boxes[i].bottom - boxes[i].top, TRUE);
+    if (m_status != nullptr) {
+        SendMessageW(m_status, WM_SIZE, 0, 0);
+        RECT status{};
+        GetWindowRect(m_status, &status);
+        m_client.cy += status.bottom - status.top;
+    }
+}
+
+void BuiltWindow::FitLabels(std::vector<RECT>& boxes) {
+    // A caption that needs more room than designed (another font, another
+    // language) grows rather than being cut off: a one-line label widens and
+    // pushes every control designed right of its column along; a wrapping
+    // one grows downwards.
+    const HDC dc = GetDC(m_hwnd);
+    std::map<int, int> lacking;  // by the designed left edge of a column of labels
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        const Built& built = m_controls[i];
+        const ControlDesign& row = *built.row;
+        if (row.kind != ControlKind::Label || (row.look & Look::Selectable) ||
+            built.hwnd == nullptr)
+            continue;
+        const std::wstring text = Widen(Text(row.name));
+        if (text.empty())
+            continue;
+        const HGDIOBJ oldFont = SelectObject(dc, Font(row.font));
+        RECT& box = boxes[i];
+        if (row.look & Look::WordWrap) {
+            RECT needed{0, 0, box.right - box.left, 0};
+            DrawTextW(dc, text.c_str(), int(text.size()), &needed,
+                      DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            box.bottom = std::max<LONG>(box.bottom, box.top + needed.bottom);
+        } else {
+            SIZE needed{};
+            GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &needed);
+            const int more = needed.cx + 2 - (box.right - box.left);
+            if (more > 0) {
+                box.right += more;
+                int& column = lacking[row.box.left];
+                column = std::max(column, more);
+            }
+        }
+        SelectObject(dc, oldFont);
+    }
+    ReleaseDC(m_hwnd, dc);
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        int shift = 0;
+        for (const auto& [left, more] : lacking)
+            if (left < m_controls[i].row->box.left)
+                shift += more;
+        boxes[i].left += shift;
+        boxes[i].right += shift;
+    }
+}
+
+void BuiltWindow::SetIcons() {
+    if (m_bigIcon)
+        DestroyIcon(m_bigIcon);
+    if (m_smallIcon)
+        DestroyIcon(m_smallIcon);
+    m_bigIcon = DrawApplicationIcon(SystemMetric(SM_CXICON, m_dpi));
+    m_smallIcon = DrawApplicationIcon(SystemMetric(SM_CXSMICON, m_dpi));
+    SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
+    SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+    for (Built& built : m_controls)
+        if (built.row->kind == ControlKind::Picture)
+            SendMessageW(built.hwnd, STM_SETICON, reinterpret_cast<WPARAM>(m_bigIcon), 0);
+}
+
+// --- Showing and closing ------------------------------------------------------------
+
+void BuiltWindow::Show(int how) {
+    // Laid out again now that the presenter has filled in its texts.
+    Layout(m_dpi);
+    const DWORD style = DWORD(GetWindowLongPtrW(m_hwnd, GWL_STYLE));
+    const DWORD exStyle = DWORD(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE));
+    const RECT outer =
+        OuterRect(RECT{0, 0, m_client.cx, m_client.cy}, style, m_menu != nullptr, exStyle, m_dpi);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    // Centred over the owner, or on the monitor the window is on.
+    RECT area{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(m_owner ? m_owner : m_hwnd, MONITOR_DEFAULTTOPRIMARY),
+                    &monitor);
+    if (m_owner != nullptr)
+        GetWindowRect(m_owner, &area);
+    else
+        area = monitor.rcWork;
+    int left = area.left + (area.right - area.left - width) / 2;
+    int top = area.top + (area.bottom - area.top - height) / 2;
+    left = std::clamp<int>(left, monitor.rcWork.left,
+                           std::max(monitor.rcWork.left, monitor.rcWork.right - width));
+    top = std::clamp<int>(top, monitor.rcWork.top,
+                          std::max(monitor.rcWork.top, monitor.rcWork.bottom - height));
+    SetWindowPos(m_hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_ready = true;
+    ShowWindow(m_hwnd, how);
+    UpdateWindow(m_hwnd);
+}
+
+void BuiltWindow::RunModal() {
+    if (m_owner != nullptr)
+        EnableWindow(m_owner, FALSE);
+    m_modal = true;
+    Show(SW_SHOWNORMAL);
+    MSG message;
+    while (m_hwnd != nullptr) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            // The program is ending: the outer loop must hear of it too.
+            PostQuitMessage(got == 0 ? int(message.wParam) : 1);
+            break;
+        }
+        Dispatch(message);
+    }
+    m_modal = false;
+    Close();
+}
+
+void BuiltWindow::Close() {
+    if (m_hwnd == nullptr)
+        return;
+    // The owner is enabled before this window goes, so it, and not some
+    // other program, becomes the active window.
+    if (m_owner != nullptr) {
+        EnableWindow(m_owner, TRUE);
+        if (GetActiveWindow() == m_hwnd)
+            SetActiveWindow(m_owner);
+    }
+    const HWND window = m_hwnd;
+    DestroyWindow(window);
+}
+
+void BuiltWindow::ClosedBySystem() {
+    m_hwnd = nullptr;
+    Destroyed();
+}
+
+void BuiltWindow::Dispatch(MSG& message) {
+    const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root != nullptr && GetPropW(root, kOurs) != nullptr && IsDialogMessageW(root, &message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+// --- What the presenters ask ----------------------------------------------------------
+
+const BuiltWindow::Built* BuiltWindow::Find(std::string_view name) const {
+    for (const Built& built : m_controls)
+        if (built.row->name == name)
+            return &built;
+    return nullptr;
+}
+
+BuiltWindow::Built* BuiltWindow::Find(std::string_view name) {
+    return const_cast<Built*>(std::as_const(*this).Find(name));
+}
+
+const BuiltWindow::Built* BuiltWindow::FindById(int id) const {
+    const int index = id - kFirstId;
+    if (index < 0 || index >= int(m_controls.size()))
+        return nullptr;
+    return &m_controls[std::size_t(index)];
+}
+
+HWND BuiltWindow::control(std::string_view name) const {
+    if (name == m_design.name)
+        return m_hwnd;
+    const Built* built = Find(name);
+    return built ? built->hwnd : nullptr;
+}
+
+void BuiltWindow::SetText(std::string_view name, const std::string& text) {
+    const std::wstring wide = Widen(text);
+    if (name == m_design.name) {
+        SetWindowTextW(m_hwnd, wide.c_str());
+        return;
+    }
+    const Built* built = Find(name);
+    if (built == nullptr)
+        return;
+    switch (built->row->kind) {
+        case ControlKind::StatusText:
+            SendMessageW(built->hwnd, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+            return;
+        case ControlKind::MenuItem: {
+            MENUITEMINFOW item{};
+            item.cbSize = sizeof item;
+            item.fMask = MIIM_STRING;
+            item.dwTypeData = const_cast<wchar_t*>(wide.c_str());
+            SetMenuItemInfoW(m_menu, UINT(built->id), FALSE, &item);
+            DrawMenuBar(m_hwnd);
+            return;
+        }
+        default:
+            break;
+    }
+    m_quiet = true;
+    SetWindowTextW(built->hwnd, WithSystemLineBreaks(wide).c_str());
+    m_quiet = false;
+}
+
+std::string BuiltWindow::Text(std::string_view name) const {
+    const HWND window = control(name);
+    if (window == nullptr)
+        return std::string();
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return Narrow(text);
+}
+
+void BuiltWindow::SetEnabled(std::string_view name, bool enabled) {
+    const Built* built = Find(name);
+    if (built == nullptr)
+        return;
+    if (built->row->kind == ControlKind::MenuItem) {
+        EnableMenuItem(m_menu, UINT(built->id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        DrawMenuBar(m_hwnd);
+        return;
+    }
+    // A disabled control cannot keep the keyboard: it moves on first.
+    if (!enabled && GetFocus() == built->hwnd)
+        SendMessageW(m_hwnd, WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(built->hwnd, enabled);
+}
+
+void BuiltWindow::FocusAndSelect(std::string_view name) {
+    const HWND box = control(name);
+    if (box == nullptr)
+        return;
+    SetFocus(box);
+    SendMessageW(box, EM_SETSEL, 0, -1);
+}
+
+void BuiltWindow::SetVisible(std::string_view name, bool visible) {
+    if (const HWND window = control(name))
+        ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void BuiltWindow::AddToolTip(Built& built) {
+    if (m_tips == nullptr) {
+        m_tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(m_tips, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, int(m_dpi), 96));
+    }
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = m_hwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(built.hwnd);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(m_tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    built.tipAdded = true;
+}
+
+void BuiltWindow::SetToolTip(std::string_view name, const std::string& text) {
+    Built* built = Find(name);
+    if (built == nullptr || built->hwnd == nullptr)
+        return;
+    if (!built->tipAdded)
+        AddToolTip(*built);
+    const std::wstring wide = Widen(text);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_hwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(built->hwnd);
+    tool.lpszText = const_cast<wchar_t*>(wide.c_str());
+    SendMessageW(m_tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void BuiltWindow::SetCircle(std::string_view name, IndicatorColor color, const std::string& why) {
+    Built* built = Find(name);
+    if (built == nullptr)
+        return;
+    built->color = color;
+    InvalidateRect(built->hwnd, nullptr, TRUE);
+    // The colour in words too, for people who cannot tell the colours apart.
+    std::string tip = std::string(built->row->caption) + ": " + ColorName(color);
+    if (!why.empty())
+        tip += ", " + why;
+    SetToolTip(name, tip);
+}
+
+int BuiltWindow::SliderValue(std::string_view name) const {
+    const HWND slider = control(name);
+    return slider ? int(SendMessageW(slider, TBM_GETPOS, 0, 0)) : 0;
+}
+
+void BuiltWindow::SetSliderValue(std::string_view name, int value) {
+    if (const HWND slider = control(name)) {
+        SendMessageW(slider, TBM_SETPOS, TRUE, value);
+        m_lastSlider = int(SendMessageW(slider, TBM_GETPOS, 0, 0));
+    }
+}
+
+// --- Messages ---------------------------------------------------------------------------
+
+LRESULT CALLBACK BuiltWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* self = static_cast<BuiltWindow*>(create->lpCreateParams);
+        self->m_hwnd = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<BuiltWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        RemovePropW(window, kOurs);
+        self->ClosedBySystem();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->Message(message, wParam, lParam);
+}
+
+LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_ready) {
+        LRESULT result = 0;
+        if (Handle(message, wParam, lParam, result))
+            return result;
+    }
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_HSCROLL:
+            if (lParam != 0) {
+                const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+                if (const Built* built = FindById(id)) {
+                    const int value = int(SendMessageW(built->hwnd, TBM_GETPOS, 0, 0));
+                    if (value != m_lastSlider) {
+                        m_lastSlider = value;
+                        if (m_ready)
+                            SliderMoved(built->row->name, value);
+                    }
+                }
+            }
+            return 0;
+        case WM_DRAWITEM:
+            if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
+                return TRUE;
+            break;
+        case WM_CTLCOLORSTATIC:
+            return reinterpret_cast<LRESULT>(
+                OnStaticColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+        case WM_SIZE:
+            if (m_status != nullptr)
+                SendMessageW(m_status, WM_SIZE, 0, 0);
+            break;
+        case WM_DPICHANGED: {
+            Layout(HIWORD(wParam));
+            SetIcons();
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_GETMINMAXINFO: {
+            // A resizable window never gets smaller than its controls need.
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            if (m_client.cx > 0) {
+                const RECT outer =
+                    OuterRect(RECT{0, 0, m_client.cx, m_client.cy},
+                              DWORD(GetWindowLongPtrW(m_hwnd, GWL_STYLE)), m_menu != nullptr,
+                              DWORD(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)), m_dpi);
+                limits->ptMinTrackSize.x = outer.right - outer.left;
+                limits->ptMinTrackSize.y = outer.bottom - outer.top;
+            }
+            return 0;
+        }
+        case WM_ACTIVATE:
+            // The keyboard returns to where it was when the window is active again.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(m_hwnd, focus))
+                    m_lastFocus = focus;
+            } else {
+                HWND target = m_lastFocus;
+                if (target == nullptr || !IsWindow(target) || !IsWindowEnabled(target))
+                    target = GetNextDlgTabItem(m_hwnd, nullptr, FALSE);
+                if (target != nullptr)
+                    SetFocus(target);
+            }
+            return 0;
+        case WM_CLOSE:
+            if (m_ready)
+                CloseAsked();
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+void BuiltWindow::OnCommand(int id, int code) {
+    if (!m_ready)
+        return;
+    if (id == IDOK || id == IDCANCEL) {
+        // Enter and Escape, as the keyboard navigation reports them.
+        const unsigned wanted = id == IDOK ? Look::Default : Look::Cancel;
+        for (const Built& built : m_controls)
+            if (built.row->kind == ControlKind::Button && (built.row->look & wanted)) {
+                if (IsWindowEnabled(built.hwnd))
+                    Command(built.row->name);
+                return;
+            }
+        if (id == IDCANCEL && EscapeCloses())
+            CloseAsked();
+        return;
+    }
+    const Built* built = FindById(id);
+    if (built == nullptr)
+        return;
+    switch (built->row->kind) {
+        case ControlKind::Button:
+            if (code == BN_CLICKED)
+                Command(built->row->name);
+            break;
+        case ControlKind::MenuItem:
+            Command(built->row->name);
+            break;
+        case ControlKind::TextBox:
+            if (code == EN_CHANGE && !m_quiet)
+                Edited(built->row->name);
+            break;
+        default:
+            break;
+    }
+}
+
+bool BuiltWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    const Built* built = FindById(int(item.CtlID));
+    if (built == nullptr)
+        return false;
+    const HDC dc = item.hDC;
+    const RECT& area = item.rcItem;
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    if (built->row->kind == ControlKind::Line) {
+        const HBRUSH line =
+            CreateSolidBrush(ColorRef(built->row->color.value_or(Rgb{224, 224, 224})));
+        FillRect(dc, &area, line);
+        DeleteObject(line);
+        return true;
+    }
+    if (built->row->kind != ControlKind::Circle)
+        return false;
+    // Unset is whatever the system gives menus as background.
+    const std::optional<Rgb> fill = FillColor(built->color);
+    const HBRUSH brush = fill ? CreateSolidBrush(ColorRef(*fill)) : GetSysColorBrush(COLOR_MENU);
+    const HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+    const HGDIOBJ oldBrush = SelectObject(dc, brush);
+    const HGDIOBJ oldPen = SelectObject(dc, pen);
+    Ellipse(dc, area.left, area.top, area.right, area.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    if (fill)
+        DeleteObject(brush);
+    return true;
+}
+
+HBRUSH BuiltWindow::OnStaticColor(HDC dc, HWND control) {
+    const Built* built = FindById(GetDlgCtrlID(control));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    if (built != nullptr && built->row->color && built->row->kind == ControlKind::Label &&
+        IsWindowEnabled(control))
+        SetTextColor(dc, ColorRef(*built->row->color));
+    else
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+}  // namespace pixcinch::win32

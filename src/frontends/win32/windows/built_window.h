@@ -1,0 +1,125 @@
+#pragma once
+
+// A window built from its table: every row becomes a native control at its
+// twips box, at the window's dots per inch, and is found again by its design
+// name. It does for every Windows view what the presenters ask (texts,
+// switches, focus, circles, the slider) and turns the controls' messages into
+// the design names of what was clicked, typed or moved.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "core/rules/indicator.h"
+#include "core/windows/controls.h"
+#include "platform/win32/windows_api.h"
+
+namespace pixcinch::win32 {
+
+class BuiltWindow {
+public:
+    // Creates the window, hidden, owned by `owner` (none for the main window).
+    BuiltWindow(const WindowDesign& design, HWND owner);
+    virtual ~BuiltWindow();
+    BuiltWindow(const BuiltWindow&) = delete;
+    BuiltWindow& operator=(const BuiltWindow&) = delete;
+
+    HWND hwnd() const { return m_hwnd; }
+    // The control of a row; the window itself for the window's own name.
+    HWND control(std::string_view name) const;
+
+    // The window's own name sets its title; a status line's name its text.
+    void SetText(std::string_view name, const std::string& text);
+    std::string Text(std::string_view name) const;
+    void SetEnabled(std::string_view name, bool enabled);
+    void FocusAndSelect(std::string_view name);
+    void SetVisible(std::string_view name, bool visible);
+    void SetToolTip(std::string_view name, const std::string& text);
+    // A circle's fill; `why` goes with its colour name into its tool tip.
+    void SetCircle(std::string_view name, IndicatorColor color, const std::string& why);
+    int SliderValue(std::string_view name) const;
+    // Sets the slider without a SliderMoved call.
+    void SetSliderValue(std::string_view name, int value);
+
+    // Shows the window, centred over its owner or on its monitor.
+    void Show(int how = SW_SHOWNORMAL);
+    // Shows the window over its owner, which takes no input meanwhile, and
+    // returns once the window is closed.
+    void RunModal();
+    // Unloads the window.
+    void Close();
+    bool IsOpen() const { return m_hwnd != nullptr; }
+
+    // Passes one message of the thread's loop on, letting the window of our
+    // own it is for have its keyboard navigation (Tab, Enter, Escape, Alt and
+    // a mnemonic) first.
+    static void Dispatch(MSG& message);
+
+protected:
+    // A button was pressed or a menu item chosen.
+    virtual void Command(std::string_view) {}
+    // The user changed a text box's text.
+    virtual void Edited(std::string_view) {}
+    virtual void SliderMoved(std::string_view, int) {}
+    // The close box, or Escape where no button is the cancel button.
+    virtual void CloseAsked() { Close(); }
+    // Whether Escape without a cancel button closes the window.
+    virtual bool EscapeCloses() const { return true; }
+    // The window is gone (the main window ends the program here).
+    virtual void Destroyed() {}
+    // Messages the derived window handles itself; true when handled.
+    virtual bool Handle(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+    const WindowDesign& design() const { return m_design; }
+    unsigned dpi() const { return m_dpi; }
+
+private:
+    struct Built {
+        const ControlDesign* row = nullptr;
+        HWND hwnd = nullptr;
+        int id = 0;
+        IndicatorColor color = IndicatorColor::Unset;
+        bool tipAdded = false;
+    };
+    using FontKey = std::tuple<int, int, bool>;
+
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void CreateControl(Built& built, int index);
+    void Layout(unsigned dpi);
+    void FitLabels(std::vector<RECT>& boxes);
+    HFONT Font(const FontDesign& font);
+    void ReleaseFonts();
+    void SetIcons();
+    const Built* Find(std::string_view name) const;
+    Built* Find(std::string_view name);
+    const Built* FindById(int id) const;
+    void OnCommand(int id, int code);
+    bool OnDrawItem(const DRAWITEMSTRUCT& item);
+    HBRUSH OnStaticColor(HDC dc, HWND control);
+    void AddToolTip(Built& built);
+    void ClosedBySystem();
+
+    const WindowDesign& m_design;
+    HWND m_owner;
+    HWND m_hwnd = nullptr;
+    HMENU m_menu = nullptr;
+    HWND m_status = nullptr;
+    HWND m_tips = nullptr;
+    HWND m_lastFocus = nullptr;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+    std::vector<Built> m_controls;
+    std::map<FontKey, HFONT> m_fonts;
+    unsigned m_dpi = 96;
+    SIZE m_client{};
+    bool m_ready = false;  // derived parts exist: events may be forwarded
+    bool m_quiet = false;  // a text being set by the program, not typed
+    bool m_modal = false;
+    int m_lastSlider = -1;
+};
+
+}  // namespace pixcinch::win32

@@ -1,0 +1,93 @@
+#pragma once
+
+// The three windows the main window's menus open, each modal over it.
+
+#include <functional>
+
+#include "core/windows/dialogs/about_presenter.h"
+#include "core/windows/dialogs/configure_presenter.h"
+#include "core/windows/dialogs/instructions_presenter.h"
+#include "frontends/win32/windows/built_window.h"
+
+namespace pixcinch {
+class AppInfo;
+class Clipboard;
+class MessageBoxes;
+class ProgramLauncher;
+class SettingsStore;
+class SystemInfoTool;
+}  // namespace pixcinch
+
+namespace pixcinch::win32 {
+
+// A view over a built window: what a presenter asks, done on its controls.
+template <typename View = WindowView>
+class BuiltView : public View {
+public:
+    explicit BuiltView(BuiltWindow& window) : m_window(window) {}
+    void SetText(std::string_view control, const std::string& text) override {
+        m_window.SetText(control, text);
+    }
+    std::string Text(std::string_view control) const override { return m_window.Text(control); }
+    void SetEnabled(std::string_view control, bool enabled) override {
+        m_window.SetEnabled(control, enabled);
+    }
+    void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
+    void Close(WindowView::Closing) override { m_window.Close(); }
+
+protected:
+    BuiltWindow& m_window;
+};
+
+class ConfigureWindow final : public BuiltWindow {
+public:
+    ConfigureWindow(HWND owner, Thresholds& thresholds, SettingsStore& store,
+                    MessageBoxes& messages, std::function<void()> applyPercent);
+
+protected:
+    void Command(std::string_view name) override;
+    void Edited(std::string_view name) override { m_presenter.TextEdited(name); }
+    // Closing by the border, or Escape, is Cancel: nothing is applied or stored.
+    void CloseAsked() override { m_presenter.CancelClicked(); }
+
+private:
+    BuiltView<> m_view;
+    ConfigurePresenter m_presenter;
+};
+
+class InstructionsWindow final : public BuiltWindow {
+public:
+    InstructionsWindow(HWND owner, const AppInfo& app, MessageBoxes& messages,
+                       Clipboard& clipboard);
+
+protected:
+    void Command(std::string_view name) override;
+    void CloseAsked() override { m_presenter.ExitClicked(); }
+
+private:
+    class View final : public BuiltView<InstructionsView> {
+    public:
+        using BuiltView::BuiltView;
+        // The system's rich-edit control reads the file itself (EM_STREAMIN).
+        Status LoadRichText(const std::string& path) override;
+    };
+
+    View m_view;
+    InstructionsPresenter m_presenter;
+};
+
+class AboutWindow final : public BuiltWindow {
+public:
+    AboutWindow(HWND owner, ProgramLauncher& launcher, SystemInfoTool& systemInfo,
+                MessageBoxes& messages);
+
+protected:
+    void Command(std::string_view name) override;
+    void CloseAsked() override { m_presenter.OkClicked(); }
+
+private:
+    BuiltView<> m_view;
+    AboutPresenter m_presenter;
+};
+
+}  // namespace pixcinch::win32

@@ -1,0 +1,140 @@
+#include "frontends/win32/windows/main_window.h"
+
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <shellapi.h>
+// clang-format on
+
+#include "core/platform/platform.h"
+#include "core/rules/thresholds.h"
+#include "frontends/win32/windows/dialogs.h"
+#include "platform/win32/wide_text.h"
+
+namespace pixcinch::win32 {
+
+std::string GroupedCount(std::int64_t count) {
+    const std::wstring digits = std::to_wstring(count);
+    wchar_t separator[8] = L",";
+    GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8);
+    NUMBERFMTW format{};
+    format.NumDigits = 0;
+    format.Grouping = 3;
+    format.lpDecimalSep = const_cast<wchar_t*>(L".");
+    format.lpThousandSep = separator;
+    format.NegativeOrder = 1;
+    wchar_t grouped[64];
+    if (GetNumberFormatEx(LOCALE_NAME_USER_DEFAULT, 0, digits.c_str(), &format, grouped, 64) == 0)
+        return Narrow(digits);
+    return Narrow(grouped);
+}
+
+void MainWindow::View::SetSliderValue(int value) {
+    // Set by the program, the slider reports its new value as a move would.
+    const int before = m_window.SliderValue("Slider1");
+    m_window.SetSliderValue("Slider1", value);
+    const int after = m_window.SliderValue("Slider1");
+    if (after != before)
+        m_window.m_presenter.SliderChanged(after);
+}
+
+void MainWindow::View::AskForAttention() {
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = m_window.hwnd();
+    flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+    FlashWindowEx(&flash);
+}
+
+std::string MainWindow::View::FormatCount(std::int64_t count) const {
+    return GroupedCount(count);
+}
+
+MainWindow::MainWindow(Platform& platform, Thresholds& thresholds)
+    : BuiltWindow(MainWindowDesign(), nullptr),
+      m_platform(platform),
+      m_thresholds(thresholds),
+      m_view(*this),
+      m_presenter(m_view, platform, thresholds) {
+    DragAcceptFiles(hwnd(), TRUE);
+    m_presenter.Load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::OpenPicture(const std::string& path) {
+    m_presenter.OpenPicture(path);
+}
+
+void MainWindow::Destroyed() {
+    PostQuitMessage(0);
+}
+
+void MainWindow::Command(std::string_view name) {
+    if (name == "cmdSelectFile")
+        m_presenter.SelectFileClicked();
+    else if (name == "cmdResize")
+        m_presenter.ResizeClicked();
+    else if (name == "cmdSaveAs" || name == "mnuFileSaveAs")
+        m_presenter.SaveAsClicked();
+    else if (name == "mnuFileSendMail")
+        m_presenter.SendMailClicked();
+    else if (name == "mnuFileExit")
+        m_presenter.ExitClicked();
+    else if (name == "mnuConfigureSizes")
+        ConfigureSizesClicked();
+    else if (name == "mnuHelpInstructions")
+        HelpInstructionsClicked();
+    else if (name == "mnuHelpAbout")
+        HelpAboutClicked();
+}
+
+void MainWindow::SliderMoved(std::string_view, int value) {
+    m_presenter.SliderChanged(value);
+}
+
+bool MainWindow::Handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (message != WM_DROPFILES)
+        return false;
+    Dropped(wParam);
+    result = 0;
+    return true;
+}
+
+void MainWindow::Dropped(WPARAM dropped) {
+    const auto drop = reinterpret_cast<HDROP>(dropped);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::wstring first;
+    if (count > 0) {
+        first.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
+        first.resize(DragQueryFileW(drop, 0, first.data(), UINT(first.size())));
+    }
+    DragFinish(drop);
+    if (count != 1) {
+        m_platform.messages().ShowMessage("Drop one picture at a time.", MessageCode::OkOnly);
+        return;
+    }
+    OpenPicture(Narrow(first));
+}
+
+// --- Other windows ------------------------------------------------------------------
+
+void MainWindow::ConfigureSizesClicked() {
+    ConfigureWindow frmConfigure(hwnd(), m_thresholds, m_platform.settings(), m_platform.messages(),
+                                 [this] { m_presenter.PercentApplied(); });
+    frmConfigure.RunModal();
+    m_presenter.ConfigureClosed();
+}
+
+void MainWindow::HelpInstructionsClicked() {
+    InstructionsWindow frmInstructions(hwnd(), m_platform.appInfo(), m_platform.messages(),
+                                       m_platform.clipboard());
+    frmInstructions.RunModal();
+}
+
+void MainWindow::HelpAboutClicked() {
+    AboutWindow frmAbout(hwnd(), m_platform.launcher(), m_platform.systemInfo(),
+                         m_platform.messages());
+    frmAbout.RunModal();
+}
+
+}  // namespace pixcinch::win32

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <string>
+
+#include "core/windows/main/main_presenter.h"
+#include "frontends/win32/windows/built_window.h"
+
+namespace pixcinch {
+struct Platform;
+struct Thresholds;
+}  // namespace pixcinch
+
+namespace pixcinch::win32 {
+
+// The start-up window and the program's home: the controls of its table,
+// each event handed to the presenter. Closing it ends the message loop.
+class MainWindow final : public BuiltWindow {
+public:
+    MainWindow(Platform& platform, Thresholds& thresholds);
+    ~MainWindow() override;
+
+    // Works on the picture at `path` exactly as if it had been chosen with
+    // Select File: from the command line, or dropped onto the window.
+    void OpenPicture(const std::string& path);
+
+protected:
+    void Command(std::string_view name) override;
+    void SliderMoved(std::string_view name, int value) override;
+    void CloseAsked() override { m_presenter.ExitClicked(); }
+    bool EscapeCloses() const override { return false; }
+    void Destroyed() override;
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    class View final : public MainView {
+    public:
+        explicit View(MainWindow& window) : m_window(window) {}
+        void SetText(std::string_view control, const std::string& text) override {
+            m_window.SetText(control, text);
+        }
+        std::string Text(std::string_view control) const override { return m_window.Text(control); }
+        void SetEnabled(std::string_view control, bool enabled) override {
+            m_window.SetEnabled(control, enabled);
+        }
+        void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
+        void Close(Closing) override { m_window.Close(); }
+        void SetCircle(std::string_view circle, IndicatorColor color,
+                       const std::string& why) override {
+            m_window.SetCircle(circle, color, why);
+        }
+        int SliderValue() const override { return m_window.SliderValue("Slider1"); }
+        void SetSliderValue(int value) override;
+        void SetVisible(std::string_view control, bool visible) override {
+            m_window.SetVisible(control, visible);
+        }
+        void SetToolTip(std::string_view control, const std::string& text) override {
+            m_window.SetToolTip(control, text);
+        }
+        void AskForAttention() override;
+        std::string FormatCount(std::int64_t count) const override;
+
+    private:
+        MainWindow& m_window;
+    };
+
+    void ConfigureSizesClicked();
+    void HelpInstructionsClicked();
+    void HelpAboutClicked();
+    void Dropped(WPARAM drop);
+
+    Platform& m_platform;
+    Thresholds& m_thresholds;
+    View m_view;
+    MainPresenter m_presenter;
+};
+
+// Thousands grouped as the user's settings group them ("1,234,567").
+std::string GroupedCount(std::int64_t count);
+
+}  // namespace pixcinch::win32
