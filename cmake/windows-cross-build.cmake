@@ -33,3 +33,18 @@ if(PIXCINCH_BUILD_TESTS)
                 --output-on-failure --no-tests=error -j2)
     set_tests_properties(windows_under_wine PROPERTIES RUN_SERIAL TRUE TIMEOUT 1200)
 endif()
+
+# The Windows program end to end under Wine, in Xvfb with a window manager.
+find_program(XVFB Xvfb)
+find_program(XDOTOOL xdotool)
+if(PIXCINCH_BUILD_TESTS AND XVFB AND XDOTOOL)
+    add_test(NAME e2e_windows
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/e2e_windows.sh
+                ${CMAKE_BINARY_DIR}/windows/pixcinch-${PROJECT_VERSION}-windows-x64.zip
+                ${PROJECT_SOURCE_DIR})
+    # Alone for the same reason as the tests above; Wine's first window in a
+    # fresh prefix takes its time.
+    set_tests_properties(e2e_windows PROPERTIES
+        ENVIRONMENT "PIXCINCH_PHOTOS=${PROJECT_SOURCE_DIR}/tests/data/photos"
+        RUN_SERIAL TRUE TIMEOUT 600)
+endif()

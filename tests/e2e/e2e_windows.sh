@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The Windows program as its zip ships it, unpacked and run under Wine in its
+# own Wine prefix, driven by real keys: Select File picks a photo through the
+# common open dialog, the run leaves a work file of the right size, Save As
+# keeps it under a new name, Help > Instructions finds the manual, and
+# File > Exit ends the program. Set E2E_SHOTS to a folder to keep
+# screenshots.
+#   e2e_windows.sh <pixcinch-VERSION-windows-x64.zip> <repository>
+
+here=$(cd "$(dirname "$0")" && pwd)
+zip=${1:?usage: $0 <pixcinch-VERSION-windows-x64.zip> <repository>}
+repository=${2:?usage: $0 <pixcinch-VERSION-windows-x64.zip> <repository>}
+source "$here/xsession.sh" "$zip"
+
+mkdir -p "$E2E_TMP/unpacked"
+(cd "$E2E_TMP/unpacked" && cmake -E tar xf "$zip") || fail "$zip cannot be unpacked"
+E2E_BIN=$(compgen -G "$E2E_TMP/unpacked/pixcinch-*-windows-x64" | head -n1)
+[ -f "$E2E_BIN/pixcinch.exe" ] || fail "the zip holds no pixcinch.exe"
+
+photos=${PIXCINCH_PHOTOS:?PIXCINCH_PHOTOS must name the folder of the test photographs}
+pictures="$E2E_TMP/pictures"
+mkdir -p "$pictures/out"
+cp "$photos/canon-1920x1280-q98.jpg" "$pictures/first.jpg"
+
+# How a path reads inside Wine, whose drive Z: is the root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# wait_glob PATTERN SECONDS: the first path matching the pattern.
+wait_glob() {
+    local found
+    for _ in $(seq $(($2 * 10))); do
+        found=$(compgen -G "$1" | head -n1 || true)
+        if [ -n "$found" ]; then echo "$found"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Whether an editor of this run's Wine prefix is still running.
+editor_running() {
+    local pid
+    for pid in $(pgrep -f 'pixcinch-editor\.exe' || true); do
+        grep -qz "^WINEPREFIX=$E2E_TMP/" "/proc/$pid/environ" 2>/dev/null && return 0
+    done
+    return 1
+}
+
+# The program in a Wine prefix of its own under this run's folder, removed
+# when the program ends.
+TMPDIR="$E2E_TMP" "$repository/scripts/wine-run.sh" "$E2E_BIN/pixcinch.exe" &
+program=$!
+E2E_PIDS+=($program)
+
+# A fresh prefix takes a while to set up before the first window shows.
+started=$SECONDS
+main=$(wait_window Pixcinch 180) || fail "the main window did not appear"
+echo "the main window appeared after $((SECONDS - started)) s"
+shot 01-started
+
+keys "$main" alt+s
+wait_window Open 30 >/dev/null || fail "the open dialog did not appear"
+sleep 0.5
+type_text "$(windows_path "$pictures/first.jpg")"
+xdotool key Return
+wait_gone Open 10 || fail "the open dialog did not close"
+
+# The run: sixteen steps a second apart, then the New Size column.
+work=$(wait_glob "$E2E_TMP/pixcinch-wine.*/drive_c/users/*/Temp/pixcinch-*/copy-*/smaller.jpg" 60) ||
+    fail "the run left no work file"
+# The New Size column fills two seconds after the editor quits.
+for _ in $(seq 300); do editor_running || break; sleep 0.1; done
+! editor_running || fail "the editor did not quit"
+sleep 4
+[ "$(pixel_size "$work")" = 960x640 ] || fail "the work file is $(pixel_size "$work"), not 960x640"
+shot 02-shrunk
+
+keys "$main" alt+a
+wait_window "Save As" 30 >/dev/null || fail "the save dialog did not appear"
+sleep 0.5
+type_text "$(windows_path "$pictures/out/small.jpg")"
+xdotool key Return
+wait_gone "Save As" 10 || fail "the save dialog did not close"
+wait_file "$pictures/out/small.jpg" 10 || fail "nothing was saved"
+[ "$(pixel_size "$pictures/out/small.jpg")" = 960x640 ] || fail "the saved picture is not 960x640"
+[ ! -e "$work" ] || fail "the work file stayed after saving"
+cmp -s "$photos/canon-1920x1280-q98.jpg" "$pictures/first.jpg" || fail "the original picture changed"
+shot 03-saved
+
+# The manual beside the program is found: no message about it comes first.
+keys "$main" alt+h
+sleep 0.5
+xdotool key Return
+wait_window Instructions 15 >/dev/null || fail "the Instructions window did not appear"
+shot 04-instructions
+xdotool key Escape
+wait_gone Instructions 10 || fail "Escape did not close the Instructions window"
+
+# File > Exit, the menu's last item.
+keys "$main" alt+f
+sleep 0.5
+xdotool key Up Return
+for _ in $(seq 200); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+! kill -0 "$program" 2>/dev/null || fail "the program did not end after File > Exit"
+wait "$program" || fail "the program ended with status $?"
+echo "1 passed, 0 failed"

@@ -1,0 +1,245 @@
+// The Windows front-end against the real Windows API (under Wine in the
+// build): the pieces it converts with, the window thread's queue and timers,
+// and windows built from the tables with their events reaching the presenters.
+
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <commctrl.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "core/platform/platform.h"
+#include "core/rules/thresholds.h"
+#include "fakes/journal.h"
+#include "frontends/win32/platform/event_queue.h"
+#include "frontends/win32/platform/win32_services.h"
+#include "frontends/win32/windows/dialogs.h"
+#include "frontends/win32/windows/main_window.h"
+#include "native/temp_folder.h"
+#include "platform/win32/win32_file_system.h"
+
+namespace pixcinch::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using pixcinch::testing::TempFolder;
+
+// Runs the thread's messages for a while, as the program's loop would.
+void Pump(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    MSG message;
+    while (std::chrono::steady_clock::now() < end) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            BuiltWindow::Dispatch(message);
+        Sleep(5);
+    }
+}
+
+TEST(DialogFilterTest, PairsBecomeNulSeparatedWithAClosingNul) {
+    using namespace std::string_literals;
+    EXPECT_EQ(DialogFilter("jpg files (*.jpg)|*.jpg"), L"jpg files (*.jpg)\0*.jpg\0\0"s);
+    EXPECT_EQ(DialogFilter("a|*.a|b (*.b; *.c)|*.b;*.c"), L"a\0*.a\0b (*.b; *.c)\0*.b;*.c\0\0"s);
+    EXPECT_EQ(DialogFilter(""), L"");
+}
+
+TEST(ParsePredictionTest, ReadsTheEditorsAnswer) {
+    const Result<PredictedRun> run = ParsePrediction("960 640 31441\r\n");
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run->width, 960);
+    EXPECT_EQ(run->height, 640);
+    EXPECT_EQ(run->bytes, 31441);
+
+    const Result<PredictedRun> refused = ParsePrediction("error: the picture is damaged\n");
+    EXPECT_EQ(refused.reason(), "the picture is damaged");
+
+    for (const char* answer : {"", "960 640", "960 640 1 2", "wide 640 1", "960 640 1x"})
+        EXPECT_EQ(ParsePrediction(answer).reason(), "the image editor gave no usable answer")
+            << answer;
+}
+
+TEST(EventQueueTest, WorkPostedFromAnotherThreadRunsOnTheWindowThread) {
+    EventQueue queue;
+    const DWORD windowThread = GetCurrentThreadId();
+    std::vector<DWORD> ranOn;
+    std::thread other([&] {
+        for (int i = 0; i < 3; ++i)
+            queue.Post([&] { ranOn.push_back(GetCurrentThreadId()); });
+    });
+    other.join();
+    EXPECT_TRUE(ranOn.empty()) << "posted work runs from the message loop only";
+    Pump(100ms);
+    EXPECT_EQ(ranOn, std::vector<DWORD>(3, windowThread));
+}
+
+TEST(EventQueueTest, TimersFireOnceAndNeverWhenDisarmedOrDropped) {
+    EventQueue queue;
+    int fired = 0, disarmedFired = 0, droppedFired = 0;
+    const std::unique_ptr<OneShotTimer> once = queue.CreateTimer();
+    once->SetHandler([&] { ++fired; });
+    const std::unique_ptr<OneShotTimer> disarmed = queue.CreateTimer();
+    disarmed->SetHandler([&] { ++disarmedFired; });
+    std::unique_ptr<OneShotTimer> dropped = queue.CreateTimer();
+    dropped->SetHandler([&] { ++droppedFired; });
+
+    once->Arm(20);
+    disarmed->Arm(20);
+    dropped->Arm(20);
+    disarmed->Disarm();
+    dropped.reset();
+    EXPECT_TRUE(once->IsArmed());
+    Pump(250ms);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(once->IsArmed());
+    EXPECT_EQ(disarmedFired, 0);
+    EXPECT_EQ(droppedFired, 0);
+
+    once->Arm(20);  // armed again, it fires again
+    Pump(250ms);
+    EXPECT_EQ(fired, 2);
+}
+
+// The services of a platform, faked but for the file system, which is real.
+struct FakePlatform final : Platform {
+    explicit FakePlatform(const std::string& workFolder) { environment_.workFolder = workFolder; }
+    AppInfo& appInfo() override { return app_; }
+    Environment& environment() override { return environment_; }
+    FileSystem& files() override { return files_; }
+    FileDialog& fileDialog() override { return dialog_; }
+    MessageBoxes& messages() override { return messages_; }
+    ProgramLauncher& launcher() override { return launcher_; }
+    SettingsStore& settings() override { return store_; }
+    Clipboard& clipboard() override { return clipboard_; }
+    Clock& clock() override { return clock_; }
+    SystemInfoTool& systemInfo() override { return systemInfo_; }
+    EditorLauncher& editor() override { return editor_; }
+    Trash& trash() override { return trash_; }
+    MailProgram& mail() override { return mail_; }
+
+    fakes::Journal journal;
+    fakes::FakeAppInfo app_;
+    fakes::FakeEnvironment environment_;
+    Win32FileSystem files_;
+    fakes::FakeFileDialog dialog_{journal};
+    fakes::FakeMessageBoxes messages_{journal};
+    fakes::FakeLauncher launcher_{journal};
+    fakes::MemorySettingsStore store_;
+    fakes::FakeClipboard clipboard_{journal};
+    fakes::FakeClock clock_;
+    fakes::FakeSystemInfoTool systemInfo_;
+    fakes::FakeEditorLauncher editor_{journal};
+    fakes::FakeTrash trash_{journal};
+    fakes::FakeMail mail_{journal};
+};
+
+std::string Photo(const char* name) {
+    const char* folder = std::getenv("PIXCINCH_PHOTOS");
+    return std::string(folder ? folder : ".") + "\\" + name;
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    TempFolder work;
+    FakePlatform platform{work / ""};
+    Thresholds thresholds;
+};
+
+TEST_F(MainWindowTest, TheTableBecomesControlsMenusAndASliderTickedEveryFive) {
+    MainWindow window(platform, thresholds);
+    for (const ControlDesign& row : MainWindowDesign().controls) {
+        if (row.kind != ControlKind::Menu && row.kind != ControlKind::MenuItem) {
+            EXPECT_NE(window.control(row.name), nullptr) << row.name;
+        }
+    }
+    EXPECT_EQ(WindowText(window.hwnd()), L"Pixcinch");
+    EXPECT_EQ(WindowText(window.control("cmdSelectFile")), L"&Select File");
+    EXPECT_FALSE(IsWindowEnabled(window.control("cmdResize")));
+
+    const HWND slider = window.control("Slider1");
+    EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMIN, 0, 0), 5);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMAX, 0, 0), 95);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETLINESIZE, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETPAGESIZE, 0, 0), 5);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 19);  // 5, 10, ... 95
+    EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 50);
+    EXPECT_EQ(WindowText(window.control("lblSliderValue")), L"50%");
+
+    const HMENU menu = GetMenu(window.hwnd());
+    const std::wstring captions[] = {L"&File", L"&Configue", L"&Help"};
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    for (int i = 0; i < 3; ++i) {
+        wchar_t caption[64] = {};
+        GetMenuStringW(menu, UINT(i), caption, 64, MF_BYPOSITION);
+        EXPECT_EQ(caption, captions[i]);
+    }
+    // Save As waits for a picture; Exit does not.
+    const HMENU file = GetSubMenu(menu, 0);
+    EXPECT_TRUE(GetMenuState(file, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(file, GetMenuItemCount(file) - 1, MF_BYPOSITION) & MF_GRAYED);
+}
+
+TEST_F(MainWindowTest, ClicksSliderMovesAndMenuCommandsReachThePresenter) {
+    MainWindow window(platform, thresholds);
+    window.Show(SW_HIDE);
+    platform.dialog_.answers.push_back(Photo("canon-1920x1280-q98.jpg"));
+
+    SendMessageW(window.control("cmdSelectFile"), BM_CLICK, 0, 0);
+    EXPECT_EQ(WindowText(window.control("lblWidth")), L"1920");
+    EXPECT_EQ(WindowText(window.control("lblHeight")), L"1280");
+    EXPECT_EQ(WindowText(window.control("lblFileSize")), L"695070");
+    EXPECT_EQ(platform.editor_.started.size(), 1u);
+    EXPECT_TRUE(IsWindowEnabled(window.control("cmdResize")));
+    EXPECT_FALSE(GetMenuState(GetSubMenu(GetMenu(window.hwnd()), 0), 0, MF_BYPOSITION) & MF_GRAYED);
+
+    // The user drags the slider: the label follows.
+    const HWND slider = window.control("Slider1");
+    SendMessageW(slider, TBM_SETPOS, TRUE, 30);
+    SendMessageW(window.hwnd(), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 30),
+                 reinterpret_cast<LPARAM>(slider));
+    EXPECT_EQ(WindowText(window.control("lblSliderValue")), L"30%");
+
+    // File > Exit unloads the window, which ends the program's loop.
+    const HWND main = window.hwnd();
+    const UINT exitId = GetMenuItemID(GetSubMenu(GetMenu(main), 0),
+                                      GetMenuItemCount(GetSubMenu(GetMenu(main), 0)) - 1);
+    SendMessageW(main, WM_COMMAND, MAKEWPARAM(exitId, 0), 0);
+    EXPECT_FALSE(IsWindow(main));
+    MSG quit;
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST(ConfigureWindowTest, TypingInAGreenBoxMirrorsItsYellowBoxButSettingTextIsNotTyping) {
+    fakes::Journal journal;
+    Thresholds thresholds;
+    fakes::MemorySettingsStore store;
+    fakes::FakeMessageBoxes messages(journal);
+    (void)LoadThresholds(thresholds, store);
+    ConfigureWindow window(nullptr, thresholds, store, messages, [] {});
+    window.Show(SW_HIDE);
+    EXPECT_EQ(WindowText(window.control("txtYellowWidth")), L"640");
+
+    const HWND green = window.control("txtGreenWidth");
+    SendMessageW(green, EM_SETSEL, 0, -1);
+    for (const wchar_t c : std::wstring(L"700"))
+        SendMessageW(green, WM_CHAR, c, 0);
+    EXPECT_EQ(WindowText(green), L"700");
+    EXPECT_EQ(WindowText(window.control("txtYellowWidth")), L"700");
+
+    // Default Values sets the boxes itself, in its own order.
+    SendMessageW(window.control("cmdDefaultValues"), BM_CLICK, 0, 0);
+    EXPECT_EQ(WindowText(green), L"640");
+    EXPECT_EQ(WindowText(window.control("txtYellowWidth")), L"640");
+}
+
+}  // namespace
+}  // namespace pixcinch::win32
