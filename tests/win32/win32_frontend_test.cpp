@@ -11,12 +11,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <atomic>
 #include <thread>
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
+#include "fakes/fake_background.h"
 #include "fakes/journal.h"
 #include "frontends/win32/platform/event_queue.h"
+#include "frontends/win32/platform/thread_background.h"
 #include "frontends/win32/platform/win32_services.h"
 #include "frontends/win32/windows/dialogs.h"
 #include "frontends/win32/windows/main_window.h"
@@ -103,6 +106,50 @@ TEST(EventQueueTest, TimersFireOnceAndNeverWhenDisarmedOrDropped) {
     EXPECT_EQ(fired, 2);
 }
 
+TEST(ThreadBackgroundTest, AnswersComeOnTheWindowThreadAndNeverForADroppedTask) {
+    EventQueue queue;
+    const DWORD windowThread = GetCurrentThreadId();
+    auto background = std::make_unique<ThreadBackground>(queue);
+    DWORD workedOn = 0, answeredOn = 0;
+    bool droppedAnswered = false;
+    std::atomic<bool> droppedWorked = false;
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+    std::unique_ptr<BackgroundTask> kept =
+        background->Run([&] { workedOn = GetCurrentThreadId(); },
+                        [&] { answeredOn = GetCurrentThreadId(); });
+    std::unique_ptr<BackgroundTask> dropped = background->Run(
+        [&] {
+            WaitForSingleObject(release, INFINITE);
+            droppedWorked = true;
+        },
+        [&] { droppedAnswered = true; });
+    Pump(200ms);
+    EXPECT_NE(workedOn, 0u);
+    EXPECT_NE(workedOn, windowThread);
+    EXPECT_EQ(answeredOn, windowThread);
+
+    // Dropped while its work runs: the work ends, the answer never comes.
+    dropped.reset();
+    SetEvent(release);
+    Pump(200ms);
+    EXPECT_TRUE(droppedWorked);
+    EXPECT_FALSE(droppedAnswered);
+
+    // Destroying the background waits for work still running.
+    ResetEvent(release);
+    std::atomic<bool> lateWorked = false;
+    const std::unique_ptr<BackgroundTask> late = background->Run(
+        [&] {
+            Sleep(100);
+            lateWorked = true;
+        },
+        [] {});
+    background.reset();
+    EXPECT_TRUE(lateWorked);
+    CloseHandle(release);
+}
+
 // The services of a platform, faked but for the file system, which is real.
 struct FakePlatform final : Platform {
     explicit FakePlatform(const std::string& workFolder) { environment_.workFolder = workFolder; }
@@ -119,6 +166,7 @@ struct FakePlatform final : Platform {
     EditorLauncher& editor() override { return editor_; }
     Trash& trash() override { return trash_; }
     MailProgram& mail() override { return mail_; }
+    Background& background() override { return background_; }
 
     fakes::Journal journal;
     fakes::FakeAppInfo app_;
@@ -134,6 +182,7 @@ struct FakePlatform final : Platform {
     fakes::FakeEditorLauncher editor_{journal};
     fakes::FakeTrash trash_{journal};
     fakes::FakeMail mail_{journal};
+    fakes::FakeBackground background_;
 };
 
 std::string Photo(const char* name) {
@@ -194,6 +243,7 @@ TEST_F(MainWindowTest, ClicksSliderMovesAndMenuCommandsReachThePresenter) {
     platform.dialog_.answers.push_back(Photo("canon-1920x1280-q98.jpg"));
 
     SendMessageW(window.control("cmdSelectFile"), BM_CLICK, 0, 0);
+    platform.background_.FinishAll();
     EXPECT_EQ(WindowText(window.control("lblWidth")), L"1920");
     EXPECT_EQ(WindowText(window.control("lblHeight")), L"1280");
     EXPECT_EQ(WindowText(window.control("lblFileSize")), L"695070");

@@ -5,6 +5,7 @@
 
 #include "core/platform/platform.h"
 #include "frontends/win32/platform/event_queue.h"
+#include "frontends/win32/platform/thread_background.h"
 #include "frontends/win32/platform/win32_services.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/win32_environment.h"
@@ -30,7 +31,8 @@ public:
     Win32Platform()
         : m_clock(m_queue),
           m_editor(m_queue, EditorCandidates(m_appInfo.AppPath())),
-          m_mail(m_queue) {}
+          m_mail(m_queue),
+          m_background(m_queue) {}
 
     AppInfo& appInfo() override { return m_appInfo; }
     Environment& environment() override { return m_environment; }
@@ -45,6 +47,7 @@ public:
     EditorLauncher& editor() override { return m_editor; }
     Trash& trash() override { return m_trash; }
     MailProgram& mail() override { return m_mail; }
+    Background& background() override { return m_background; }
 
 private:
     win32::EventQueue m_queue;
@@ -61,6 +64,8 @@ private:
     win32::Win32EditorLauncher m_editor;
     win32::RecycleBin m_trash;
     win32::NoMail m_mail;
+    // Destroyed before the queue its answers are posted to.
+    win32::ThreadBackground m_background;
 };
 
 }  // namespace
