@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <atomic>
 #include <thread>
 
 #include "core/platform/platform.h"
@@ -115,9 +115,8 @@ TEST(ThreadBackgroundTest, AnswersComeOnTheWindowThreadAndNeverForADroppedTask) 
     std::atomic<bool> droppedWorked = false;
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
-    std::unique_ptr<BackgroundTask> kept =
-        background->Run([&] { workedOn = GetCurrentThreadId(); },
-                        [&] { answeredOn = GetCurrentThreadId(); });
+    std::unique_ptr<BackgroundTask> kept = background->Run(
+        [&] { workedOn = GetCurrentThreadId(); }, [&] { answeredOn = GetCurrentThreadId(); });
     std::unique_ptr<BackgroundTask> dropped = background->Run(
         [&] {
             WaitForSingleObject(release, INFINITE);
