@@ -21,9 +21,14 @@ ExternalProject_Add(windows
         -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
         -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
         -DPIXCINCH_BUILD_TESTS=${PIXCINCH_BUILD_TESTS}
+        -DPIXCINCH_ICON=${PIXCINCH_WINDOWS_ICON}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
 )
+# The program's icon file is drawn by the Qt build's icon writer.
+if(TARGET pixcinch_windows_icon)
+    add_dependencies(windows pixcinch_windows_icon)
+endif()
 
 if(PIXCINCH_BUILD_TESTS)
     # Alone: every Wine prefix takes a core for half a minute while it boots,

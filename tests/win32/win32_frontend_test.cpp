@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "core/platform/platform.h"
@@ -22,6 +24,7 @@
 #include "frontends/win32/platform/thread_background.h"
 #include "frontends/win32/platform/win32_services.h"
 #include "frontends/win32/windows/dialogs.h"
+#include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/main_window.h"
 #include "native/temp_folder.h"
 #include "platform/win32/win32_file_system.h"
@@ -149,6 +152,39 @@ TEST(ThreadBackgroundTest, AnswersComeOnTheWindowThreadAndNeverForADroppedTask) 
     CloseHandle(release);
 }
 
+TEST(RecycleBinTest, ACopyGoesToTheBinAndThePictureStaysWhole) {
+    // The test's environment points Wine's Recycle Bin into the build tree.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data == nullptr)
+        GTEST_SKIP() << "XDG_DATA_HOME names no Recycle Bin for the test";
+    const std::filesystem::path bin =
+        pixcinch::testing::PathOf(std::string("Z:") + data + "/Trash");
+    std::filesystem::remove_all(bin);  // what earlier runs left
+    TempFolder folder;
+    const std::string picture = folder / "Holiday 写真.jpg";
+    const std::string content = "not a picture, but bytes to keep";
+    pixcinch::testing::WriteBytes(picture, content);
+
+    RecycleBin recycleBin;
+    const Result<std::string> kept = recycleBin.KeepInTrash(picture);
+    ASSERT_TRUE(kept.ok()) << kept.reason();
+    EXPECT_NE(kept->find("Replaced by Pixcinch"), std::string::npos) << *kept;
+    EXPECT_EQ(pixcinch::testing::ReadBytes(picture), content);
+    // Nothing is left beside the picture: only the picture itself.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+
+    // The bin keeps it, under its own name.
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(bin / "files")) {
+        if (pixcinch::testing::Utf8(entry.path().filename()).starts_with("Holiday 写真.jpg")) {
+            ++found;
+            EXPECT_EQ(pixcinch::testing::ReadBytes(pixcinch::testing::Utf8(entry.path())), content);
+        }
+    }
+    EXPECT_EQ(found, 1);
+    std::filesystem::remove_all(bin);
+}
+
 // The services of a platform, faked but for the file system, which is real.
 struct FakePlatform final : Platform {
     explicit FakePlatform(const std::string& workFolder) { environment_.workFolder = workFolder; }
@@ -234,6 +270,44 @@ TEST_F(MainWindowTest, TheTableBecomesControlsMenusAndASliderTickedEveryFive) {
     const HMENU file = GetSubMenu(menu, 0);
     EXPECT_TRUE(GetMenuState(file, 0, MF_BYPOSITION) & MF_GRAYED);
     EXPECT_FALSE(GetMenuState(file, GetMenuItemCount(file) - 1, MF_BYPOSITION) & MF_GRAYED);
+}
+
+SIZE SizeOf(HWND control) {
+    RECT box{};
+    GetWindowRect(control, &box);
+    return SIZE{box.right - box.left, box.bottom - box.top};
+}
+
+LONG FontHeight(HWND control) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+    return font.lfHeight;
+}
+
+TEST_F(MainWindowTest, TwipsBecomePixelsAtTheWindowsDpiAndAgainWhenItChanges) {
+    MainWindow window(platform, thresholds);
+    window.Show(SW_HIDE);
+    const unsigned dpi = DpiOf(window.hwnd());
+    const HWND button = window.control("cmdSelectFile");  // 1815 by 495 twips, 8 points
+    const HWND circle = window.control("Shape4");         // 375 by 375 twips
+    EXPECT_EQ(SizeOf(button).cx, MulDiv(1815, int(dpi), 1440));
+    EXPECT_EQ(SizeOf(button).cy, MulDiv(495, int(dpi), 1440));
+    EXPECT_EQ(SizeOf(circle).cx, MulDiv(375, int(dpi), 1440));
+    EXPECT_EQ(FontHeight(button), -MulDiv(800, int(dpi), 7200));
+
+    // Moved to a monitor of twice the density: the system suggests a window
+    // twice the size, and every control and font follows.
+    RECT outer{};
+    GetWindowRect(window.hwnd(), &outer);
+    RECT suggested{outer.left, outer.top, outer.left + 2 * (outer.right - outer.left),
+                   outer.top + 2 * (outer.bottom - outer.top)};
+    SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(SizeOf(button).cx, MulDiv(1815, int(2 * dpi), 1440));
+    EXPECT_EQ(SizeOf(button).cy, MulDiv(495, int(2 * dpi), 1440));
+    EXPECT_EQ(SizeOf(circle).cx, MulDiv(375, int(2 * dpi), 1440));
+    EXPECT_EQ(FontHeight(button), -MulDiv(800, int(2 * dpi), 7200));
 }
 
 TEST_F(MainWindowTest, ClicksSliderMovesAndMenuCommandsReachThePresenter) {

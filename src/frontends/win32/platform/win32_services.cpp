@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -273,17 +272,20 @@ std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
 // --- The Recycle Bin and mail ---------------------------------------------------------
 
 Result<std::string> RecycleBin::KeepInTrash(const std::string& path) {
-    // A copy under the same name, in a folder of its own on the same drive
-    // as the picture, goes to the bin; the picture itself stays whole where
-    // it is until its replacement takes its place.
+    // A copy under the same name, in a new folder beside the picture (on the
+    // same drive, so in the same Recycle Bin), goes to the bin; the picture
+    // itself stays whole where it is until its replacement takes its place.
+    // Restored, the copy comes back into a folder whose name says what it is.
     const std::wstring original = Widen(path);
     const std::size_t slash = original.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : original.substr(0, slash);
     const std::wstring name = slash == std::wstring::npos ? original : original.substr(slash + 1);
-    std::random_device random;
     std::wstring holder;
-    for (int attempt = 0; attempt < 20 && holder.empty(); ++attempt) {
-        const std::wstring candidate = folder + L"\\.pixcinch-recycle-" + std::to_wstring(random());
+    for (int attempt = 1; attempt <= 100 && holder.empty(); ++attempt) {
+        std::wstring candidate = folder + L"\\Replaced by Pixcinch";
+        if (attempt > 1)
+            candidate += L" (" + std::to_wstring(attempt) + L")";
+        // Only a folder made here and now: nothing of the user's is ever touched.
         if (CreateDirectoryW(candidate.c_str(), nullptr))
             holder = candidate;
         else if (GetLastError() != ERROR_ALREADY_EXISTS)
@@ -311,7 +313,7 @@ Result<std::string> RecycleBin::KeepInTrash(const std::string& path) {
     RemoveDirectoryW(holder.c_str());
     if (!recycled)
         return Status::Failure("the Recycle Bin did not take a copy of \"" + path + "\"");
-    return std::string("the Recycle Bin");
+    return "the Recycle Bin (restored, it goes to " + Narrow(holder) + ")";
 }
 
 void RecycleBin::Withdraw(const std::string&) {
