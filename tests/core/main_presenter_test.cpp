@@ -13,7 +13,6 @@
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/dialogs/configure_presenter.h"
-#include "fakes/fake_background.h"
 #include "fakes/journal.h"
 #include "platform/posix/posix_file_system.h"
 
@@ -79,47 +78,6 @@ public:
     }
 };
 
-struct FakePlatform final : Platform {
-    explicit FakePlatform(Journal& journal)
-        : dialog(journal),
-          messageBoxes(journal),
-          programs(journal),
-          clip(journal),
-          editors(journal),
-          wastebasket(journal),
-          mailer(journal) {}
-
-    FakeAppInfo app;
-    FakeEnvironment env;
-    PosixFileSystem fileSystem;
-    FakeFileDialog dialog;
-    FakeMessageBoxes messageBoxes;
-    FakeLauncher programs;
-    MemorySettingsStore store;
-    FakeClipboard clip;
-    FakeClock fakeClock;
-    FakeSystemInfoTool sysInfo;
-    FakeEditorLauncher editors;
-    FakeTrash wastebasket;
-    FakeMail mailer;
-    FakeBackground work;
-
-    AppInfo& appInfo() override { return app; }
-    Environment& environment() override { return env; }
-    FileSystem& files() override { return fileSystem; }
-    FileDialog& fileDialog() override { return dialog; }
-    MessageBoxes& messages() override { return messageBoxes; }
-    ProgramLauncher& launcher() override { return programs; }
-    SettingsStore& settings() override { return store; }
-    Clipboard& clipboard() override { return clip; }
-    Clock& clock() override { return fakeClock; }
-    SystemInfoTool& systemInfo() override { return sysInfo; }
-    EditorLauncher& editor() override { return editors; }
-    Trash& trash() override { return wastebasket; }
-    MailProgram& mail() override { return mailer; }
-    Background& background() override { return work; }
-};
-
 void Copy(const std::string& from, const std::string& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
@@ -127,8 +85,9 @@ void Copy(const std::string& from, const std::string& to) {
 // The main window after start-up, with its work folder in a temporary folder.
 struct Rig {
     Rig() {
-        platform.env.workFolder = work.Path("");
-        platform.env.workFolder.pop_back();
+        std::string folder = work.Path("");
+        folder.pop_back();
+        platform.env.workDirectory = folder;
         presenter.Load();
         journal.clear();
     }
@@ -168,7 +127,8 @@ struct Rig {
     TempFolder work;
     Journal journal;
     FakeMainView view{MainWindowDesign(), journal};
-    FakePlatform platform{journal};
+    PosixFileSystem files;
+    FakePlatform platform{files, &journal};
     Thresholds thresholds;
     MainPresenter presenter{view, platform, thresholds};
 };

@@ -1,6 +1,9 @@
 #include "core/automation/keynotation.h"
 
-#include <QtTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
 
 using pixcinch::keys::Describe;
 using pixcinch::keys::EscapeLiteral;
@@ -10,145 +13,138 @@ using pixcinch::keys::PlainText;
 namespace {
 
 // The strokes as one readable line, so a table row can state them exactly.
-QString Strokes(std::string_view notation) {
+std::string Strokes(std::string_view notation) {
     const auto parsed = ParseKeys(notation);
-    if (!parsed.ok()) {
-        return "error: " + QString::fromStdString(parsed.error);
+    if (!parsed.ok())
+        return "error: " + parsed.error;
+    std::string names;
+    for (const auto& stroke : parsed.strokes)
+        names += (names.empty() ? "" : " ") + Describe(stroke);
+    return names;
+}
+
+// How many code points a valid UTF-8 text holds.
+std::size_t CodePoints(std::string_view utf8) {
+    std::size_t count = 0;
+    for (const unsigned char byte : utf8)
+        count += (byte & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
+TEST(KeyNotation, Parses) {
+    const struct {
+        const char* name;
+        const char* notation;
+        const char* strokes;
+    } cases[] = {
+        {"empty", "", ""},
+        {"alt", "%F", "Alt+F"},
+        {"ctrl keeps case", "^w", "Ctrl+w"},
+        {"modifier only on next key", "+ab", "Shift+a b"},
+        {"modifiers stack", "+^%a", "Ctrl+Alt+Shift+a"},
+        {"group", "+(ab)c", "Shift+a Shift+b c"},
+        {"nested group", "%(^(x)y)", "Ctrl+Alt+x Alt+y"},
+        {"plain group", "(ab)", "a b"},
+        {"tilde is enter", "a~", "a ENTER"},
+        {"modified tilde", "+~", "Shift+ENTER"},
+        {"names ignore case", "{enter}{Tab}{eScApE}", "ENTER TAB ESC"},
+        {"aliases", "{ESC}{BS}{BKSP}{DEL}{INS}", "ESC BACKSPACE BACKSPACE DELETE INSERT"},
+        {"more names", "{HOME}{END}{PGUP}{PGDN}{UP}{DOWN}{LEFT}{RIGHT}",
+         "HOME END PGUP PGDN UP DOWN LEFT RIGHT"},
+        {"function and lock keys", "{F1}{f16}{BREAK}{CAPSLOCK}{NUMLOCK}{SCROLLLOCK}{PRTSC}{HELP}",
+         "F1 F16 BREAK CAPSLOCK NUMLOCK SCROLLLOCK PRTSC HELP"},
+        {"modifier on named key", "+{TAB}", "Shift+TAB"},
+        {"repeat named", "{TAB 2}", "TAB TAB"},
+        {"repeat keeps modifier", "^{x 2}", "Ctrl+x Ctrl+x"},
+        {"repeat zero", "a{TAB 0}b", "a b"},
+        {"braced specials", "{~}{+}{^}{%}{(}{)}{{}{}}{[}{]}", "~ + ^ % ( ) { } [ ]"},
+        {"repeated closing brace", "{} 2}", "} }"},
+        {"bare brackets typed", "[a]", "[ a ]"},
+        {"spaces", "a b{ }", "a Space b Space"},
+        {"braced ordinary char", "{a}", "a"},
+        {"non-ascii", "Ü写😀", "Ü 写 😀"},
+        {"braced non-ascii repeated", "{写 2}", "写 写"},
+        {"digits", "37", "3 7"},
+        {"control character typed", "a\tb", "a U+0009 b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Strokes(c.notation), c.strokes) << c.name;
+}
+
+// Every malformed text is refused with a reason, never half-typed.
+TEST(KeyNotation, Refuses) {
+    std::string tooMany;
+    for (int i = 0; i < 101; ++i)
+        tooMany += "{x 1000}";
+    const struct {
+        const char* name;
+        std::string notation;
+        const char* reason;
+    } cases[] = {
+        {"unclosed brace", "a{ENTER", "never closed"},
+        {"lone open brace", "{", "never closed"},
+        {"empty braces", "{}", "empty braces"},
+        {"unmatched close brace", "ENTER}", "without a matching"},
+        {"unknown name", "{ENTRE}", "unknown key name \"{ENTRE}\""},
+        {"F17 is not a key", "{F17}", "unknown key name"},
+        {"count not a number", "{TAB x}", "bad repeat count"},
+        {"negative count", "{TAB -1}", "bad repeat count"},
+        {"missing count", "{TAB }", "missing repeat count"},
+        {"count above cap", "{TAB 1001}", "above 1000"},
+        {"count overflowing int", "{x 99999999999999999999999}", "above 1000"},
+        {"modifier at end", "ab%", "no key after it"},
+        {"modifier before close", "(a^)", "no key after it"},
+        {"modifier on empty group", "+()", "empty group"},
+        {"unclosed group", "+(ab", "never closed"},
+        {"unmatched close paren", "a)", "without a matching"},
+        {"invalid byte", "a\xff", "invalid UTF-8 at byte 2"},
+        {"truncated sequence", "\xc3", "invalid UTF-8"},
+        {"overlong slash", "\xc0\xaf", "invalid UTF-8"},
+        {"surrogate", "\xed\xa0\x80", "invalid UTF-8"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", "invalid UTF-8"},
+        {"too many strokes in total", tooMany, "more than 100000 keystrokes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = ParseKeys(c.notation);
+        EXPECT_FALSE(parsed.ok());
+        EXPECT_TRUE(parsed.strokes.empty());
+        EXPECT_NE(parsed.error.find(c.reason), std::string::npos) << parsed.error;
     }
-    QStringList names;
-    for (const auto& stroke : parsed.strokes) {
-        names << QString::fromStdString(Describe(stroke));
+}
+
+// The main program types file paths with EscapeLiteral; whatever the path
+// holds, the editor must receive exactly its characters.
+TEST(KeyNotation, EscapeRoundTrips) {
+    for (const char* text :
+         {"", "Photo (1).jpg", "a+b%c^d~e{f}[g].jpg", "{}}{{}", "Ünïcødé 写真.jpg",
+          "/tmp/my photos/ a\tb .jpg", "😀~😀", "C:\\DOCUME~1\\USER~1\\LOCALS~1\\Temp\\smaller"}) {
+        SCOPED_TRACE(text);
+        const std::string escaped = EscapeLiteral(text);
+        const auto parsed = ParseKeys(escaped);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        // One stroke per code point, none modified: the text is typed, not interpreted.
+        EXPECT_EQ(parsed.strokes.size(), CodePoints(text));
+        const auto typed = PlainText(parsed.strokes);
+        EXPECT_TRUE(typed.ok);
+        EXPECT_EQ(typed.text, text);
     }
-    return names.join(' ');
+}
+
+TEST(KeyNotation, EscapeBracesOnlySpecials) {
+    EXPECT_EQ(EscapeLiteral("C:\\DOCUME~1\\x+y (2)[a]^%{}.jpg"),
+              "C:\\DOCUME{~}1\\x{+}y {(}2{)}{[}a{]}{^}{%}{{}{}}.jpg");
+}
+
+// Invalid UTF-8 is passed on and refused by the parser, never typed as something else.
+TEST(KeyNotation, EscapeLeavesInvalidUtf8Refused) {
+    EXPECT_FALSE(ParseKeys(EscapeLiteral("a\xff(b)")).ok());
+}
+
+TEST(KeyNotation, PlainTextRejectsKeysThatAreNotText) {
+    EXPECT_FALSE(PlainText(ParseKeys("ab{ENTER}").strokes).ok);
+    EXPECT_FALSE(PlainText(ParseKeys("+a").strokes).ok);
+    EXPECT_TRUE(PlainText(ParseKeys("A").strokes).ok);
 }
 
 }  // namespace
-
-class KeyNotationTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void parses_data() {
-        QTest::addColumn<QByteArray>("notation");
-        QTest::addColumn<QString>("strokes");
-        QTest::newRow("empty") << QByteArray("") << "";
-        QTest::newRow("alt") << QByteArray("%F") << "Alt+F";
-        QTest::newRow("ctrl keeps case") << QByteArray("^w") << "Ctrl+w";
-        QTest::newRow("modifier only on next key") << QByteArray("+ab") << "Shift+a b";
-        QTest::newRow("modifiers stack") << QByteArray("+^%a") << "Ctrl+Alt+Shift+a";
-        QTest::newRow("group") << QByteArray("+(ab)c") << "Shift+a Shift+b c";
-        QTest::newRow("nested group") << QByteArray("%(^(x)y)") << "Ctrl+Alt+x Alt+y";
-        QTest::newRow("plain group") << QByteArray("(ab)") << "a b";
-        QTest::newRow("tilde is enter") << QByteArray("a~") << "a ENTER";
-        QTest::newRow("modified tilde") << QByteArray("+~") << "Shift+ENTER";
-        QTest::newRow("names ignore case") << QByteArray("{enter}{Tab}{eScApE}") << "ENTER TAB ESC";
-        QTest::newRow("aliases") << QByteArray("{ESC}{BS}{BKSP}{DEL}{INS}")
-                                 << "ESC BACKSPACE BACKSPACE DELETE INSERT";
-        QTest::newRow("more names") << QByteArray("{HOME}{END}{PGUP}{PGDN}{UP}{DOWN}{LEFT}{RIGHT}")
-                                    << "HOME END PGUP PGDN UP DOWN LEFT RIGHT";
-        QTest::newRow("function and lock keys")
-            << QByteArray("{F1}{f16}{BREAK}{CAPSLOCK}{NUMLOCK}{SCROLLLOCK}{PRTSC}{HELP}")
-            << "F1 F16 BREAK CAPSLOCK NUMLOCK SCROLLLOCK PRTSC HELP";
-        QTest::newRow("modifier on named key") << QByteArray("+{TAB}") << "Shift+TAB";
-        QTest::newRow("repeat named") << QByteArray("{TAB 2}") << "TAB TAB";
-        QTest::newRow("repeat keeps modifier") << QByteArray("^{x 2}") << "Ctrl+x Ctrl+x";
-        QTest::newRow("repeat zero") << QByteArray("a{TAB 0}b") << "a b";
-        QTest::newRow("braced specials")
-            << QByteArray("{~}{+}{^}{%}{(}{)}{{}{}}{[}{]}") << "~ + ^ % ( ) { } [ ]";
-        QTest::newRow("repeated closing brace") << QByteArray("{} 2}") << "} }";
-        QTest::newRow("bare brackets typed") << QByteArray("[a]") << "[ a ]";
-        QTest::newRow("spaces") << QByteArray("a b{ }") << "a Space b Space";
-        QTest::newRow("braced ordinary char") << QByteArray("{a}") << "a";
-        QTest::newRow("non-ascii") << QByteArray("Ü写😀") << "Ü 写 😀";
-        QTest::newRow("braced non-ascii repeated") << QByteArray("{写 2}") << "写 写";
-        QTest::newRow("digits") << QByteArray("37") << "3 7";
-        QTest::newRow("control character typed") << QByteArray("a\tb") << "a U+0009 b";
-    }
-    void parses() {
-        QFETCH(QByteArray, notation);
-        QFETCH(QString, strokes);
-        QCOMPARE(Strokes(notation.toStdString()), strokes);
-    }
-
-    // Every malformed text is refused with a reason, never half-typed.
-    void refuses_data() {
-        QTest::addColumn<QByteArray>("notation");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("unclosed brace") << QByteArray("a{ENTER") << "never closed";
-        QTest::newRow("lone open brace") << QByteArray("{") << "never closed";
-        QTest::newRow("empty braces") << QByteArray("{}") << "empty braces";
-        QTest::newRow("unmatched close brace") << QByteArray("ENTER}") << "without a matching";
-        QTest::newRow("unknown name") << QByteArray("{ENTRE}") << "unknown key name \"{ENTRE}\"";
-        QTest::newRow("F17 is not a key") << QByteArray("{F17}") << "unknown key name";
-        QTest::newRow("count not a number") << QByteArray("{TAB x}") << "bad repeat count";
-        QTest::newRow("negative count") << QByteArray("{TAB -1}") << "bad repeat count";
-        QTest::newRow("missing count") << QByteArray("{TAB }") << "missing repeat count";
-        QTest::newRow("count above cap") << QByteArray("{TAB 1001}") << "above 1000";
-        QTest::newRow("count overflowing int")
-            << QByteArray("{x 99999999999999999999999}") << "above 1000";
-        QTest::newRow("modifier at end") << QByteArray("ab%") << "no key after it";
-        QTest::newRow("modifier before close") << QByteArray("(a^)") << "no key after it";
-        QTest::newRow("modifier on empty group") << QByteArray("+()") << "empty group";
-        QTest::newRow("unclosed group") << QByteArray("+(ab") << "never closed";
-        QTest::newRow("unmatched close paren") << QByteArray("a)") << "without a matching";
-        QTest::newRow("invalid byte") << QByteArray("a\xff") << "invalid UTF-8 at byte 2";
-        QTest::newRow("truncated sequence") << QByteArray("\xc3") << "invalid UTF-8";
-        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "invalid UTF-8";
-        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << "invalid UTF-8";
-        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "invalid UTF-8";
-        QTest::newRow("too many strokes in total")
-            << QByteArray("{x 1000}").repeated(101) << "more than 100000 keystrokes";
-    }
-    void refuses() {
-        QFETCH(QByteArray, notation);
-        QFETCH(QString, reason);
-        const auto parsed = ParseKeys(notation.toStdString());
-        QVERIFY(!parsed.ok());
-        QVERIFY(parsed.strokes.empty());
-        QVERIFY2(QString::fromStdString(parsed.error).contains(reason), parsed.error.c_str());
-    }
-
-    // The main program types file paths with EscapeLiteral; whatever the path
-    // holds, the editor must receive exactly its characters.
-    void escapeRoundTrips_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::newRow("empty") << QByteArray("");
-        QTest::newRow("parentheses") << QByteArray("Photo (1).jpg");
-        QTest::newRow("every special") << QByteArray("a+b%c^d~e{f}[g].jpg");
-        QTest::newRow("braces only") << QByteArray("{}}{{}");
-        QTest::newRow("non-ascii") << QByteArray("Ünïcødé 写真.jpg");
-        QTest::newRow("spaces and tab") << QByteArray("/tmp/my photos/ a\tb .jpg");
-        QTest::newRow("emoji") << QByteArray("😀~😀");
-        QTest::newRow("short names with tildes")
-            << QByteArray("C:\\DOCUME~1\\USER~1\\LOCALS~1\\Temp\\smaller");
-    }
-    void escapeRoundTrips() {
-        QFETCH(QByteArray, text);
-        const std::string escaped = EscapeLiteral(text.toStdString());
-        const auto parsed = ParseKeys(escaped);
-        QVERIFY2(parsed.ok(), parsed.error.c_str());
-        // One stroke per code point, none modified: the text is typed, not interpreted.
-        QCOMPARE(parsed.strokes.size(),
-                 static_cast<std::size_t>(QString::fromUtf8(text).toUcs4().size()));
-        const auto typed = PlainText(parsed.strokes);
-        QVERIFY(typed.ok);
-        QCOMPARE(QByteArray::fromStdString(typed.text), text);
-    }
-
-    void escapeBracesOnlySpecials() {
-        QCOMPARE(QString::fromStdString(EscapeLiteral("C:\\DOCUME~1\\x+y (2)[a]^%{}.jpg")),
-                 QString("C:\\DOCUME{~}1\\x{+}y {(}2{)}{[}a{]}{^}{%}{{}{}}.jpg"));
-    }
-
-    // Invalid UTF-8 is passed on and refused by the parser, never typed as something else.
-    void escapeLeavesInvalidUtf8Refused() { QVERIFY(!ParseKeys(EscapeLiteral("a\xff(b)")).ok()); }
-
-    void plainTextRejectsKeysThatAreNotText() {
-        QVERIFY(!PlainText(ParseKeys("ab{ENTER}").strokes).ok);
-        QVERIFY(!PlainText(ParseKeys("+a").strokes).ok);
-        QVERIFY(PlainText(ParseKeys("A").strokes).ok);
-    }
-};
-
-QTEST_APPLESS_MAIN(KeyNotationTest)
-#include "keynotation_test.moc"

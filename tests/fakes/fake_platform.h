@@ -1,93 +1,118 @@
 #pragma once
 
-// Fakes of every platform service, for tests of logic and windows: scripted
+// Fakes of the platform services, for tests of logic and windows: scripted
 // dialog and message answers, a settings store in memory, a clock that moves
-// only when told, and records of what was launched or copied.
+// only when told, and records of what was launched or copied. Given a
+// journal, the services that show something to the user also write one line
+// there ("Message File not saved!", "Clipboard clear"), so a test can read
+// what the user saw, in order.
 
-#include <QMap>
-#include <QStringList>
 #include <deque>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/platform/platform.h"
 #include "fakes/fake_background.h"
-#include "frontends/qt/platform/freedesktop_trash.h"
-#include "frontends/qt/platform/xdg_email.h"
-#include "frontends/qt/qt_text.h"
-#include "platform/posix/posix_file_system.h"
 
-namespace pixcinch::testing {
+namespace pixcinch::fakes {
+
+using Journal = std::vector<std::string>;
+
+// A service that may write to a journal.
+class Journaled {
+public:
+    explicit Journaled(Journal* journal = nullptr) : m_journal(journal) {}
+    explicit Journaled(Journal& journal) : m_journal(&journal) {}
+
+protected:
+    void Note(std::string entry) const {
+        if (m_journal)
+            m_journal->push_back(std::move(entry));
+    }
+
+private:
+    Journal* m_journal;
+};
 
 class FakeAppInfo final : public AppInfo {
 public:
-    QString path = QStringLiteral("/opt/pixcinch");
-    std::string AppPath() const override { return U(path); }
+    std::string path = "/opt/pixcinch";
+    std::string AppPath() const override { return path; }
 };
 
 class FakeEnvironment final : public Environment {
 public:
-    QMap<QString, QString> variables;
+    std::map<std::string, std::string> variables;
     float version = 10.0f;
-    QChar separator = QLatin1Char('/');
+    char separator = '/';
     // What PrivateWorkDirectory gives; by default the base it was given plus "/private".
-    std::optional<Result<QString>> workDirectory;
-    QStringList workDirectoryBases;
+    std::optional<Result<std::string>> workDirectory;
+    std::vector<std::string> workDirectoryBases;
 
     std::string EnvironmentValue(const std::string& name) const override {
-        return U(variables.value(Q(name)));
+        const auto found = variables.find(name);
+        return found == variables.end() ? std::string() : found->second;
     }
     float OsVersionNumber() const override { return version; }
-    char PathSeparator() const override { return char(separator.unicode()); }
+    char PathSeparator() const override { return separator; }
     Result<std::string> PrivateWorkDirectory(const std::string& tmpValue) override {
-        workDirectoryBases << Q(tmpValue);
-        if (workDirectory) {
-            if (!*workDirectory)
-                return workDirectory->status();
-            return U(workDirectory->value());
-        }
-        return tmpValue + char(separator.unicode()) + "private";
+        workDirectoryBases.push_back(tmpValue);
+        if (workDirectory)
+            return *workDirectory;
+        return tmpValue + separator + "private";
     }
 };
 
 // Answers the dialog from a queue: a path to choose, or nothing for Cancel.
-class FakeFileDialog final : public FileDialog {
+class FakeFileDialog final : public FileDialog, Journaled {
 public:
-    std::deque<std::optional<QString>> answers;
+    using Journaled::Journaled;
+    std::deque<std::optional<std::string>> answers;
     std::vector<Mode> shown;
     std::vector<bool> cancelErrorWhenShown;
-    std::vector<QString> filterWhenShown;
+    std::vector<std::string> filterWhenShown;
+    std::function<void()> onShow;  // looks around as the dialog opens
 
 protected:
     std::optional<std::string> Ask(Mode mode) override {
         shown.push_back(mode);
         cancelErrorWhenShown.push_back(CancelError());
-        filterWhenShown.push_back(Q(Filter()));
+        filterWhenShown.push_back(Filter());
+        Note(mode == Mode::Open ? "OpenDialog" : "SaveDialog");
+        if (onShow)
+            onShow();
         if (answers.empty())
             return std::nullopt;
         // Read apart from the optional: copying it trips a false
         // maybe-uninitialized warning in some of the tests that inline this.
         const bool chosen = answers.front().has_value();
-        const QString path = answers.front().value_or(QString());
+        const std::string path = answers.front().value_or(std::string());
         answers.pop_front();
         if (!chosen)
             return std::nullopt;
-        return U(path);
+        return path;
     }
 };
 
-class FakeMessageBoxes final : public MessageBoxes {
+// Answers from a queue; when it is empty every box answers Ok.
+class FakeMessageBoxes final : public MessageBoxes, Journaled {
 public:
+    using Journaled::Journaled;
     struct Shown {
-        QString text;
+        std::string text;
         int code;
-        QString title;
+        std::string title;
     };
     std::vector<Shown> shown;
-    std::deque<int> answers;  // when empty, every box answers Ok
+    std::deque<int> answers;
 
     int ShowMessage(const std::string& text, int code, const std::string& title) override {
-        shown.push_back({Q(text), code, Q(title)});
+        shown.push_back({text, code, title});
+        Note("Message " + text);
         if (answers.empty())
             return MessageAnswer::Ok;
         const int answer = answers.front();
@@ -96,51 +121,72 @@ public:
     }
 };
 
-class FakeLauncher final : public ProgramLauncher {
+class FakeLauncher final : public ProgramLauncher, Journaled {
 public:
+    using Journaled::Journaled;
     struct Launch {
-        QString program;
-        QStringList arguments;
+        std::string program;
+        std::vector<std::string> arguments;
     };
     std::vector<Launch> launched;
     Status result = Status::Ok();
 
     Status LaunchProgram(const std::string& program,
                          const std::vector<std::string>& arguments) override {
-        launched.push_back({Q(program), Q(arguments)});
+        launched.push_back({program, arguments});
+        std::string entry = "Launch " + program;
+        for (const std::string& argument : arguments)
+            entry += " " + argument;
+        Note(entry);
         return result;
     }
 };
 
 class MemorySettingsStore final : public SettingsStore {
 public:
-    QMap<QString, QString> values;  // "application/section/key" -> text
+    std::map<std::string, std::string> values;  // "application/section/key" -> text
+    std::optional<Status> failure;              // what every write answers, when set
     int writes = 0;
 
-    static QString Address(const QString& application, const QString& section, const QString& key) {
-        return application + QLatin1Char('/') + section + QLatin1Char('/') + key;
+    static std::string Address(const std::string& application, const std::string& section,
+                               const std::string& key) {
+        return application + "/" + section + "/" + key;
+    }
+    // The stored text, or "<not stored>".
+    std::string Stored(const std::string& address) const {
+        const auto found = values.find(address);
+        return found == values.end() ? "<not stored>" : found->second;
     }
     std::string ReadSetting(const std::string& application, const std::string& section,
                             const std::string& key, const std::string& defaultText) const override {
-        return U(values.value(Address(Q(application), Q(section), Q(key)), Q(defaultText)));
+        const auto found = values.find(Address(application, section, key));
+        return found == values.end() ? defaultText : found->second;
     }
     Status WriteSetting(const std::string& application, const std::string& section,
                         const std::string& key, const std::string& text) override {
         ++writes;
-        values.insert(Address(Q(application), Q(section), Q(key)), Q(text));
+        if (failure)
+            return *failure;
+        values[Address(application, section, key)] = text;
         return Status::Ok();
     }
 };
 
-class FakeClipboard final : public Clipboard {
+class FakeClipboard final : public Clipboard, Journaled {
 public:
-    QString text = QStringLiteral("(untouched)");
+    using Journaled::Journaled;
+    std::string text = "(untouched)";
     int clears = 0;
+
     void ClipboardClear() override {
         ++clears;
         text.clear();
+        Note("Clipboard clear");
     }
-    void ClipboardSetText(const std::string& newText) override { text = Q(newText); }
+    void ClipboardSetText(const std::string& newText) override {
+        text = newText;
+        Note("Clipboard " + newText);
+    }
 };
 
 // Time moves only through Advance(); due timers fire in order of their deadlines.
@@ -149,10 +195,11 @@ public:
     class Timer final : public OneShotTimer {
     public:
         explicit Timer(FakeClock& clock) : m_clock(clock) {}
+        ~Timer() override { std::erase(m_clock.timers, this); }
         void Arm(int intervalMs) override { m_deadline = m_clock.now + intervalMs; }
         void Disarm() override { m_deadline.reset(); }
         bool IsArmed() const override { return m_deadline.has_value(); }
-        std::optional<qint64> deadline() const { return m_deadline; }
+        std::optional<long long> deadline() const { return m_deadline; }
         void FireNow() {
             m_deadline.reset();
             Fire();
@@ -160,10 +207,10 @@ public:
 
     private:
         FakeClock& m_clock;
-        std::optional<qint64> m_deadline;
+        std::optional<long long> m_deadline;
     };
 
-    qint64 now = 0;
+    long long now = 0;
     std::vector<Timer*> timers;
 
     std::unique_ptr<OneShotTimer> CreateTimer() override {
@@ -172,15 +219,14 @@ public:
         return timer;
     }
 
-    void Advance(qint64 ms) {
-        const qint64 end = now + ms;
+    void Advance(long long ms) {
+        const long long end = now + ms;
         for (;;) {
             Timer* next = nullptr;
-            for (Timer* timer : timers) {
+            for (Timer* timer : timers)
                 if (timer->deadline() && *timer->deadline() <= end &&
                     (!next || *timer->deadline() < *next->deadline()))
                     next = timer;
-            }
             if (!next)
                 break;
             now = *next->deadline();
@@ -199,44 +245,41 @@ public:
 
 class FakeSystemInfoTool final : public SystemInfoTool {
 public:
-    Result<QString> program = Status::Failure("none installed");
-    Result<std::string> FindSystemInfoProgram() const override {
-        if (!program)
-            return program.status();
-        return U(program.value());
-    }
+    Result<std::string> program = Status::Failure("none installed");
+    Result<std::string> FindSystemInfoProgram() const override { return program; }
 };
 
 // An editor that records what it was sent and answers as the test says.
 class FakeEditorChannel final : public EditorChannel {
 public:
-    QStringList records;
+    std::vector<std::string> records;
     bool running = true;
-    bool autoAnswer = true;  // answer "ok" at once to every record
-    QString answer = QStringLiteral("ok");
+    bool autoAnswer = true;  // answer at once to every record
+    std::string answer = "ok";
 
     void Send(const std::string& record) override {
-        records << Q(record);
+        records.push_back(record);
         if (autoAnswer)
-            Answer(U(answer));
+            Answer(answer);
     }
     void Stop() override { running = false; }
     bool IsRunning() const override { return running; }
 
-    void Reply(const QString& line) { Answer(U(line)); }
-    void Exit(const QString& how) {
+    void Reply(const std::string& line) { Answer(line); }
+    void Exit(const std::string& how) {
         running = false;
-        Exited(U(how));
+        Exited(how);
     }
 };
 
-class FakeEditorLauncher final : public EditorLauncher {
+class FakeEditorLauncher final : public EditorLauncher, Journaled {
 public:
+    using Journaled::Journaled;
     // A prediction the test answers; `cancelled` once the window dropped it.
     struct Prediction {
-        QString picture;
+        std::string picture;
         int percent = 0;
-        QString scratchFolder;
+        std::string scratchFolder;
         std::function<void(const Result<PredictedRun>&)> done;
         bool cancelled = false;
     };
@@ -255,6 +298,7 @@ public:
     bool autoAnswer = true;
 
     Result<std::shared_ptr<EditorChannel>> StartEditor() override {
+        Note("StartEditor");
         if (failure)
             return *failure;
         auto channel = std::make_shared<FakeEditorChannel>();
@@ -263,22 +307,52 @@ public:
         return std::shared_ptr<EditorChannel>(channel);
     }
     FakeEditorChannel* last() const { return started.empty() ? nullptr : started.back().get(); }
+    std::vector<std::string> records() const { return last() ? last()->records : Journal(); }
 
     std::unique_ptr<PredictionJob> StartPrediction(
         const std::string& picture, int percent, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override {
         predictions.push_back(std::make_shared<Prediction>(
-            Prediction{Q(picture), percent, Q(scratchFolder), std::move(done)}));
+            Prediction{picture, percent, scratchFolder, std::move(done)}));
         return std::make_unique<Job>(predictions.back());
     }
 };
 
-// The real file system, trash and mail hand-over (tests use temporary folders and
-// stand-in programs) with fakes for the rest.
+class FakeTrash final : public Trash, Journaled {
+public:
+    using Journaled::Journaled;
+    Result<std::string> KeepInTrash(const std::string& path) override {
+        Note("Trash " + path);
+        return path + ".trashed";
+    }
+    void Withdraw(const std::string& path) override { Note("Withdraw " + path); }
+};
+
+class FakeMail final : public MailProgram, Journaled {
+public:
+    using Journaled::Journaled;
+    void ComposeWithAttachment(const std::string& path,
+                               std::function<void(const std::string&)>) override {
+        Note("Mail " + path);
+    }
+};
+
+// Every service faked, except the files: the test hands in a file system
+// (usually the system's own, over a temporary folder). A test may also hand in
+// the desktop's own trash or mail program in place of the fakes.
 struct FakePlatform final : Platform {
+    explicit FakePlatform(FileSystem& files, Journal* journal = nullptr)
+        : dialog(journal),
+          messageBoxes(journal),
+          programs(journal),
+          clip(journal),
+          editors(journal),
+          fakeTrash(journal),
+          fakeMail(journal),
+          fileSystem(files) {}
+
     FakeAppInfo app;
     FakeEnvironment env;
-    PosixFileSystem fileSystem;
     FakeFileDialog dialog;
     FakeMessageBoxes messageBoxes;
     FakeLauncher programs;
@@ -287,10 +361,13 @@ struct FakePlatform final : Platform {
     FakeClock fakeClock;
     FakeSystemInfoTool sysInfo;
     FakeEditorLauncher editors;
-    FreedesktopTrash wastebasket;  // tests point XDG_DATA_HOME at a temporary folder
-    XdgEmail mailer;               // tests put a stand-in xdg-email first on PATH
-    fakes::FakeBackground work;    // the test finishes what it measures
-    Background* workers = &work;   // or hands in a real background
+    FakeTrash fakeTrash;
+    FakeMail fakeMail;
+    FakeBackground work;  // the test finishes what it measures
+    FileSystem& fileSystem;
+    Trash* trashInUse = &fakeTrash;
+    MailProgram* mailInUse = &fakeMail;
+    Background* workers = &work;  // or hands in a real background
 
     AppInfo& appInfo() override { return app; }
     Environment& environment() override { return env; }
@@ -303,9 +380,9 @@ struct FakePlatform final : Platform {
     Clock& clock() override { return fakeClock; }
     SystemInfoTool& systemInfo() override { return sysInfo; }
     EditorLauncher& editor() override { return editors; }
-    Trash& trash() override { return wastebasket; }
-    MailProgram& mail() override { return mailer; }
+    Trash& trash() override { return *trashInUse; }
+    MailProgram& mail() override { return *mailInUse; }
     Background& background() override { return *workers; }
 };
 
-}  // namespace pixcinch::testing
+}  // namespace pixcinch::fakes
