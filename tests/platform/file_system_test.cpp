@@ -1,121 +1,184 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "frontends/qt/platform/qt_services.h"
-#include "frontends/qt/qt_text.h"
+#include "native/temp_folder.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/strings.h"
 
 using namespace pixcinch;
+using pixcinch::testing::Contains;
+using pixcinch::testing::Join;
+using pixcinch::testing::ReadBytes;
+using pixcinch::testing::Strings;
+namespace fs = std::filesystem;
 
 namespace {
 
-// A path the system gave, as the tests' Qt text.
-Result<QString> AsQt(const Result<std::string>& path) {
-    if (!path)
-        return path.status();
-    return Q(*path);
-}
+PosixFileSystem files;
 
-// The file system under test, given the tests' paths as Qt texts.
-class QtPathFileSystem {
+// A fresh folder made from a mkdtemp template, removed with everything in it.
+class TempDir {
 public:
-    bool FileExists(const QString& path) const { return m_files.FileExists(U(path)); }
-    PathKind KindOf(const QString& path) const { return m_files.KindOf(U(path)); }
-    Result<qint64> FileSize(const QString& path) const {
-        const Result<std::int64_t> size = m_files.FileSize(U(path));
-        if (!size)
-            return size.status();
-        return qint64(*size);
+    TempDir() : TempDir((fs::temp_directory_path() / "pixcinch-test-XXXXXX").string()) {}
+    explicit TempDir(std::string pattern) {
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
     }
-    Status DeleteFile(const QString& path) { return m_files.DeleteFile(U(path)); }
-    Status RenameFile(const QString& from, const QString& to) {
-        return m_files.RenameFile(U(from), U(to));
+    ~TempDir() {
+        std::error_code ignored;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ignored);
     }
-    Status ReplaceFile(const QString& from, const QString& to) {
-        return m_files.ReplaceFile(U(from), U(to));
-    }
-    Status RemoveFilesMatching(const QString& folder, const QStringList& patterns) {
-        return m_files.RemoveFilesMatching(U(folder), U(patterns));
-    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    bool isValid() const { return !m_path.empty(); }
+    const std::string& path() const { return m_path; }
+    std::string filePath(const std::string& name) const { return m_path + "/" + name; }
 
 private:
-    PosixFileSystem m_files;
+    std::string m_path;
 };
 
-void WriteFile(const QString& path, const QByteArray& content, int mode = 0644) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(content) != content.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-    file.close();
-    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+bool MakeFolder(const std::string& path) {
+    std::error_code error;
+    return fs::create_directories(path, error);
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+bool Link(const std::string& target, const std::string& link) {
+    return ::symlink(target.c_str(), link.c_str()) == 0;
 }
 
-int Mode(const QString& path) {
+// Whether something is there, following links.
+bool Exists(const std::string& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    return ::stat(path.c_str(), &st) == 0;
 }
 
-bool IsLink(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+// Where a link points, as an absolute path.
+std::string LinkTarget(const std::string& link) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(link, error);
+    if (error)
+        return "<no link>";
+    return (target.is_absolute() ? target : fs::path(link).parent_path() / target)
+        .lexically_normal()
+        .string();
 }
 
-ino_t Inode(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+std::string Parent(const std::string& path) {
+    return fs::path(path).parent_path().string();
+}
+std::string NameOf(const std::string& path) {
+    return fs::path(path).filename().string();
 }
 
-dev_t Device(const QString& path) {
+// The names in a folder, hidden ones included, sorted.
+Strings Names(const std::string& folder) {
+    Strings names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteFile(const std::string& path, const std::string& content, int mode = 0644) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(content.data(), 1, content.size(), file) != content.size()) {
+        std::fprintf(stderr, "cannot write fixture %s\n", path.c_str());
+        std::abort();
+    }
+    std::fclose(file);
+    ::chmod(path.c_str(), mode_t(mode));
+}
+
+std::string ReadFile(const std::string& path) {
+    const std::string content = ReadBytes(path);
+    return content == "<missing>" ? "<unreadable>" : content;
+}
+
+int Mode(const std::string& path) {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+    return ::lstat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+}
+
+dev_t Device(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
 }
 
 // Everything in a folder tree, hidden files included: what each entry is,
 // its mode and its content or link target. Equal snapshots mean nothing was
 // touched and nothing was left behind.
-QStringList Snapshot(const QString& root) {
-    QStringList entries;
-    QDir dir(root);
-    const QFileInfoList infos = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& info : infos) {
-        const QString path = info.absoluteFilePath();
-        QString entry = info.fileName() + QStringLiteral(" mode=%1 ").arg(Mode(path), 0, 8);
-        if (info.isSymLink())
-            entry += QStringLiteral("-> ") + info.symLinkTarget();
-        else if (info.isDir())
-            entry += QStringLiteral("{ ") + Snapshot(path).join(QStringLiteral(", ")) +
-                     QStringLiteral(" }");
+Strings Snapshot(const std::string& root) {
+    Strings entries;
+    for (const std::string& name : Names(root)) {
+        const std::string path = root + "/" + name;
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%o", Mode(path));
+        std::string entry = name + " mode=" + mode + " ";
+        std::error_code error;
+        if (IsLink(path))
+            entry += "-> " + LinkTarget(path);
+        else if (fs::is_directory(path, error))
+            entry += "{ " + Join(Snapshot(path), ", ") + " }";
         else
-            entry += QString::fromLatin1(ReadFile(path).toHex().left(40)) +
-                     QStringLiteral(" size=%1").arg(info.size());
-        entries << entry;
+            entry += Hex(ReadFile(path).substr(0, 20)) +
+                     " size=" + std::to_string(fs::file_size(path, error));
+        entries.push_back(entry);
     }
     return entries;
 }
 
+// Both folders' snapshots, one after the other.
+Strings Snapshots(const TempDir& first, const TempDir& second) {
+    Strings entries = Snapshot(first.path());
+    const Strings more = Snapshot(second.path());
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+}
+
 // A picture-sized content that is not all one byte, so a partial copy shows.
-QByteArray Content(int size, char seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
+std::string Content(int size, char seed) {
+    std::string bytes(std::size_t(size), '\0');
     for (int i = 0; i < size; ++i)
-        bytes[i] = char(seed + i * 7);
+        bytes[std::size_t(i)] = char(seed + i * 7);
     return bytes;
 }
 
@@ -145,8 +208,8 @@ private:
 enum class Setup { File, ReadOnlyFile, Missing, Folder, LinkToFile, DanglingLink };
 
 // Makes `name` in `dir` as `setup` says; returns its path.
-QString Make(const QTemporaryDir& dir, const QString& name, Setup setup) {
-    const QString path = dir.filePath(name);
+std::string Make(const TempDir& dir, const std::string& name, Setup setup) {
+    const std::string path = dir.filePath(name);
     switch (setup) {
         case Setup::File:
             WriteFile(path, "content");
@@ -157,14 +220,14 @@ QString Make(const QTemporaryDir& dir, const QString& name, Setup setup) {
         case Setup::Missing:
             break;
         case Setup::Folder:
-            QDir().mkpath(path);
+            MakeFolder(path);
             break;
         case Setup::LinkToFile:
             WriteFile(dir.filePath("linked"), "linked content");
-            QFile::link(QStringLiteral("linked"), path);
+            Link("linked", path);
             break;
         case Setup::DanglingLink:
-            QFile::link(QStringLiteral("nowhere"), path);
+            Link("nowhere", path);
             break;
     }
     return path;
@@ -172,506 +235,560 @@ QString Make(const QTemporaryDir& dir, const QString& name, Setup setup) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Setup)
-Q_DECLARE_METATYPE(pixcinch::PathKind)
-
-class FileSystemTest : public QObject {
-    Q_OBJECT
-
-    QtPathFileSystem files;
-
-private slots:
-    void fileExistsAndKind_data() {
-        QTest::addColumn<Setup>("setup");
-        QTest::addColumn<bool>("exists");
-        QTest::addColumn<PathKind>("kind");
-        QTest::newRow("file") << Setup::File << true << PathKind::File;
-        QTest::newRow("read-only file") << Setup::ReadOnlyFile << true << PathKind::File;
-        QTest::newRow("missing") << Setup::Missing << false << PathKind::Nothing;
-        QTest::newRow("folder") << Setup::Folder << false << PathKind::Folder;
-        QTest::newRow("link to a file") << Setup::LinkToFile << true << PathKind::File;
-        QTest::newRow("dangling link") << Setup::DanglingLink << false << PathKind::DanglingLink;
-    }
-
-    void fileExistsAndKind() {
-        QFETCH(Setup, setup);
-        QFETCH(bool, exists);
-        QFETCH(PathKind, kind);
-        QTemporaryDir dir;
-        const QString path = Make(dir, "x.jpg", setup);
-        QCOMPARE(files.FileExists(path), exists);
-        QCOMPARE(files.KindOf(path), kind);
-        QVERIFY(!files.FileExists(QString()));
-        QCOMPARE(files.KindOf(QStringLiteral("/dev/null")), PathKind::Other);
-    }
-
-    void fileSize() {
-        QTemporaryDir dir;
-        WriteFile(dir.filePath("a.jpg"), Content(12345, 'a'));
-        WriteFile(dir.filePath("empty.jpg"), {});
-        QCOMPARE(files.FileSize(dir.filePath("a.jpg")).value(), qint64(12345));
-        QCOMPARE(files.FileSize(dir.filePath("empty.jpg")).value(), qint64(0));
-        const Result<qint64> missing = files.FileSize(dir.filePath("gone.jpg"));
-        QVERIFY(!missing);
-        QVERIFY2(Q(missing.reason()).contains(dir.filePath("gone.jpg")), missing.reason().c_str());
-        QVERIFY(!files.FileSize(dir.path()));
-    }
-
-    void deleteFile_data() {
-        QTest::addColumn<Setup>("setup");
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("file") << Setup::File << true;
-        // Refused even when the tests run as root, who may write anything.
-        QTest::newRow("read-only file") << Setup::ReadOnlyFile << false;
-        QTest::newRow("missing") << Setup::Missing << false;
-        QTest::newRow("folder") << Setup::Folder << false;
-        // Only the link goes; the file it points to stays.
-        QTest::newRow("link") << Setup::LinkToFile << true;
-    }
-
-    void deleteFile() {
-        QFETCH(Setup, setup);
-        QFETCH(bool, deleted);
-        QTemporaryDir dir;
-        const QString path = Make(dir, "x.jpg", setup);
-        const QStringList before = Snapshot(dir.path());
-
-        const Status result = files.DeleteFile(path);
-
-        QCOMPARE(result.ok(), deleted);
-        if (deleted) {
-            QVERIFY(!QFileInfo::exists(path) && !IsLink(path));
-            if (setup == Setup::LinkToFile)
-                QCOMPARE(ReadFile(dir.filePath("linked")), QByteArray("linked content"));
-        } else {
-            QVERIFY2(Q(result.reason()).contains(path), result.reason().c_str());
-            QCOMPARE(Snapshot(dir.path()), before);
-        }
-    }
-
-    void renameMovesTheFile() {
-        QTemporaryDir dir;
-        QDir().mkpath(dir.filePath("sub"));
-        WriteFile(dir.filePath("smaller.jpg"), Content(5000, 'r'), 0640);
-
-        QVERIFY(files.RenameFile(dir.filePath("smaller.jpg"), dir.filePath("sub/kept.jpg")));
-
-        QVERIFY(!QFileInfo::exists(dir.filePath("smaller.jpg")));
-        QCOMPARE(ReadFile(dir.filePath("sub/kept.jpg")), Content(5000, 'r'));
-        QCOMPARE(Mode(dir.filePath("sub/kept.jpg")), 0640);
-    }
-
-    void renameRefusesAndTouchesNothing_data() {
-        QTest::addColumn<Setup>("source");
-        QTest::addColumn<Setup>("target");
-        QTest::newRow("target exists") << Setup::File << Setup::File;
-        QTest::newRow("target read-only") << Setup::File << Setup::ReadOnlyFile;
-        QTest::newRow("target is a dangling link") << Setup::File << Setup::DanglingLink;
-        QTest::newRow("target is a folder") << Setup::File << Setup::Folder;
-        QTest::newRow("source missing") << Setup::Missing << Setup::Missing;
-        QTest::newRow("source is a folder") << Setup::Folder << Setup::Missing;
-    }
-
-    void renameRefusesAndTouchesNothing() {
-        QFETCH(Setup, source);
-        QFETCH(Setup, target);
-        QTemporaryDir dir;
-        const QString from = Make(dir, "smaller.jpg", source);
-        const QString to = Make(dir, "photo.jpg", target);
-        const QStringList before = Snapshot(dir.path());
-
-        const Status result = files.RenameFile(from, to);
-
-        QVERIFY(!result);
-        QVERIFY(!result.reason().empty());
-        QCOMPARE(Snapshot(dir.path()), before);
-    }
-
-    // /dev/shm is a memory file system on Linux, so a move there from the
-    // temporary folder has to copy.
-    void renameAcrossFileSystems() {
-        QTemporaryDir home;
-        QTemporaryDir memory(QStringLiteral("/dev/shm/pixcinch-test-XXXXXX"));
-        if (!memory.isValid() || Device(memory.path()) == Device(home.path()))
-            QSKIP(
-                "no second file system: /dev/shm is missing or on the same device as the "
-                "temporary folder");
-        WriteFile(memory.filePath("smaller.jpg"), Content(300000, 'x'), 0640);
-
-        QVERIFY(files.RenameFile(memory.filePath("smaller.jpg"), home.filePath("kept.jpg")));
-
-        QCOMPARE(ReadFile(home.filePath("kept.jpg")), Content(300000, 'x'));
-        QCOMPARE(Mode(home.filePath("kept.jpg")), 0640);
-        QVERIFY(Snapshot(memory.path()).isEmpty());
-        QCOMPARE(Snapshot(home.path()).size(), 1);  // no copy left beside it
-
-        // And back again, where something is now in the way.
-        WriteFile(memory.filePath("kept.jpg"), "in the way");
-        const QStringList before = Snapshot(memory.path()) + Snapshot(home.path());
-        QVERIFY(!files.RenameFile(home.filePath("kept.jpg"), memory.filePath("kept.jpg")));
-        QCOMPARE(Snapshot(memory.path()) + Snapshot(home.path()), before);
-    }
-
-    void renameAcrossFileSystemsThatRunsOutOfSpace() {
-        QTemporaryDir home;
-        QTemporaryDir memory(QStringLiteral("/dev/shm/pixcinch-test-XXXXXX"));
-        if (!memory.isValid() || Device(memory.path()) == Device(home.path()))
-            QSKIP(
-                "no second file system: /dev/shm is missing or on the same device as the "
-                "temporary folder");
-        WriteFile(memory.filePath("smaller.jpg"), Content(300000, 'x'));
-        const QStringList before = Snapshot(memory.path()) + Snapshot(home.path());
-
-        Status result = Status::Ok();
-        {
-            FileSizeCap cap(10000);
-            QVERIFY(cap.ok());
-            result = files.RenameFile(memory.filePath("smaller.jpg"), home.filePath("kept.jpg"));
-        }
-
-        QVERIFY(!result);
-        QVERIFY2(Q(result.reason()).contains(QLatin1String("copy")), result.reason().c_str());
-        QCOMPARE(Snapshot(memory.path()) + Snapshot(home.path()), before);
-    }
-
-    void replaceKeepsTheTargetsModeAndRemovesTheSource() {
-        QTemporaryDir dir;
-        WriteFile(dir.filePath("smaller.jpg"), Content(7000, 's'), 0600);
-        WriteFile(dir.filePath("photo.jpg"), Content(90000, 'p'), 0640);
-
-        QVERIFY(files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("photo.jpg")));
-
-        QCOMPARE(ReadFile(dir.filePath("photo.jpg")), Content(7000, 's'));
-        QCOMPARE(Mode(dir.filePath("photo.jpg")), 0640);
-        QVERIFY(!QFileInfo::exists(dir.filePath("smaller.jpg")));
-        QCOMPARE(Snapshot(dir.path()).size(), 1);
-    }
-
-    void replaceCreatesAMissingTarget() {
-        QTemporaryDir dir;
-        WriteFile(dir.filePath("smaller.jpg"), Content(7000, 's'), 0600);
-        const mode_t mask = ::umask(022);
-        const Status result =
-            files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("new.jpg"));
-        ::umask(mask);
-        QVERIFY2(result, result.reason().c_str());
-        QCOMPARE(ReadFile(dir.filePath("new.jpg")), Content(7000, 's'));
-        QCOMPARE(Mode(dir.filePath("new.jpg")), 0644);  // a new file, as any program makes one
-        QCOMPARE(Snapshot(dir.path()).size(), 1);
-    }
-
-    void replaceThroughALinkReplacesWhatItPointsTo() {
-        QTemporaryDir dir;
-        QDir().mkpath(dir.filePath("pictures"));
-        WriteFile(dir.filePath("pictures/real.jpg"), "old picture", 0600);
-        QVERIFY(QFile::link(QStringLiteral("pictures/real.jpg"), dir.filePath("link.jpg")));
-        WriteFile(dir.filePath("smaller.jpg"), "new picture");
-
-        QVERIFY(files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("link.jpg")));
-
-        QVERIFY(IsLink(dir.filePath("link.jpg")));
-        QCOMPARE(QFileInfo(dir.filePath("link.jpg")).symLinkTarget(),
-                 dir.filePath("pictures/real.jpg"));
-        QCOMPARE(ReadFile(dir.filePath("pictures/real.jpg")), QByteArray("new picture"));
-        QCOMPARE(Mode(dir.filePath("pictures/real.jpg")), 0600);
-        QVERIFY(!QFileInfo::exists(dir.filePath("smaller.jpg")));
-        QCOMPARE(Snapshot(dir.filePath("pictures")).size(), 1);
-    }
-
-    void replaceRefusesAndTouchesNothing_data() {
-        QTest::addColumn<Setup>("source");
-        QTest::addColumn<Setup>("target");
-        QTest::newRow("source missing") << Setup::Missing << Setup::File;
-        QTest::newRow("source is a folder") << Setup::Folder << Setup::File;
-        QTest::newRow("target is a folder") << Setup::File << Setup::Folder;
-        QTest::newRow("target is a dangling link") << Setup::File << Setup::DanglingLink;
-    }
-
-    void replaceRefusesAndTouchesNothing() {
-        QFETCH(Setup, source);
-        QFETCH(Setup, target);
-        QTemporaryDir dir;
-        const QString from = Make(dir, "smaller.jpg", source);
-        const QString to = Make(dir, "photo.jpg", target);
-        const QStringList before = Snapshot(dir.path());
-
-        const Status result = files.ReplaceFile(from, to);
-
-        QVERIFY(!result);
-        QVERIFY(!result.reason().empty());
-        QCOMPARE(Snapshot(dir.path()), before);
-    }
-
-    // On one file system the work file itself takes the old picture's place,
-    // so a disk too full for a copy does not stop the save.
-    void replaceOnOneFileSystemMovesTheWorkFileItself() {
-        QTemporaryDir dir;
-        WriteFile(dir.filePath("smaller.jpg"), Content(300000, 's'), 0600);
-        WriteFile(dir.filePath("photo.jpg"), Content(5000, 'p'), 0640);
-        const ino_t workFile = Inode(dir.filePath("smaller.jpg"));
-
-        Status result = Status::Failure("");
-        {
-            FileSizeCap cap(10000);
-            QVERIFY(cap.ok());
-            result = files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("photo.jpg"));
-        }
-
-        QVERIFY2(result, result.reason().c_str());
-        QCOMPARE(Inode(dir.filePath("photo.jpg")), workFile);
-        QCOMPARE(Mode(dir.filePath("photo.jpg")), 0640);
-        QCOMPARE(ReadFile(dir.filePath("photo.jpg")), Content(300000, 's'));
-        QCOMPARE(Snapshot(dir.path()).size(), 1);
-    }
-
-    void replaceAcrossFileSystems() {
-        QTemporaryDir home;
-        QTemporaryDir memory(QStringLiteral("/dev/shm/pixcinch-test-XXXXXX"));
-        if (!memory.isValid() || Device(memory.path()) == Device(home.path()))
-            QSKIP("no second file system beside the temporary folder");
-        WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'), 0600);
-        WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'), 0640);
-
-        QVERIFY(files.ReplaceFile(memory.filePath("smaller.jpg"), home.filePath("photo.jpg")));
-
-        QCOMPARE(ReadFile(home.filePath("photo.jpg")), Content(300000, 's'));
-        QCOMPARE(Mode(home.filePath("photo.jpg")), 0640);
-        QVERIFY(Snapshot(memory.path()).isEmpty());
-        QCOMPARE(Snapshot(home.path()).size(), 1);
-    }
-
-    // A disk that fills up during the copy: the old picture must survive
-    // whole, and no half-written copy may stay behind.
-    void replaceAcrossFileSystemsThatRunsOutOfSpaceKeepsTheTarget() {
-        QTemporaryDir home;
-        QTemporaryDir memory(QStringLiteral("/dev/shm/pixcinch-test-XXXXXX"));
-        if (!memory.isValid() || Device(memory.path()) == Device(home.path()))
-            QSKIP("no second file system beside the temporary folder");
-        WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'));
-        WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'), 0640);
-        const QStringList before = Snapshot(memory.path()) + Snapshot(home.path());
-
-        Status result = Status::Ok();
-        {
-            FileSizeCap cap(10000);
-            QVERIFY(cap.ok());
-            result = files.ReplaceFile(memory.filePath("smaller.jpg"), home.filePath("photo.jpg"));
-        }
-
-        QVERIFY(!result);
-        QVERIFY2(Q(result.reason()).contains(QLatin1String("copy")), result.reason().c_str());
-        QCOMPARE(Snapshot(memory.path()) + Snapshot(home.path()), before);
-    }
-
-    // A save killed while it copies (here by the file size limit's signal,
-    // which ends the process on the spot) leaves nothing in the user's folder.
-    void aKilledCopyLeavesNoFile_data() {
-        QTest::addColumn<bool>("replace");
-        QTest::newRow("move to a new name") << false;
-        QTest::newRow("replace a picture") << true;
-    }
-
-    void aKilledCopyLeavesNoFile() {
-        QFETCH(bool, replace);
-        QTemporaryDir home;
-        QTemporaryDir memory(QStringLiteral("/dev/shm/pixcinch-test-XXXXXX"));
-        if (!memory.isValid() || Device(memory.path()) == Device(home.path()))
-            QSKIP("no second file system beside the temporary folder");
-        WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'));
-        if (replace)
-            WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'));
-        const QStringList before = Snapshot(home.path());
-        const QString from = memory.filePath("smaller.jpg");
-        const QString to = home.filePath("photo.jpg");
-
-        const pid_t child = ::fork();
-        if (child == 0) {
-            rlimit cap{100000, 100000};
-            ::setrlimit(RLIMIT_FSIZE, &cap);
-            QtPathFileSystem childFiles;
-            (void)(replace ? childFiles.ReplaceFile(from, to) : childFiles.RenameFile(from, to));
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the copy was not killed");
-        QCOMPARE(Snapshot(home.path()), before);
-    }
-
-    // Saves on systems without nameless files leave hidden copies when they
-    // are killed; the next save into the folder clears them, but never one
-    // that a save still going holds.
-    void savingClearsLeftoversOfKilledSaves_data() {
-        QTest::addColumn<bool>("replace");
-        QTest::newRow("move to a new name") << false;
-        QTest::newRow("replace a picture") << true;
-    }
-
-    void savingClearsLeftoversOfKilledSaves() {
-        QFETCH(bool, replace);
-        QTemporaryDir dir;
-        QDir().mkpath(dir.filePath("work"));
-        WriteFile(dir.filePath("work/smaller.jpg"), "new picture");
-        if (replace)
-            WriteFile(dir.filePath("photo.jpg"), "old picture");
-        WriteFile(dir.filePath(".photo.jpg.pixcinch-a1B2c3"), "killed save");
-        WriteFile(dir.filePath(".other.jpg.pixcinch-Zz9Yy8"), "save going on");
-        WriteFile(dir.filePath(".notes.pixcinch-abc"), "the user's own");
-        WriteFile(dir.filePath("holiday.pixcinch-a1B2c3"), "the user's own");
-        QFile busy(dir.filePath(".other.jpg.pixcinch-Zz9Yy8"));
-        QVERIFY(busy.open(QIODevice::ReadOnly));
-        QCOMPARE(::flock(busy.handle(), LOCK_EX | LOCK_NB), 0);
-
-        const QString from = dir.filePath("work/smaller.jpg");
-        const QString to = dir.filePath("photo.jpg");
-        QVERIFY(replace ? files.ReplaceFile(from, to) : files.RenameFile(from, to));
-
-        QVERIFY(!QFileInfo::exists(dir.filePath(".photo.jpg.pixcinch-a1B2c3")));
-        for (const char* kept : {".other.jpg.pixcinch-Zz9Yy8", ".notes.pixcinch-abc",
-                                 "holiday.pixcinch-a1B2c3", "photo.jpg"})
-            QVERIFY2(QFileInfo::exists(dir.filePath(kept)), kept);
-    }
-
-    void replaceWithItselfChangesNothing_data() {
-        QTest::addColumn<bool>("hardLink");
-        QTest::newRow("same path") << false;
-        QTest::newRow("hard link to it") << true;
-    }
-
-    void replaceWithItselfChangesNothing() {
-        QFETCH(bool, hardLink);
-        QTemporaryDir dir;
-        WriteFile(dir.filePath("photo.jpg"), "the only copy");
-        QString other = dir.filePath("photo.jpg");
-        if (hardLink) {
-            other = dir.filePath("also.jpg");
-            QCOMPARE(::link(QFile::encodeName(dir.filePath("photo.jpg")).constData(),
-                            QFile::encodeName(other).constData()),
-                     0);
-        }
-        const QStringList before = Snapshot(dir.path());
-        QVERIFY(files.ReplaceFile(dir.filePath("photo.jpg"), other));
-        QCOMPARE(Snapshot(dir.path()), before);
-    }
-
-    void privateDirectoryIsCreatedOrTightened_data() {
-        QTest::addColumn<int>("existingMode");  // 0: nothing there yet
-        QTest::newRow("created") << 0;
-        QTest::newRow("ours, private") << 0700;
-        QTest::newRow("ours, open to others") << 0755;
-    }
-
-    void privateDirectoryIsCreatedOrTightened() {
-        QFETCH(int, existingMode);
-        QTemporaryDir base;
-        const QString path = base.filePath("pixcinch-0");
-        if (existingMode) {
-            QVERIFY(QDir().mkdir(path));
-            ::chmod(QFile::encodeName(path).constData(), mode_t(existingMode));
-        }
-        const Result<QString> made = AsQt(MakePrivateDirectory(U(base.path()), "pixcinch-0"));
-        QVERIFY2(made, made.reason().c_str());
-        QCOMPARE(*made, path);
-        QCOMPARE(Mode(path), 0700);
-    }
-
-    void privateDirectoryRefusesWhatIsNotOurs_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("link to a folder of ours") << "link";
-        QTest::newRow("a file") << "file";
-        QTest::newRow("another user's folder") << "foreign";
-        QTest::newRow("base folder missing") << "no base";
-    }
-
-    void privateDirectoryRefusesWhatIsNotOurs() {
-        QFETCH(QString, kind);
-        QTemporaryDir base;
-        QString baseDir = base.path();
-        const QString path = base.filePath("pixcinch-0");
-        if (kind == "link") {
-            QVERIFY(QDir().mkdir(base.filePath("elsewhere")));
-            ::chmod(QFile::encodeName(base.filePath("elsewhere")).constData(), 0700);
-            QVERIFY(QFile::link(base.filePath("elsewhere"), path));
-        } else if (kind == "file") {
-            WriteFile(path, "planted");
-        } else if (kind == "foreign") {
-            QVERIFY(QDir().mkdir(path));
-            ::chmod(QFile::encodeName(path).constData(), 0700);
-            if (::chown(QFile::encodeName(path).constData(), ::geteuid() + 4242, gid_t(-1)) != 0)
-                QSKIP("giving a folder to another user needs root");
-        } else {
-            baseDir = base.filePath("gone");
-        }
-        const QStringList before = Snapshot(base.path());
-
-        const Result<QString> made = AsQt(MakePrivateDirectory(U(baseDir), "pixcinch-0"));
-
-        QVERIFY(!made);
-        QVERIFY2(Q(made.reason()).contains(QStringLiteral("pixcinch-0")), made.reason().c_str());
-        QCOMPARE(Snapshot(base.path()), before);
-    }
-
-    // Two copies running at once never share a work folder; a copy that
-    // starts removes what copies no longer running left, and nothing else.
-    void everyRunningCopyHasAWorkFolderOfItsOwn() {
-        QTemporaryDir tmp;
-        const QString privateDir = tmp.filePath(QStringLiteral("pixcinch-%1").arg(::geteuid()));
-        auto first = std::make_unique<PosixEnvironment>();
-        PosixEnvironment second;
-        const Result<QString> firstDir = AsQt(first->PrivateWorkDirectory(U(tmp.path())));
-        const Result<QString> secondDir = AsQt(second.PrivateWorkDirectory(U(tmp.path())));
-        QVERIFY2(firstDir && secondDir, (firstDir.reason() + secondDir.reason()).c_str());
-        QVERIFY(*firstDir != *secondDir);
-        QCOMPARE(AsQt(second.PrivateWorkDirectory(U(tmp.path()))).value(), *secondDir);
-        for (const QString& dir : {*firstDir, *secondDir})
-            QCOMPARE(QFileInfo(dir).absolutePath(), privateDir);
-        QCOMPARE(Mode(privateDir), 0700);
-
-        WriteFile(*firstDir + QStringLiteral("/smaller.jpg"), "first's picture");
-        WriteFile(*firstDir + QStringLiteral("/.smaller.jpg.0a1b2c3d.tmp"), "half saved");
-        WriteFile(*secondDir + QStringLiteral("/smaller.jpg"), "second's picture");
-        // Left by copies that used the private folder itself.
-        for (const char* old :
-             {"smaller.jpg", ".smaller.jpg.99aa88bb.tmp", ".pixcinch-editor-7.jpg"})
-            WriteFile(privateDir + QLatin1Char('/') + QLatin1String(old), "old");
-        WriteFile(privateDir + QStringLiteral("/notes.txt"), "not ours to judge");
-        first.reset();  // the first copy ends, as a kill would end it
-
-        PosixEnvironment third;
-        const Result<QString> thirdDir = AsQt(third.PrivateWorkDirectory(U(tmp.path())));
-        QVERIFY2(thirdDir, thirdDir.reason().c_str());
-
-        QVERIFY(!QFileInfo::exists(*firstDir));
-        QCOMPARE(ReadFile(*secondDir + QStringLiteral("/smaller.jpg")),
-                 QByteArray("second's picture"));
-        QStringList left =
-            QDir(privateDir)
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-        left.removeOne(QFileInfo(*secondDir).fileName());
-        left.removeOne(QFileInfo(*thirdDir).fileName());
-        QCOMPARE(left, QStringList{"notes.txt"});
-    }
-
-    void nameFilters_data() {
-        QTest::addColumn<QString>("filter");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("pattern in the description")
-            << "jpg files (*.jpg)|*.jpg" << QStringList{"jpg files (*.jpg)"};
-        QTest::newRow("pattern added") << "Pictures|*.jpg" << QStringList{"Pictures (*.jpg)"};
-        QTest::newRow("several patterns")
-            << "JPEG|*.jpg;*.jpeg" << QStringList{"JPEG (*.jpg *.jpeg)"};
-        QTest::newRow("two pairs")
-            << "jpg files (*.jpg)|*.jpg|All|*.*" << QStringList{"jpg files (*.jpg)", "All (*.*)"};
-        QTest::newRow("empty") << "" << QStringList{};
-        QTest::newRow("pattern missing") << "Pictures" << QStringList{};
-    }
-
-    void nameFilters() {
-        QFETCH(QString, filter);
-        QFETCH(QStringList, expected);
-        QCOMPARE(QtNameFilters(filter), expected);
-    }
+struct FileExistsAndKindRow {
+    std::string name;
+    Setup setup;
+    bool exists;
+    PathKind kind;
 };
 
-QTEST_GUILESS_MAIN(FileSystemTest)
-#include "file_system_test.moc"
+void CheckFileExistsAndKind(const FileExistsAndKindRow& row) {
+    const auto& setup = row.setup;
+    const auto& exists = row.exists;
+    const auto& kind = row.kind;
+    TempDir dir;
+    const std::string path = Make(dir, "x.jpg", setup);
+    ASSERT_EQ(files.FileExists(path), exists);
+    ASSERT_EQ(files.KindOf(path), kind);
+    ASSERT_TRUE(!files.FileExists(std::string()));
+    ASSERT_EQ(files.KindOf(std::string("/dev/null")), PathKind::Other);
+}
+
+TEST(FileSystem, FileExistsAndKind) {
+    std::vector<FileExistsAndKindRow> rows;
+    rows.push_back({"file", Setup::File, true, PathKind::File});
+    rows.push_back({"read-only file", Setup::ReadOnlyFile, true, PathKind::File});
+    rows.push_back({"missing", Setup::Missing, false, PathKind::Nothing});
+    rows.push_back({"folder", Setup::Folder, false, PathKind::Folder});
+    rows.push_back({"link to a file", Setup::LinkToFile, true, PathKind::File});
+    rows.push_back({"dangling link", Setup::DanglingLink, false, PathKind::DanglingLink});
+
+    for (const FileExistsAndKindRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckFileExistsAndKind(row);
+    }
+}
+
+TEST(FileSystem, FileSize) {
+    TempDir dir;
+    WriteFile(dir.filePath("a.jpg"), Content(12345, 'a'));
+    WriteFile(dir.filePath("empty.jpg"), {});
+    ASSERT_EQ(files.FileSize(dir.filePath("a.jpg")).value(), std::int64_t(12345));
+    ASSERT_EQ(files.FileSize(dir.filePath("empty.jpg")).value(), std::int64_t(0));
+    const Result<std::int64_t> missing = files.FileSize(dir.filePath("gone.jpg"));
+    ASSERT_TRUE(!missing);
+    ASSERT_TRUE(Contains(missing.reason(), dir.filePath("gone.jpg"))) << missing.reason().c_str();
+    ASSERT_TRUE(!files.FileSize(dir.path()));
+}
+
+struct DeleteFileRow {
+    std::string name;
+    Setup setup;
+    bool deleted;
+};
+
+void CheckDeleteFile(const DeleteFileRow& row) {
+    const auto& setup = row.setup;
+    const auto& deleted = row.deleted;
+    TempDir dir;
+    const std::string path = Make(dir, "x.jpg", setup);
+    const Strings before = Snapshot(dir.path());
+
+    const Status result = files.DeleteFile(path);
+
+    ASSERT_EQ(result.ok(), deleted);
+    if (deleted) {
+        ASSERT_TRUE(!Exists(path) && !IsLink(path));
+        if (setup == Setup::LinkToFile) {
+            ASSERT_EQ(ReadFile(dir.filePath("linked")), std::string("linked content"));
+        }
+    } else {
+        ASSERT_TRUE(Contains(result.reason(), path)) << result.reason().c_str();
+        ASSERT_EQ(Snapshot(dir.path()), before);
+    }
+}
+
+TEST(FileSystem, DeleteFile) {
+    std::vector<DeleteFileRow> rows;
+    rows.push_back({"file", Setup::File, true});
+    // Refused even when the tests run as root, who may write anything.
+    rows.push_back({"read-only file", Setup::ReadOnlyFile, false});
+    rows.push_back({"missing", Setup::Missing, false});
+    rows.push_back({"folder", Setup::Folder, false});
+    // Only the link goes; the file it points to stays.
+    rows.push_back({"link", Setup::LinkToFile, true});
+
+    for (const DeleteFileRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckDeleteFile(row);
+    }
+}
+
+TEST(FileSystem, RenameMovesTheFile) {
+    TempDir dir;
+    MakeFolder(dir.filePath("sub"));
+    WriteFile(dir.filePath("smaller.jpg"), Content(5000, 'r'), 0640);
+
+    ASSERT_TRUE(files.RenameFile(dir.filePath("smaller.jpg"), dir.filePath("sub/kept.jpg")));
+
+    ASSERT_TRUE(!Exists(dir.filePath("smaller.jpg")));
+    ASSERT_EQ(ReadFile(dir.filePath("sub/kept.jpg")), Content(5000, 'r'));
+    ASSERT_EQ(Mode(dir.filePath("sub/kept.jpg")), 0640);
+}
+
+struct RenameRefusesAndTouchesNothingRow {
+    std::string name;
+    Setup source;
+    Setup target;
+};
+
+void CheckRenameRefusesAndTouchesNothing(const RenameRefusesAndTouchesNothingRow& row) {
+    const auto& source = row.source;
+    const auto& target = row.target;
+    TempDir dir;
+    const std::string from = Make(dir, "smaller.jpg", source);
+    const std::string to = Make(dir, "photo.jpg", target);
+    const Strings before = Snapshot(dir.path());
+
+    const Status result = files.RenameFile(from, to);
+
+    ASSERT_TRUE(!result);
+    ASSERT_TRUE(!result.reason().empty());
+    ASSERT_EQ(Snapshot(dir.path()), before);
+}
+
+TEST(FileSystem, RenameRefusesAndTouchesNothing) {
+    std::vector<RenameRefusesAndTouchesNothingRow> rows;
+    rows.push_back({"target exists", Setup::File, Setup::File});
+    rows.push_back({"target read-only", Setup::File, Setup::ReadOnlyFile});
+    rows.push_back({"target is a dangling link", Setup::File, Setup::DanglingLink});
+    rows.push_back({"target is a folder", Setup::File, Setup::Folder});
+    rows.push_back({"source missing", Setup::Missing, Setup::Missing});
+    rows.push_back({"source is a folder", Setup::Folder, Setup::Missing});
+
+    for (const RenameRefusesAndTouchesNothingRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckRenameRefusesAndTouchesNothing(row);
+    }
+}
+
+// /dev/shm is a memory file system on Linux, so a move there from the
+// temporary folder has to copy.
+TEST(FileSystem, RenameAcrossFileSystems) {
+    TempDir home;
+    TempDir memory(std::string("/dev/shm/pixcinch-test-XXXXXX"));
+    if (!memory.isValid() || Device(memory.path()) == Device(home.path())) {
+        GTEST_SKIP()
+            << ("no second file system: /dev/shm is missing or on the same device as the "
+                "temporary folder");
+    }
+    WriteFile(memory.filePath("smaller.jpg"), Content(300000, 'x'), 0640);
+
+    ASSERT_TRUE(files.RenameFile(memory.filePath("smaller.jpg"), home.filePath("kept.jpg")));
+
+    ASSERT_EQ(ReadFile(home.filePath("kept.jpg")), Content(300000, 'x'));
+    ASSERT_EQ(Mode(home.filePath("kept.jpg")), 0640);
+    ASSERT_TRUE(Snapshot(memory.path()).empty());
+    ASSERT_EQ(Snapshot(home.path()).size(), 1u);  // no copy left beside it
+
+    // And back again, where something is now in the way.
+    WriteFile(memory.filePath("kept.jpg"), "in the way");
+    const Strings before = Snapshots(memory, home);
+    ASSERT_TRUE(!files.RenameFile(home.filePath("kept.jpg"), memory.filePath("kept.jpg")));
+    ASSERT_EQ(Snapshots(memory, home), before);
+}
+
+TEST(FileSystem, RenameAcrossFileSystemsThatRunsOutOfSpace) {
+    TempDir home;
+    TempDir memory(std::string("/dev/shm/pixcinch-test-XXXXXX"));
+    if (!memory.isValid() || Device(memory.path()) == Device(home.path())) {
+        GTEST_SKIP()
+            << ("no second file system: /dev/shm is missing or on the same device as the "
+                "temporary folder");
+    }
+    WriteFile(memory.filePath("smaller.jpg"), Content(300000, 'x'));
+    const Strings before = Snapshots(memory, home);
+
+    Status result = Status::Ok();
+    {
+        FileSizeCap cap(10000);
+        ASSERT_TRUE(cap.ok());
+        result = files.RenameFile(memory.filePath("smaller.jpg"), home.filePath("kept.jpg"));
+    }
+
+    ASSERT_TRUE(!result);
+    ASSERT_TRUE(Contains(result.reason(), "copy")) << result.reason().c_str();
+    ASSERT_EQ(Snapshots(memory, home), before);
+}
+
+TEST(FileSystem, ReplaceKeepsTheTargetsModeAndRemovesTheSource) {
+    TempDir dir;
+    WriteFile(dir.filePath("smaller.jpg"), Content(7000, 's'), 0600);
+    WriteFile(dir.filePath("photo.jpg"), Content(90000, 'p'), 0640);
+
+    ASSERT_TRUE(files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("photo.jpg")));
+
+    ASSERT_EQ(ReadFile(dir.filePath("photo.jpg")), Content(7000, 's'));
+    ASSERT_EQ(Mode(dir.filePath("photo.jpg")), 0640);
+    ASSERT_TRUE(!Exists(dir.filePath("smaller.jpg")));
+    ASSERT_EQ(Snapshot(dir.path()).size(), 1u);
+}
+
+TEST(FileSystem, ReplaceCreatesAMissingTarget) {
+    TempDir dir;
+    WriteFile(dir.filePath("smaller.jpg"), Content(7000, 's'), 0600);
+    const mode_t mask = ::umask(022);
+    const Status result = files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("new.jpg"));
+    ::umask(mask);
+    ASSERT_TRUE(result) << result.reason().c_str();
+    ASSERT_EQ(ReadFile(dir.filePath("new.jpg")), Content(7000, 's'));
+    ASSERT_EQ(Mode(dir.filePath("new.jpg")), 0644);  // a new file, as any program makes one
+    ASSERT_EQ(Snapshot(dir.path()).size(), 1u);
+}
+
+TEST(FileSystem, ReplaceThroughALinkReplacesWhatItPointsTo) {
+    TempDir dir;
+    MakeFolder(dir.filePath("pictures"));
+    WriteFile(dir.filePath("pictures/real.jpg"), "old picture", 0600);
+    ASSERT_TRUE(Link(std::string("pictures/real.jpg"), dir.filePath("link.jpg")));
+    WriteFile(dir.filePath("smaller.jpg"), "new picture");
+
+    ASSERT_TRUE(files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("link.jpg")));
+
+    ASSERT_TRUE(IsLink(dir.filePath("link.jpg")));
+    ASSERT_EQ(LinkTarget(dir.filePath("link.jpg")), dir.filePath("pictures/real.jpg"));
+    ASSERT_EQ(ReadFile(dir.filePath("pictures/real.jpg")), std::string("new picture"));
+    ASSERT_EQ(Mode(dir.filePath("pictures/real.jpg")), 0600);
+    ASSERT_TRUE(!Exists(dir.filePath("smaller.jpg")));
+    ASSERT_EQ(Snapshot(dir.filePath("pictures")).size(), 1u);
+}
+
+struct ReplaceRefusesAndTouchesNothingRow {
+    std::string name;
+    Setup source;
+    Setup target;
+};
+
+void CheckReplaceRefusesAndTouchesNothing(const ReplaceRefusesAndTouchesNothingRow& row) {
+    const auto& source = row.source;
+    const auto& target = row.target;
+    TempDir dir;
+    const std::string from = Make(dir, "smaller.jpg", source);
+    const std::string to = Make(dir, "photo.jpg", target);
+    const Strings before = Snapshot(dir.path());
+
+    const Status result = files.ReplaceFile(from, to);
+
+    ASSERT_TRUE(!result);
+    ASSERT_TRUE(!result.reason().empty());
+    ASSERT_EQ(Snapshot(dir.path()), before);
+}
+
+TEST(FileSystem, ReplaceRefusesAndTouchesNothing) {
+    std::vector<ReplaceRefusesAndTouchesNothingRow> rows;
+    rows.push_back({"source missing", Setup::Missing, Setup::File});
+    rows.push_back({"source is a folder", Setup::Folder, Setup::File});
+    rows.push_back({"target is a folder", Setup::File, Setup::Folder});
+    rows.push_back({"target is a dangling link", Setup::File, Setup::DanglingLink});
+
+    for (const ReplaceRefusesAndTouchesNothingRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckReplaceRefusesAndTouchesNothing(row);
+    }
+}
+
+// On one file system the work file itself takes the old picture's place,
+// so a disk too full for a copy does not stop the save.
+TEST(FileSystem, ReplaceOnOneFileSystemMovesTheWorkFileItself) {
+    TempDir dir;
+    WriteFile(dir.filePath("smaller.jpg"), Content(300000, 's'), 0600);
+    WriteFile(dir.filePath("photo.jpg"), Content(5000, 'p'), 0640);
+    const ino_t workFile = Inode(dir.filePath("smaller.jpg"));
+
+    Status result = Status::Failure("");
+    {
+        FileSizeCap cap(10000);
+        ASSERT_TRUE(cap.ok());
+        result = files.ReplaceFile(dir.filePath("smaller.jpg"), dir.filePath("photo.jpg"));
+    }
+
+    ASSERT_TRUE(result) << result.reason().c_str();
+    ASSERT_EQ(Inode(dir.filePath("photo.jpg")), workFile);
+    ASSERT_EQ(Mode(dir.filePath("photo.jpg")), 0640);
+    ASSERT_EQ(ReadFile(dir.filePath("photo.jpg")), Content(300000, 's'));
+    ASSERT_EQ(Snapshot(dir.path()).size(), 1u);
+}
+
+TEST(FileSystem, ReplaceAcrossFileSystems) {
+    TempDir home;
+    TempDir memory(std::string("/dev/shm/pixcinch-test-XXXXXX"));
+    if (!memory.isValid() || Device(memory.path()) == Device(home.path())) {
+        GTEST_SKIP() << ("no second file system beside the temporary folder");
+    }
+    WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'), 0600);
+    WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'), 0640);
+
+    ASSERT_TRUE(files.ReplaceFile(memory.filePath("smaller.jpg"), home.filePath("photo.jpg")));
+
+    ASSERT_EQ(ReadFile(home.filePath("photo.jpg")), Content(300000, 's'));
+    ASSERT_EQ(Mode(home.filePath("photo.jpg")), 0640);
+    ASSERT_TRUE(Snapshot(memory.path()).empty());
+    ASSERT_EQ(Snapshot(home.path()).size(), 1u);
+}
+
+// A disk that fills up during the copy: the old picture must survive
+// whole, and no half-written copy may stay behind.
+TEST(FileSystem, ReplaceAcrossFileSystemsThatRunsOutOfSpaceKeepsTheTarget) {
+    TempDir home;
+    TempDir memory(std::string("/dev/shm/pixcinch-test-XXXXXX"));
+    if (!memory.isValid() || Device(memory.path()) == Device(home.path())) {
+        GTEST_SKIP() << ("no second file system beside the temporary folder");
+    }
+    WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'));
+    WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'), 0640);
+    const Strings before = Snapshots(memory, home);
+
+    Status result = Status::Ok();
+    {
+        FileSizeCap cap(10000);
+        ASSERT_TRUE(cap.ok());
+        result = files.ReplaceFile(memory.filePath("smaller.jpg"), home.filePath("photo.jpg"));
+    }
+
+    ASSERT_TRUE(!result);
+    ASSERT_TRUE(Contains(result.reason(), "copy")) << result.reason().c_str();
+    ASSERT_EQ(Snapshots(memory, home), before);
+}
+
+struct AKilledCopyLeavesNoFileRow {
+    std::string name;
+    bool replace;
+};
+
+void CheckAKilledCopyLeavesNoFile(const AKilledCopyLeavesNoFileRow& row) {
+    const auto& replace = row.replace;
+    TempDir home;
+    TempDir memory(std::string("/dev/shm/pixcinch-test-XXXXXX"));
+    if (!memory.isValid() || Device(memory.path()) == Device(home.path())) {
+        GTEST_SKIP() << ("no second file system beside the temporary folder");
+    }
+    WriteFile(memory.filePath("smaller.jpg"), Content(300000, 's'));
+    if (replace)
+        WriteFile(home.filePath("photo.jpg"), Content(5000, 'p'));
+    const Strings before = Snapshot(home.path());
+    const std::string from = memory.filePath("smaller.jpg");
+    const std::string to = home.filePath("photo.jpg");
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit cap{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        PosixFileSystem childFiles;
+        (void)(replace ? childFiles.ReplaceFile(from, to) : childFiles.RenameFile(from, to));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the copy was not killed";
+    ASSERT_EQ(Snapshot(home.path()), before);
+}
+
+TEST(FileSystem, AKilledCopyLeavesNoFile) {
+    std::vector<AKilledCopyLeavesNoFileRow> rows;
+    rows.push_back({"move to a new name", false});
+    rows.push_back({"replace a picture", true});
+
+    for (const AKilledCopyLeavesNoFileRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckAKilledCopyLeavesNoFile(row);
+    }
+}
+
+struct SavingClearsLeftoversOfKilledSavesRow {
+    std::string name;
+    bool replace;
+};
+
+void CheckSavingClearsLeftoversOfKilledSaves(const SavingClearsLeftoversOfKilledSavesRow& row) {
+    const auto& replace = row.replace;
+    TempDir dir;
+    MakeFolder(dir.filePath("work"));
+    WriteFile(dir.filePath("work/smaller.jpg"), "new picture");
+    if (replace)
+        WriteFile(dir.filePath("photo.jpg"), "old picture");
+    WriteFile(dir.filePath(".photo.jpg.pixcinch-a1B2c3"), "killed save");
+    WriteFile(dir.filePath(".other.jpg.pixcinch-Zz9Yy8"), "save going on");
+    WriteFile(dir.filePath(".notes.pixcinch-abc"), "the user's own");
+    WriteFile(dir.filePath("holiday.pixcinch-a1B2c3"), "the user's own");
+    const int busy = ::open(dir.filePath(".other.jpg.pixcinch-Zz9Yy8").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    const std::string from = dir.filePath("work/smaller.jpg");
+    const std::string to = dir.filePath("photo.jpg");
+    const bool saved = (replace ? files.ReplaceFile(from, to) : files.RenameFile(from, to)).ok();
+    ::close(busy);
+    ASSERT_TRUE(saved);
+
+    ASSERT_TRUE(!Exists(dir.filePath(".photo.jpg.pixcinch-a1B2c3")));
+    for (const char* kept : {".other.jpg.pixcinch-Zz9Yy8", ".notes.pixcinch-abc",
+                             "holiday.pixcinch-a1B2c3", "photo.jpg"})
+        ASSERT_TRUE(Exists(dir.filePath(kept))) << kept;
+}
+
+TEST(FileSystem, SavingClearsLeftoversOfKilledSaves) {
+    std::vector<SavingClearsLeftoversOfKilledSavesRow> rows;
+    rows.push_back({"move to a new name", false});
+    rows.push_back({"replace a picture", true});
+
+    for (const SavingClearsLeftoversOfKilledSavesRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckSavingClearsLeftoversOfKilledSaves(row);
+    }
+}
+
+struct ReplaceWithItselfChangesNothingRow {
+    std::string name;
+    bool hardLink;
+};
+
+void CheckReplaceWithItselfChangesNothing(const ReplaceWithItselfChangesNothingRow& row) {
+    const auto& hardLink = row.hardLink;
+    TempDir dir;
+    WriteFile(dir.filePath("photo.jpg"), "the only copy");
+    std::string other = dir.filePath("photo.jpg");
+    if (hardLink) {
+        other = dir.filePath("also.jpg");
+        ASSERT_EQ(::link(dir.filePath("photo.jpg").c_str(), other.c_str()), 0);
+    }
+    const Strings before = Snapshot(dir.path());
+    ASSERT_TRUE(files.ReplaceFile(dir.filePath("photo.jpg"), other));
+    ASSERT_EQ(Snapshot(dir.path()), before);
+}
+
+TEST(FileSystem, ReplaceWithItselfChangesNothing) {
+    std::vector<ReplaceWithItselfChangesNothingRow> rows;
+    rows.push_back({"same path", false});
+    rows.push_back({"hard link to it", true});
+
+    for (const ReplaceWithItselfChangesNothingRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckReplaceWithItselfChangesNothing(row);
+    }
+}
+
+struct PrivateDirectoryIsCreatedOrTightenedRow {
+    std::string name;
+    int existingMode;
+};
+
+void CheckPrivateDirectoryIsCreatedOrTightened(const PrivateDirectoryIsCreatedOrTightenedRow& row) {
+    const auto& existingMode = row.existingMode;
+    TempDir base;
+    const std::string path = base.filePath("pixcinch-0");
+    if (existingMode) {
+        ASSERT_TRUE(MakeFolder(path));
+        ::chmod(path.c_str(), mode_t(existingMode));
+    }
+    const Result<std::string> made = (MakePrivateDirectory(base.path(), "pixcinch-0"));
+    ASSERT_TRUE(made) << made.reason().c_str();
+    ASSERT_EQ(*made, path);
+    ASSERT_EQ(Mode(path), 0700);
+}
+
+TEST(FileSystem, PrivateDirectoryIsCreatedOrTightened) {
+    std::vector<PrivateDirectoryIsCreatedOrTightenedRow> rows;
+    rows.push_back({"created", 0});
+    rows.push_back({"ours, private", 0700});
+    rows.push_back({"ours, open to others", 0755});
+
+    for (const PrivateDirectoryIsCreatedOrTightenedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckPrivateDirectoryIsCreatedOrTightened(row);
+    }
+}
+
+struct PrivateDirectoryRefusesWhatIsNotOursRow {
+    std::string name;
+    std::string kind;
+};
+
+void CheckPrivateDirectoryRefusesWhatIsNotOurs(const PrivateDirectoryRefusesWhatIsNotOursRow& row) {
+    const auto& kind = row.kind;
+    TempDir base;
+    std::string baseDir = base.path();
+    const std::string path = base.filePath("pixcinch-0");
+    if (kind == "link") {
+        ASSERT_TRUE(MakeFolder(base.filePath("elsewhere")));
+        ::chmod(base.filePath("elsewhere").c_str(), 0700);
+        ASSERT_TRUE(Link(base.filePath("elsewhere"), path));
+    } else if (kind == "file") {
+        WriteFile(path, "planted");
+    } else if (kind == "foreign") {
+        ASSERT_TRUE(MakeFolder(path));
+        ::chmod(path.c_str(), 0700);
+        if (::chown(path.c_str(), ::geteuid() + 4242, gid_t(-1)) != 0) {
+            GTEST_SKIP() << ("giving a folder to another user needs root");
+        }
+    } else {
+        baseDir = base.filePath("gone");
+    }
+    const Strings before = Snapshot(base.path());
+
+    const Result<std::string> made = (MakePrivateDirectory(baseDir, "pixcinch-0"));
+
+    ASSERT_TRUE(!made);
+    ASSERT_TRUE(Contains(made.reason(), "pixcinch-0")) << made.reason().c_str();
+    ASSERT_EQ(Snapshot(base.path()), before);
+}
+
+TEST(FileSystem, PrivateDirectoryRefusesWhatIsNotOurs) {
+    std::vector<PrivateDirectoryRefusesWhatIsNotOursRow> rows;
+    rows.push_back({"link to a folder of ours", "link"});
+    rows.push_back({"a file", "file"});
+    rows.push_back({"another user's folder", "foreign"});
+    rows.push_back({"base folder missing", "no base"});
+
+    for (const PrivateDirectoryRefusesWhatIsNotOursRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckPrivateDirectoryRefusesWhatIsNotOurs(row);
+    }
+}
+
+// Two copies running at once never share a work folder; a copy that
+// starts removes what copies no longer running left, and nothing else.
+TEST(FileSystem, EveryRunningCopyHasAWorkFolderOfItsOwn) {
+    TempDir tmp;
+    const std::string privateDir = tmp.filePath("pixcinch-" + std::to_string(::geteuid()));
+    auto first = std::make_unique<PosixEnvironment>();
+    PosixEnvironment second;
+    const Result<std::string> firstDir = (first->PrivateWorkDirectory(tmp.path()));
+    const Result<std::string> secondDir = (second.PrivateWorkDirectory(tmp.path()));
+    ASSERT_TRUE(firstDir && secondDir) << (firstDir.reason() + secondDir.reason()).c_str();
+    ASSERT_TRUE(*firstDir != *secondDir);
+    ASSERT_EQ((second.PrivateWorkDirectory(tmp.path())).value(), *secondDir);
+    for (const std::string& dir : {*firstDir, *secondDir}) {
+        ASSERT_EQ(Parent(dir), privateDir);
+    }
+    ASSERT_EQ(Mode(privateDir), 0700);
+
+    WriteFile(*firstDir + std::string("/smaller.jpg"), "first's picture");
+    WriteFile(*firstDir + std::string("/.smaller.jpg.0a1b2c3d.tmp"), "half saved");
+    WriteFile(*secondDir + std::string("/smaller.jpg"), "second's picture");
+    // Left by copies that used the private folder itself.
+    for (const char* old : {"smaller.jpg", ".smaller.jpg.99aa88bb.tmp", ".pixcinch-editor-7.jpg"})
+        WriteFile(privateDir + "/" + old, "old");
+    WriteFile(privateDir + std::string("/notes.txt"), "not ours to judge");
+    first.reset();  // the first copy ends, as a kill would end it
+
+    PosixEnvironment third;
+    const Result<std::string> thirdDir = (third.PrivateWorkDirectory(tmp.path()));
+    ASSERT_TRUE(thirdDir) << thirdDir.reason().c_str();
+
+    ASSERT_TRUE(!Exists(*firstDir));
+    ASSERT_EQ(ReadFile(*secondDir + std::string("/smaller.jpg")), std::string("second's picture"));
+    Strings left = Names(privateDir);
+    std::erase(left, NameOf(*secondDir));
+    std::erase(left, NameOf(*thirdDir));
+    ASSERT_EQ(left, Strings{"notes.txt"});
+}
