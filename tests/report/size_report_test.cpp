@@ -1,44 +1,50 @@
 #include "core/report/size_report.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/rules/thresholds.h"
-#include "frontends/qt/qt_text.h"
+#include "native/temp_folder.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/images.h"
+#include "support/strings.h"
 
 using namespace pixcinch;
-
-Q_DECLARE_METATYPE(IndicatorColor)
+using namespace pixcinch::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
-QByteArray Encode(int width, int height, const char* format, int quality = 50) {
-    QImage image(width, height, QImage::Format_RGB32);
+[[noreturn]] void Fatal(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+// A JPEG of a smooth gradient.
+std::string Gradient(int width, int height, int quality = 50) {
+    Image image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 128));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format, quality))
-        qFatal("cannot encode the fixture");
-    return bytes;
+            image.SetPixel(x, y, {x * 255 / width, y * 255 / height, 128});
+    return EncodeJpeg(image, quality);
 }
 
 // A JPEG of the given pixel size and exactly `size` bytes: the encoded
 // picture, padded with comment segments right after its start marker.
-QByteArray JpegOfExactly(int width, int height, qint64 size) {
-    const QByteArray encoded = Encode(width, height, "JPEG");
-    qint64 missing = size - encoded.size();
+std::string JpegOfExactly(int width, int height, std::int64_t size) {
+    const std::string encoded = Gradient(width, height);
+    std::int64_t missing = size - std::int64_t(encoded.size());
     if (missing < 4)
-        qFatal("the encoded fixture is too large to pad to %lld bytes", size);
-    QByteArray padding;
+        Fatal("the encoded fixture is too large to pad to " + std::to_string(size) + " bytes");
+    std::string padding;
     while (missing > 0) {
         // A segment is its 2-byte marker, a 2-byte length and up to 65533 bytes.
-        qint64 segment = qMin<qint64>(missing, 65537);
+        std::int64_t segment = std::min<std::int64_t>(missing, 65537);
         if (missing - segment > 0 && missing - segment < 4)
             segment -= 4;
         const int length = int(segment - 2);
@@ -46,33 +52,34 @@ QByteArray JpegOfExactly(int width, int height, qint64 size) {
         padding += char(0xFE);
         padding += char(length >> 8);
         padding += char(length & 0xFF);
-        padding += QByteArray(length - 2, 'c');
+        padding += std::string(std::size_t(length - 2), 'c');
         missing -= segment;
     }
-    return encoded.left(2) + padding + encoded.mid(2);
+    return encoded.substr(0, 2) + padding + encoded.substr(2);
 }
 
 // An APP1 segment holding an Exif block with nothing but the orientation.
-QByteArray ExifOrientation(int orientation) {
-    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+std::string ExifOrientation(int orientation) {
+    std::string exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
     exif += char(orientation);
-    exif += QByteArray(7, '\0');  // the value's other byte, padding, no next IFD
+    exif += std::string(7, '\0');  // the value's other byte, padding, no next IFD
     const int length = int(exif.size()) + 2;
-    return QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + exif;
+    return std::string("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + exif;
 }
 
-QString WriteFixture(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
+std::string WriteFixture(const TempFolder& dir, const std::string& name,
+                         const std::string& content) {
+    const std::string path = dir / name;
+    WriteBytes(path, content);
+    if (ReadBytes(path) != content)
+        Fatal("cannot write " + path);
     return path;
 }
 
 Thresholds Defaults() {
     Thresholds thresholds;
     if (!ApplyThresholds(thresholds, DefaultThresholdTexts()))
-        qFatal("the default texts do not apply");
+        Fatal("the default texts do not apply");
     return thresholds;
 }
 
@@ -103,188 +110,194 @@ private:
 
 }  // namespace
 
-class SizeReportTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void columnAgainstTheDefaults_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<IndicatorColor>("widthColor");
-        QTest::addColumn<IndicatorColor>("heightColor");
-        QTest::addColumn<IndicatorColor>("sizeColor");
-        QTest::addColumn<QStringList>("why");
-        const auto G = IndicatorColor::Green;
-        const auto Y = IndicatorColor::Yellow;
-        const auto R = IndicatorColor::Red;
-        QTest::newRow("just above red") << 801 << 601 << 100001LL << R << R << R
-                                        << QStringList{"above 800", "above 600", "above 100000"};
-        QTest::newRow("at green") << 640 << 480 << 40000LL << G << G << G
-                                  << QStringList{"up to 640", "up to 480", "up to 40000"};
-        QTest::newRow("just above green")
-            << 641 << 480 << 40001LL << Y << G << Y
-            << QStringList{"above 640 and up to 800", "up to 480", "above 40000 and up to 100000"};
-    }
-
-    void columnAgainstTheDefaults() {
-        QFETCH(int, width);
-        QFETCH(int, height);
-        QFETCH(qint64, bytes);
-        QFETCH(IndicatorColor, widthColor);
-        QFETCH(IndicatorColor, heightColor);
-        QFETCH(IndicatorColor, sizeColor);
-        QFETCH(QStringList, why);
-        QTemporaryDir dir;
-        const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(width, height, bytes));
-        QCOMPARE(QFileInfo(path).size(), bytes);
-
-        const Result<ColumnReport> report = MeasureColumn(U(path), Defaults(), PosixFileSystem());
-
-        QVERIFY2(report, report.reason().c_str());
-        QCOMPARE(Q(report->width.text), QString::number(width));
-        QCOMPARE(Q(report->height.text), QString::number(height));
-        QCOMPARE(Q(report->fileSize.text), QString::number(bytes));
-        QCOMPARE(report->width.color, widthColor);
-        QCOMPARE(report->height.color, heightColor);
-        QCOMPARE(report->fileSize.color, sizeColor);
-        QCOMPARE(
-            (QStringList{Q(report->width.why), Q(report->height.why), Q(report->fileSize.why)}),
-            why);
-    }
-
-    // The thresholds are those passed in now, not some earlier copy.
-    void columnAgainstZeroThresholds() {
-        QTemporaryDir dir;
-        const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(16, 8, 4000));
-        const Result<ColumnReport> report = MeasureColumn(U(path), Thresholds(), PosixFileSystem());
-        QVERIFY2(report, report.reason().c_str());
-        QCOMPARE(report->width.color, IndicatorColor::Red);
-        QCOMPARE(report->height.color, IndicatorColor::Red);
-        QCOMPARE(report->fileSize.color, IndicatorColor::Red);
-        QCOMPARE(Q(report->fileSize.why), QStringLiteral("above 0"));
-    }
-
-    void unmeasurableFileIsNamedWithItsProblem_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("problem");
-        QTest::addColumn<QString>("notMeant");  // a wrong cause that must not be named
-        const QString noCause = QStringLiteral("\x01");
-        QTest::newRow("missing") << "missing"
-                                 << "does not exist" << noCause;
-        QTest::newRow("empty") << "empty"
-                               << "empty" << noCause;
-        QTest::newRow("PNG named .jpg") << "png"
-                                        << "not a JPEG picture; it seems to be a PNG" << noCause;
-        QTest::newRow("text named .jpg") << "text"
-                                         << "not a JPEG picture; it seems to be a text" << noCause;
-        QTest::newRow("one binary byte") << "byte"
-                                         << "not a JPEG picture"
-                                         << "text";
-        QTest::newRow("start marker, then junk") << "junk"
-                                                 << "damaged"
-                                                 << "not a JPEG";
-        QTest::newRow("truncated") << "truncated"
-                                   << "part of its data is missing"
-                                   << "Premature end";
-        QTest::newRow("65535 x 65535") << "huge"
-                                       << "at most 65,500 pixels wide and high"
-                                       << "memory";
-        QTest::newRow("folder named .jpg") << "folder"
-                                           << "folder" << noCause;
-    }
-
-    void unmeasurableFileIsNamedWithItsProblem() {
-        QFETCH(QString, kind);
-        QFETCH(QString, problem);
-        QFETCH(QString, notMeant);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("holiday photo.jpg");
-        const QByteArray whole = Encode(320, 240, "JPEG", 90);
-        if (kind == "empty")
-            WriteFixture(dir, "holiday photo.jpg", {});
-        else if (kind == "png")
-            WriteFixture(dir, "holiday photo.jpg", Encode(64, 48, "PNG"));
-        else if (kind == "text")
-            WriteFixture(dir, "holiday photo.jpg", "Dear Ann,\nthe photos are attached.\n");
-        else if (kind == "byte")
-            WriteFixture(dir, "holiday photo.jpg", "\xd8");
-        else if (kind == "junk")
-            WriteFixture(dir, "holiday photo.jpg",
-                         QByteArray("\xff\xd8", 2) + QByteArray(200, 'x') + "\x01\x02");
-        else if (kind == "truncated")
-            WriteFixture(dir, "holiday photo.jpg", whole.left(whole.size() / 2));
-        else if (kind == "huge") {
-            QByteArray huge = whole;
-            const int sof = int(huge.indexOf(QByteArray("\xff\xc0", 2)));
-            QVERIFY(sof > 0);
-            huge.replace(sof + 5, 4, QByteArray("\xff\xff\xff\xff", 4));
-            WriteFixture(dir, "holiday photo.jpg", huge);
-        } else if (kind == "folder")
-            QVERIFY(QDir().mkdir(path));
-
-        const Result<ColumnReport> report = MeasureColumn(U(path), Defaults(), PosixFileSystem());
-
-        QVERIFY(!report);
-        const QString reason = Q(report.reason());
-        QVERIFY2(reason.contains(path), qPrintable(reason));
-        QVERIFY2(reason.contains(problem), qPrintable(reason));
-        QVERIFY2(!reason.contains(notMeant, Qt::CaseInsensitive), qPrintable(reason));
-        // Each cause is said once ("The file is empty. (the file is empty)").
-        const QString cause = problem.section(QLatin1Char(' '), 0, 1);
-        QVERIFY2(reason.count(cause, Qt::CaseInsensitive) == 1, qPrintable(reason));
-    }
-
-    // Both columns show the picture as it is seen: a quarter turn swaps the
-    // sides, and the thresholds judge the swapped numbers.
-    void orientationTurnsTheColumn_data() {
-        QTest::addColumn<int>("orientation");
-        QTest::addColumn<QString>("width");
-        QTest::addColumn<QString>("height");
-        QTest::addColumn<IndicatorColor>("widthColor");
-        QTest::addColumn<IndicatorColor>("heightColor");
-        const auto G = IndicatorColor::Green;
-        const auto Y = IndicatorColor::Yellow;
-        const auto R = IndicatorColor::Red;
-        // Stored 600 x 801.
-        QTest::newRow("1, upright") << 1 << "600"
-                                    << "801" << G << R;
-        QTest::newRow("3, upside down") << 3 << "600"
-                                        << "801" << G << R;
-        for (int o : {5, 6, 7, 8})
-            QTest::newRow(qPrintable(QStringLiteral("%1, quarter turn").arg(o))) << o << "801"
-                                                                                 << "600" << R << Y;
-    }
-
-    void orientationTurnsTheColumn() {
-        QFETCH(int, orientation);
-        QFETCH(QString, width);
-        QFETCH(QString, height);
-        QFETCH(IndicatorColor, widthColor);
-        QFETCH(IndicatorColor, heightColor);
-        QTemporaryDir dir;
-        const QByteArray stored = Encode(600, 801, "JPEG");
-        const QString path = WriteFixture(
-            dir, "phone.jpg", stored.left(2) + ExifOrientation(orientation) + stored.mid(2));
-
-        const Result<ColumnReport> report = MeasureColumn(U(path), Defaults(), PosixFileSystem());
-
-        QVERIFY2(report, report.reason().c_str());
-        QCOMPARE(Q(report->width.text), width);
-        QCOMPARE(Q(report->height.text), height);
-        QCOMPARE(report->width.color, widthColor);
-        QCOMPARE(report->height.color, heightColor);
-    }
-
-    void fileSizeFailureIsReported() {
-        QTemporaryDir dir;
-        const QString path = WriteFixture(dir, "photo.jpg", JpegOfExactly(16, 8, 4000));
-        const Result<ColumnReport> report =
-            MeasureColumn(U(path), Defaults(), SizelessFileSystem());
-        QVERIFY(!report);
-        QVERIFY2(Q(report.reason()).contains(path), report.reason().c_str());
-    }
+struct ColumnAgainstTheDefaultsRow {
+    std::string name;
+    int width;
+    int height;
+    std::int64_t bytes;
+    IndicatorColor widthColor;
+    IndicatorColor heightColor;
+    IndicatorColor sizeColor;
+    std::vector<std::string> why;
 };
 
-QTEST_MAIN(SizeReportTest)
-#include "size_report_test.moc"
+void CheckColumnAgainstTheDefaults(const ColumnAgainstTheDefaultsRow& row) {
+    const auto& width = row.width;
+    const auto& height = row.height;
+    const auto& bytes = row.bytes;
+    const auto& widthColor = row.widthColor;
+    const auto& heightColor = row.heightColor;
+    const auto& sizeColor = row.sizeColor;
+    const auto& why = row.why;
+    TempFolder dir;
+    const std::string path = WriteFixture(dir, "photo.jpg", JpegOfExactly(width, height, bytes));
+    ASSERT_EQ(std::int64_t(fs::file_size(PathOf(path))), bytes);
+
+    const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+
+    ASSERT_TRUE(report) << report.reason().c_str();
+    ASSERT_EQ(report->width.text, std::to_string(width));
+    ASSERT_EQ(report->height.text, std::to_string(height));
+    ASSERT_EQ(report->fileSize.text, std::to_string(bytes));
+    ASSERT_EQ(report->width.color, widthColor);
+    ASSERT_EQ(report->height.color, heightColor);
+    ASSERT_EQ(report->fileSize.color, sizeColor);
+    ASSERT_EQ((Strings{report->width.why, report->height.why, report->fileSize.why}), why);
+}
+
+TEST(SizeReport, ColumnAgainstTheDefaults) {
+    std::vector<ColumnAgainstTheDefaultsRow> rows;
+    const auto G = IndicatorColor::Green;
+    const auto Y = IndicatorColor::Yellow;
+    const auto R = IndicatorColor::Red;
+    rows.push_back({"just above red", 801, 601, 100001LL, R, R, R,
+                    Strings{"above 800", "above 600", "above 100000"}});
+    rows.push_back(
+        {"at green", 640, 480, 40000LL, G, G, G, Strings{"up to 640", "up to 480", "up to 40000"}});
+    rows.push_back(
+        {"just above green", 641, 480, 40001LL, Y, G, Y,
+         Strings{"above 640 and up to 800", "up to 480", "above 40000 and up to 100000"}});
+
+    for (const ColumnAgainstTheDefaultsRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckColumnAgainstTheDefaults(row);
+    }
+}
+
+// The thresholds are those passed in now, not some earlier copy.
+TEST(SizeReport, ColumnAgainstZeroThresholds) {
+    TempFolder dir;
+    const std::string path = WriteFixture(dir, "photo.jpg", JpegOfExactly(16, 8, 4000));
+    const Result<ColumnReport> report = MeasureColumn(path, Thresholds(), PosixFileSystem());
+    ASSERT_TRUE(report) << report.reason().c_str();
+    ASSERT_EQ(report->width.color, IndicatorColor::Red);
+    ASSERT_EQ(report->height.color, IndicatorColor::Red);
+    ASSERT_EQ(report->fileSize.color, IndicatorColor::Red);
+    ASSERT_EQ(report->fileSize.why, std::string("above 0"));
+}
+
+struct UnmeasurableFileIsNamedWithItsProblemRow {
+    std::string name;
+    std::string kind;
+    std::string problem;
+    std::string notMeant;
+};
+
+void CheckUnmeasurableFileIsNamedWithItsProblem(
+    const UnmeasurableFileIsNamedWithItsProblemRow& row) {
+    const auto& kind = row.kind;
+    const auto& problem = row.problem;
+    const auto& notMeant = row.notMeant;
+    TempFolder dir;
+    const std::string path = dir / "holiday photo.jpg";
+    const std::string whole = Gradient(320, 240, 90);
+    if (kind == "empty")
+        WriteFixture(dir, "holiday photo.jpg", {});
+    else if (kind == "png")
+        WriteFixture(dir, "holiday photo.jpg", PngFile());
+    else if (kind == "text")
+        WriteFixture(dir, "holiday photo.jpg", "Dear Ann,\nthe photos are attached.\n");
+    else if (kind == "byte")
+        WriteFixture(dir, "holiday photo.jpg", "\xd8");
+    else if (kind == "junk")
+        WriteFixture(dir, "holiday photo.jpg",
+                     std::string("\xff\xd8", 2) + std::string(200, 'x') + "\x01\x02");
+    else if (kind == "truncated")
+        WriteFixture(dir, "holiday photo.jpg", whole.substr(0, whole.size() / 2));
+    else if (kind == "huge") {
+        std::string huge = whole;
+        const int sof = int(huge.find(std::string("\xff\xc0", 2)));
+        ASSERT_TRUE(sof > 0);
+        huge.replace(sof + 5, 4, std::string("\xff\xff\xff\xff", 4));
+        WriteFixture(dir, "holiday photo.jpg", huge);
+    } else if (kind == "folder") {
+        ASSERT_TRUE(fs::create_directory(PathOf(path)));
+    }
+
+    const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+
+    ASSERT_TRUE(!report);
+    const std::string& reason = report.reason();
+    ASSERT_TRUE(Contains(reason, path)) << reason;
+    ASSERT_TRUE(Contains(reason, problem)) << reason;
+    ASSERT_TRUE(!ContainsNoCase(reason, notMeant)) << reason;
+    // Each cause is said once ("The file is empty. (the file is empty)").
+    const Strings words = Split(problem, ' ');
+    const std::string cause =
+        Join(Strings(words.begin(), words.begin() + std::min<std::size_t>(2, words.size())), " ");
+    ASSERT_TRUE(CountNoCase(reason, cause) == 1) << reason;
+}
+
+TEST(SizeReport, UnmeasurableFileIsNamedWithItsProblem) {
+    std::vector<UnmeasurableFileIsNamedWithItsProblemRow> rows;
+    const std::string noCause = "\x01";
+    rows.push_back({"missing", "missing", "does not exist", noCause});
+    rows.push_back({"empty", "empty", "empty", noCause});
+    rows.push_back({"PNG named .jpg", "png", "not a JPEG picture; it seems to be a PNG", noCause});
+    rows.push_back(
+        {"text named .jpg", "text", "not a JPEG picture; it seems to be a text", noCause});
+    rows.push_back({"one binary byte", "byte", "not a JPEG picture", "text"});
+    rows.push_back({"start marker, then junk", "junk", "damaged", "not a JPEG"});
+    rows.push_back({"truncated", "truncated", "part of its data is missing", "Premature end"});
+    rows.push_back({"65535 x 65535", "huge", "at most 65,500 pixels wide and high", "memory"});
+    rows.push_back({"folder named .jpg", "folder", "folder", noCause});
+
+    for (const UnmeasurableFileIsNamedWithItsProblemRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckUnmeasurableFileIsNamedWithItsProblem(row);
+    }
+}
+
+struct OrientationTurnsTheColumnRow {
+    std::string name;
+    int orientation;
+    std::string width;
+    std::string height;
+    IndicatorColor widthColor;
+    IndicatorColor heightColor;
+};
+
+void CheckOrientationTurnsTheColumn(const OrientationTurnsTheColumnRow& row) {
+    const auto& orientation = row.orientation;
+    const auto& width = row.width;
+    const auto& height = row.height;
+    const auto& widthColor = row.widthColor;
+    const auto& heightColor = row.heightColor;
+    TempFolder dir;
+    const std::string stored = Gradient(600, 801);
+    const std::string path = WriteFixture(
+        dir, "phone.jpg", stored.substr(0, 2) + ExifOrientation(orientation) + stored.substr(2));
+
+    const Result<ColumnReport> report = MeasureColumn(path, Defaults(), PosixFileSystem());
+
+    ASSERT_TRUE(report) << report.reason().c_str();
+    ASSERT_EQ(report->width.text, width);
+    ASSERT_EQ(report->height.text, height);
+    ASSERT_EQ(report->width.color, widthColor);
+    ASSERT_EQ(report->height.color, heightColor);
+}
+
+TEST(SizeReport, OrientationTurnsTheColumn) {
+    std::vector<OrientationTurnsTheColumnRow> rows;
+    const auto G = IndicatorColor::Green;
+    const auto Y = IndicatorColor::Yellow;
+    const auto R = IndicatorColor::Red;
+    // Stored 600 x 801.
+    rows.push_back({"1, upright", 1, "600", "801", G, R});
+    rows.push_back({"3, upside down", 3, "600", "801", G, R});
+    for (int o : {5, 6, 7, 8})
+        rows.push_back({std::to_string(o) + ", quarter turn", o, "801", "600", R, Y});
+
+    for (const OrientationTurnsTheColumnRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckOrientationTurnsTheColumn(row);
+    }
+}
+
+TEST(SizeReport, FileSizeFailureIsReported) {
+    TempFolder dir;
+    const std::string path = WriteFixture(dir, "photo.jpg", JpegOfExactly(16, 8, 4000));
+    const Result<ColumnReport> report = MeasureColumn(path, Defaults(), SizelessFileSystem());
+    ASSERT_TRUE(!report);
+    ASSERT_TRUE(Contains(report.reason(), path)) << report.reason();
+}
