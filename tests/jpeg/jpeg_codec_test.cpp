@@ -1,106 +1,83 @@
-// The codec against small fixtures made here (each named after the fault it
-// shows) and against real photographs from PIXCINCH_PHOTOS.
-
 #include "core/jpeg/jpeg_codec.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QColorSpace>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTransform>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/jpeg/exif.h"
 #include "core/jpeg/oriented_buffer.h"
+#include "native/temp_folder.h"
+#include "support/images.h"
+#include "support/strings.h"
 
 using namespace pixcinch::jpeg;
-
-Q_DECLARE_METATYPE(pixcinch::jpeg::Problem)
+using namespace pixcinch::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
-QByteArray EncodeJpeg(const QImage& image, int quality = 90) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        qFatal("cannot encode the fixture: %s", qPrintable(writer.errorString()));
-    }
-    return bytes;
-}
-
-// A picture with texture in it, so that JPEG sizes behave like a photo's.
-QImage TexturedImage(int width, int height, quint32 seed = 7) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int noise = int(random.bounded(64));
-            image.setPixel(x, y,
-                           qRgb((x * 255 / width + noise) % 256, (y * 255 / height) % 256,
-                                (x + y + noise) % 256));
-        }
-    }
-    return image;
+[[noreturn]] void Fatal(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
 }
 
 // A marker segment placed right after SOI.
-QByteArray WithSegment(QByteArray jpeg, quint8 marker, const QByteArray& payload) {
-    QByteArray segment;
-    segment.append(char(0xFF)).append(char(marker));
+std::string WithSegment(std::string jpeg, std::uint8_t marker, const std::string& payload) {
+    std::string segment;
+    segment += char(0xFF);
+    segment += char(marker);
     const int length = int(payload.size()) + 2;
-    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += payload;
     return jpeg.insert(2, segment);
 }
 
 struct Segment {
-    quint8 marker;
-    QByteArray payload;
+    int marker;
+    std::string payload;
 };
 
 // The marker segments before the first scan.
-QList<Segment> Segments(const QByteArray& jpeg) {
-    QList<Segment> segments;
-    int at = 2;
-    while (at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF) {
-        const quint8 marker = quint8(jpeg[at + 1]);
-        const int length = (quint8(jpeg[at + 2]) << 8) | quint8(jpeg[at + 3]);
-        segments.append({marker, jpeg.mid(at + 4, length - 2)});
-        if (marker == 0xDA) {
+std::vector<Segment> Segments(const std::string& jpeg) {
+    std::vector<Segment> segments;
+    std::size_t at = 2;
+    const auto byte = [&](std::size_t i) { return int(std::uint8_t(jpeg[i])); };
+    while (at + 4 <= jpeg.size() && byte(at) == 0xFF) {
+        const int marker = byte(at + 1);
+        const int length = (byte(at + 2) << 8) | byte(at + 3);
+        segments.push_back({marker, jpeg.substr(at + 4, std::size_t(length - 2))});
+        if (marker == 0xDA)
             break;
-        }
-        at += 2 + length;
+        at += 2 + std::size_t(length);
     }
     return segments;
 }
 
-int SofOffset(const QByteArray& jpeg) {
-    const int at = int(jpeg.indexOf(QByteArray("\xFF\xC0", 2)));
-    if (at < 0) {
-        qFatal("fixture has no baseline SOF");
-    }
-    return at;
+int SofOffset(const std::string& jpeg) {
+    const std::size_t at = jpeg.find(std::string("\xFF\xC0", 2));
+    if (at == std::string::npos)
+        Fatal("fixture has no baseline SOF");
+    return int(at);
 }
 
-QByteArray ExifPayload(int orientation, const QByteArray& make = {}) {
+std::string ExifPayload(int orientation, const std::string& make = {}) {
     // Little-endian TIFF: header, IFD0 with Orientation, optionally Make and
     // a GPS IFD pointer (what a phone writes and what must not be sent away).
-    QByteArray tiff("II*\0\x08\0\0\0", 8);
-    const int entries = make.isEmpty() ? 1 : 3;
-    auto u16 = [&](int v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+    std::string tiff("II*\0\x08\0\0\0", 8);
+    const int entries = make.empty() ? 1 : 3;
+    auto u16 = [&](int v) {
+        tiff += char(v & 0xFF);
+        tiff += char(v >> 8);
+    };
     auto u32 = [&](int v) {
         u16(v & 0xFFFF);
         u16(v >> 16);
@@ -112,7 +89,7 @@ QByteArray ExifPayload(int orientation, const QByteArray& make = {}) {
     u32(1);
     u16(orientation);
     u16(0);
-    if (!make.isEmpty()) {
+    if (!make.empty()) {
         u16(0x010F);
         u16(2);
         u32(int(make.size()) + 1);
@@ -123,667 +100,720 @@ QByteArray ExifPayload(int orientation, const QByteArray& make = {}) {
         u32(dataAt + int(make.size()) + 1);
     }
     u32(0);
-    if (!make.isEmpty()) {
-        tiff.append(make).append('\0');
-        tiff.append(QByteArray("\x01\0\x01\0\x02\0\x02\0\0\0N\0\0\0\0\0", 18));  // GPSLatitudeRef
+    if (!make.empty()) {
+        tiff += make + '\0';
+        tiff += std::string("\x01\0\x01\0\x02\0\x02\0\0\0N\0\0\0\0\0", 18);  // GPSLatitudeRef
     }
-    return QByteArray("Exif\0\0", 6) + tiff;
+    return std::string("Exif\0\0", 6) + tiff;
 }
 
-QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qFatal("cannot write fixture %s", qPrintable(path));
-    }
+// A colour profile as a camera embeds one: a header naming its size and
+// signature, then tag data. The codec copies it without reading it, and it
+// is long enough to need more than a few bytes in the segment.
+std::string IccProfile() {
+    std::string profile(3000, '\0');
+    const std::size_t size = profile.size();
+    profile[0] = char(size >> 24);
+    profile[1] = char(size >> 16);
+    profile[2] = char(size >> 8);
+    profile[3] = char(size);
+    std::memcpy(&profile[12], "mntrRGB XYZ ", 12);
+    std::memcpy(&profile[36], "acsp", 4);
+    for (std::size_t i = 128; i < size; ++i)
+        profile[i] = char(i * 31 + 7);
+    return profile;
+}
+
+std::string Write(const TempFolder& dir, const std::string& name, const std::string& bytes) {
+    const std::string path = dir / name;
+    WriteBytes(path, bytes);
+    if (ReadBytes(path) != bytes)
+        Fatal("cannot write fixture " + path);
     return path;
 }
 
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-std::string S(const QString& s) {
-    return s.toStdString();
-}
-
-QString PhotosDir() {
-    return qEnvironmentVariable("PIXCINCH_PHOTOS");
+std::string PhotosDir() {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    return photos ? photos : "tests/data/photos";
 }
 
 // Odd and broken JPEGs, each made from one small picture (see its SOURCES.md).
-QString OdditiesDir() {
+std::string OdditiesDir() {
     return PhotosDir() + "/../jpeg-oddities";
 }
 
-// Stored pixels for an upright picture, given the orientation tag to record.
-QImage StoredFor(const QImage& upright, int orientation) {
-    const QTransform cw = QTransform().rotate(90);
-    switch (orientation) {
-        case 2:
-            return upright.mirrored(true, false);
-        case 3:
-            return upright.transformed(QTransform().rotate(180));
-        case 4:
-            return upright.mirrored(false, true);
-        case 5:
-            return upright.transformed(cw).mirrored(true, false);
-        case 6:
-            return upright.transformed(QTransform().rotate(270));
-        case 7:
-            return upright.transformed(cw).mirrored(false, true);
-        case 8:
-            return upright.transformed(cw);
-        default:
-            return upright;
-    }
-}
-
-int Distance(QRgb a, QRgb b) {
-    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-}
-
-// Mean absolute difference per channel of two same-sized pictures.
-double MeanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        for (int col = 0; col < x.width(); ++col) {
-            sum += Distance(x.pixel(col, row), y.pixel(col, row));
-        }
-    }
-    return sum / (3.0 * x.width() * x.height());
+// The names in a folder, hidden ones included, sorted.
+Strings Names(const TempFolder& dir) {
+    Strings names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+        names.push_back(Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
 
-class JpegCodecTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-    }
-
-    void problems_data();
-    void problems();
-    void validPicturesMeasure_data();
-    void validPicturesMeasure();
-    void oddFilesMeasureAndShrinkAlike_data();
-    void oddFilesMeasureAndShrinkAlike();
-
-    void shrinkSizes_data();
-    void shrinkSizes();
-    void shrinkRefusesBadPercentages_data();
-    void shrinkRefusesBadPercentages();
-    void dctScaleLeavesTheResamplerAFactorOfTwo_data();
-    void dctScaleLeavesTheResamplerAFactorOfTwo();
-    void shrinkWritesQuality85WhateverTheSource_data();
-    void shrinkWritesQuality85WhateverTheSource();
-    void shrinkTurnsUpright_data();
-    void shrinkTurnsUpright();
-    void orientedBufferTurnsEveryPixel_data();
-    void orientedBufferTurnsEveryPixel();
-    void shrinkKeepsIccDropsPrivateMetadata();
-    void shrinkKeepsEveryColourLayout_data();
-    void shrinkKeepsEveryColourLayout();
-    void shrinkNeverGrowsTheFile_data();
-    void shrinkNeverGrowsTheFile();
-    void shrinkRealPhonePhotoUpright();
-    void failedShrinkLeavesOutputUntouched_data();
-    void failedShrinkLeavesOutputUntouched();
-    void shrinkReplacesSymlinkNotItsTarget();
-
-private:
-    std::unique_ptr<QTemporaryDir> dir_;  // a fresh one per test
+struct ProblemsRow {
+    std::string label;
+    std::string name;
+    std::optional<std::string> content;  // nothing: do not create
+    Problem probe;
+    Problem measure;
+    std::string detailMentions;
 };
 
-void JpegCodecTest::problems_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");  // null: do not create
-    QTest::addColumn<Problem>("probe");
-    QTest::addColumn<Problem>("measure");
-    QTest::addColumn<QString>("detailMentions");
+void CheckProblems(const ProblemsRow& row) {
+    const TempFolder dir;
+    const auto& name = row.name;
+    const auto& content = row.content;
+    const auto& probe = row.probe;
+    const auto& measure = row.measure;
+    const auto& detailMentions = row.detailMentions;
 
-    const QByteArray good = EncodeJpeg(TexturedImage(96, 64));
+    std::string path = (dir / name);
+    if (name == "folder.jpg") {
+        ASSERT_TRUE(fs::create_directories(PathOf(path)));
+    } else if (content) {
+        path = Write(dir, name, *content);
+    }
+    const Measurement probed = ProbeJpeg(path);
+    const Measurement measured = MeasureJpeg(path);
+    ASSERT_EQ(probed.problem, probe);
+    ASSERT_EQ(measured.problem, measure);
+    for (const Measurement& m : {probed, measured}) {
+        if (m.ok()) {
+            ASSERT_TRUE(m.detail.empty());
+            ASSERT_EQ(m.width, 96);
+            ASSERT_EQ(m.height, 64);
+        } else {
+            ASSERT_TRUE(ContainsNoCase(m.detail, detailMentions)) << m.detail;
+        }
+    }
+}
+
+TEST(JpegCodec, Problems) {
+    std::vector<ProblemsRow> rows;
+
+    const std::string good = EncodeJpeg(TexturedImage(96, 64));
     const int sof = SofOffset(good);
 
-    QByteArray png;
-    {
-        QBuffer b(&png);
-        b.open(QIODevice::WriteOnly);
-        TexturedImage(8, 8).save(&b, "png");
-    }
-    // Qt cannot write GIF; a 1x1 one is short enough to spell out.
-    const QByteArray gif(
+    const std::string png = PngFile();
+    // A 1x1 GIF is short enough to spell out.
+    const std::string gif(
         "GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;", 35);
-    QByteArray twelveBit = good;
+    std::string twelveBit = good;
     twelveBit[sof + 1] = char(0xC1);
     twelveBit[sof + 4] = 12;
-    QByteArray lossless = good;
+    std::string lossless = good;
     lossless[sof + 1] = char(0xC3);
-    QByteArray bomb = good;  // 65000 x 65000 declared in a few bytes
+    std::string bomb = good;  // 65000 x 65000 declared in a few bytes
     bomb[sof + 5] = char(0xFD);
     bomb[sof + 6] = char(0xE8);
     bomb[sof + 7] = char(0xFD);
     bomb[sof + 8] = char(0xE8);
-    const int scan = int(good.indexOf(QByteArray("\xFF\xDA", 2)));
-    QByteArray corrupt = good;  // garbage in the middle of the entropy-coded data
+    const int scan = int(good.find(std::string("\xFF\xDA", 2)));
+    std::string corrupt = good;  // garbage in the middle of the entropy-coded data
     for (int i = scan + 40; i < scan + 120; ++i) {
         corrupt[i] = char(0xA5 ^ i);
     }
 
-    QTest::newRow("good") << "good.jpg" << good << Problem::None << Problem::None << "";
-    QTest::newRow("missing") << "missing.jpg" << QByteArray() << Problem::Missing
-                             << Problem::Missing << "exist";
-    QTest::newRow("folder") << "folder.jpg" << QByteArray() << Problem::Unreadable
-                            << Problem::Unreadable << "folder";
-    QTest::newRow("empty") << "empty.jpg" << QByteArray("") << Problem::Empty << Problem::Empty
-                           << "empty";
-    QTest::newRow("png named jpg")
-        << "png.jpg" << png << Problem::NotJpeg << Problem::NotJpeg << "PNG";
-    QTest::newRow("gif named jpg")
-        << "gif.jpg" << gif << Problem::NotJpeg << Problem::NotJpeg << "GIF";
-    QTest::newRow("text named jpg") << "text.jpg" << QByteArray("hello, world\n")
-                                    << Problem::NotJpeg << Problem::NotJpeg << "text";
-    QTest::newRow("12-bit") << "12bit.jpg" << twelveBit << Problem::Unsupported
-                            << Problem::Unsupported << "12-bit";
-    QTest::newRow("lossless") << "lossless.jpg" << lossless << Problem::Unsupported
-                              << Problem::Unsupported << "lossless";
-    QTest::newRow("65000x65000 bomb")
-        << "bomb.jpg" << bomb << Problem::TooLarge << Problem::TooLarge << "65000";
+    rows.push_back({"good", "good.jpg", good, Problem::None, Problem::None, ""});
+    rows.push_back(
+        {"missing", "missing.jpg", std::nullopt, Problem::Missing, Problem::Missing, "exist"});
+    rows.push_back(
+        {"folder", "folder.jpg", std::nullopt, Problem::Unreadable, Problem::Unreadable, "folder"});
+    rows.push_back(
+        {"empty", "empty.jpg", std::string(""), Problem::Empty, Problem::Empty, "empty"});
+    rows.push_back({"png named jpg", "png.jpg", png, Problem::NotJpeg, Problem::NotJpeg, "PNG"});
+    rows.push_back({"gif named jpg", "gif.jpg", gif, Problem::NotJpeg, Problem::NotJpeg, "GIF"});
+    rows.push_back({"text named jpg", "text.jpg", std::string("hello, world\n"), Problem::NotJpeg,
+                    Problem::NotJpeg, "text"});
+    rows.push_back(
+        {"12-bit", "12bit.jpg", twelveBit, Problem::Unsupported, Problem::Unsupported, "12-bit"});
+    rows.push_back({"lossless", "lossless.jpg", lossless, Problem::Unsupported,
+                    Problem::Unsupported, "lossless"});
+    rows.push_back(
+        {"65000x65000 bomb", "bomb.jpg", bomb, Problem::TooLarge, Problem::TooLarge, "65000"});
     // The header is whole, so only decoding finds these.
-    QTest::newRow("truncated scan") << "truncated.jpg" << good.left(good.size() * 2 / 3)
-                                    << Problem::None << Problem::Damaged << "damaged";
-    QTest::newRow("corrupt scan") << "corrupt.jpg" << corrupt << Problem::None << Problem::Damaged
-                                  << "damaged";
-    QTest::newRow("truncated header")
-        << "header.jpg" << good.left(sof + 6) << Problem::Damaged << Problem::Damaged << "damaged";
-    QTest::newRow("only SOI") << "soi.jpg" << QByteArray("\xFF\xD8\xFF", 3) << Problem::Damaged
-                              << Problem::Damaged << "damaged";
-}
+    rows.push_back({"truncated scan", "truncated.jpg", good.substr(0, good.size() * 2 / 3),
+                    Problem::None, Problem::Damaged, "damaged"});
+    rows.push_back(
+        {"corrupt scan", "corrupt.jpg", corrupt, Problem::None, Problem::Damaged, "damaged"});
+    rows.push_back({"truncated header", "header.jpg", good.substr(0, sof + 6), Problem::Damaged,
+                    Problem::Damaged, "damaged"});
+    rows.push_back({"only SOI", "soi.jpg", std::string("\xFF\xD8\xFF", 3), Problem::Damaged,
+                    Problem::Damaged, "damaged"});
 
-void JpegCodecTest::problems() {
-    QFETCH(QString, name);
-    QFETCH(QByteArray, content);
-    QFETCH(Problem, probe);
-    QFETCH(Problem, measure);
-    QFETCH(QString, detailMentions);
-
-    QString path = dir_->filePath(name);
-    if (name == "folder.jpg") {
-        QVERIFY(QDir(dir_->path()).mkpath(name));
-    } else if (!content.isNull()) {
-        path = Write(*dir_, name, content);
-    }
-    const Measurement probed = ProbeJpeg(S(path));
-    const Measurement measured = MeasureJpeg(S(path));
-    QCOMPARE(probed.problem, probe);
-    QCOMPARE(measured.problem, measure);
-    for (const Measurement& m : {probed, measured}) {
-        if (m.ok()) {
-            QVERIFY(m.detail.empty());
-            QCOMPARE(m.width, 96);
-            QCOMPARE(m.height, 64);
-        } else {
-            QVERIFY2(QString::fromStdString(m.detail).contains(detailMentions, Qt::CaseInsensitive),
-                     m.detail.c_str());
-        }
+    for (const ProblemsRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        CheckProblems(row);
     }
 }
 
-void JpegCodecTest::validPicturesMeasure_data() {
-    QTest::addColumn<QString>("photo");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    // Header sizes as stored; the orientation tag does not change them.
-    QTest::newRow("phone, orientation 3") << "phone-4000x3000-orient3.jpg" << 4000 << 3000;
-    QTest::newRow("progressive") << "photo-5312x2988-prog-q85.jpg" << 5312 << 2988;
-    QTest::newRow("maker notes before SOF") << "sony-2560x1600-prog422-q90.jpg" << 2560 << 1600;
-    QTest::newRow("CMYK") << "cmyk-150x103-adobe.jpg" << 150 << 103;
-}
+struct ValidPicturesMeasureRow {
+    std::string name;
+    std::string photo;
+    int width;
+    int height;
+};
 
-void JpegCodecTest::validPicturesMeasure() {
-    QFETCH(QString, photo);
-    QFETCH(int, width);
-    QFETCH(int, height);
-    const std::string path = S(PhotosDir() + "/" + photo);
+void CheckValidPicturesMeasure(const ValidPicturesMeasureRow& row) {
+    const auto& photo = row.photo;
+    const auto& width = row.width;
+    const auto& height = row.height;
+    const std::string path = PhotosDir() + "/" + photo;
     for (const Measurement& m : {ProbeJpeg(path), MeasureJpeg(path)}) {
-        QVERIFY2(m.ok(), m.detail.c_str());
-        QCOMPARE(m.width, width);
-        QCOMPARE(m.height, height);
+        ASSERT_TRUE(m.ok()) << m.detail.c_str();
+        ASSERT_EQ(m.width, width);
+        ASSERT_EQ(m.height, height);
     }
 }
 
-void JpegCodecTest::oddFilesMeasureAndShrinkAlike_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<Problem>("problem");
-    QTest::addColumn<QString>("detailMentions");
-    // libjpeg only warns about all of these; those that cost no pixel open.
-    QTest::newRow("stray bytes after the start marker")
-        << "junk-after-start-marker.jpg" << Problem::None << "";
-    QTest::newRow("junk between segments") << "junk-between-segments.jpg" << Problem::None << "";
-    QTest::newRow("JFIF 2.01") << "jfif-version-2.01.jpg" << Problem::None << "";
-    QTest::newRow("Photoshop segment length short")
-        << "photoshop-length-short.jpg" << Problem::None << "";
-    QTest::newRow("motion-JPEG frame")
-        << "motion-jpeg-no-huffman-tables.jpg" << Problem::None << "";
-    QTest::newRow("zero padding before the end marker")
-        << "padding-before-end-marker.jpg" << Problem::None << "";
-    QTest::newRow("truncated in the scan")
-        << "truncated-in-scan.jpg" << Problem::Damaged << "part of its data is missing";
-    QTest::newRow("truncated, end marker added")
-        << "truncated-then-end-marker.jpg" << Problem::Damaged << "part of its data is missing";
-    QTest::newRow("no end marker")
-        << "missing-end-marker.jpg" << Problem::Damaged << "part of its data is missing";
-    QTest::newRow("progressive, cut between scans")
-        << "progressive-cut-between-scans.jpg" << Problem::Damaged << "part of its data is missing";
-    QTest::newRow("corrupt scan data")
-        << "corrupt-scan-data.jpg" << Problem::Damaged << "compressed pixel data is corrupt";
-    QTest::newRow("start marker, then junk") << "start-marker-then-junk.jpg" << Problem::Damaged
-                                             << "no picture data follows its start marker";
-    QTest::newRow("65535 x 65535") << "65535x65535.jpg" << Problem::TooLarge
-                                   << "65535 x 65535 pixels, and a JPEG picture can be at most "
-                                      "65,500 pixels wide and high";
-    QTest::newRow("one byte") << "one-byte.jpg" << Problem::NotJpeg << "not a JPEG picture";
-    QTest::newRow("empty") << "empty.jpg" << Problem::Empty << "empty";
+TEST(JpegCodec, ValidPicturesMeasure) {
+    std::vector<ValidPicturesMeasureRow> rows;
+    // Header sizes as stored; the orientation tag does not change them.
+    rows.push_back({"phone, orientation 3", "phone-4000x3000-orient3.jpg", 4000, 3000});
+    rows.push_back({"progressive", "photo-5312x2988-prog-q85.jpg", 5312, 2988});
+    rows.push_back({"maker notes before SOF", "sony-2560x1600-prog422-q90.jpg", 2560, 1600});
+    rows.push_back({"CMYK", "cmyk-150x103-adobe.jpg", 150, 103});
+
+    for (const ValidPicturesMeasureRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckValidPicturesMeasure(row);
+    }
 }
 
-void JpegCodecTest::oddFilesMeasureAndShrinkAlike() {
-    QFETCH(QString, file);
-    QFETCH(Problem, problem);
-    QFETCH(QString, detailMentions);
-    const std::string path = S(OdditiesDir() + "/" + file);
-    const QString out = dir_->filePath("out.jpg");
+struct OddFilesMeasureAndShrinkAlikeRow {
+    std::string name;
+    std::string file;
+    Problem problem;
+    std::string detailMentions;
+};
+
+void CheckOddFilesMeasureAndShrinkAlike(const OddFilesMeasureAndShrinkAlikeRow& row) {
+    const TempFolder dir;
+    const auto& file = row.file;
+    const auto& problem = row.problem;
+    const auto& detailMentions = row.detailMentions;
+    const std::string path = OdditiesDir() + "/" + file;
+    const std::string out = (dir / "out.jpg");
     const Measurement measured = MeasureJpeg(path);
-    const ShrinkResult shrunk = ShrinkJpeg(path, S(out), 50, 50);
+    const ShrinkResult shrunk = ShrinkJpeg(path, out, 50, 50);
     // The size report and the editor accept and refuse the same files.
-    QCOMPARE(measured.problem, problem);
-    QCOMPARE(shrunk.problem, problem);
+    ASSERT_EQ(measured.problem, problem);
+    ASSERT_EQ(shrunk.problem, problem);
     if (problem == Problem::None) {
-        QCOMPARE(QSize(measured.width, measured.height), QSize(64, 48));
-        QCOMPARE(QSize(shrunk.width, shrunk.height), QSize(32, 24));
-        QVERIFY(MeasureJpeg(S(out)).ok());
+        ASSERT_EQ(measured.width, 64);
+        ASSERT_EQ(measured.height, 48);
+        ASSERT_EQ(shrunk.width, 32);
+        ASSERT_EQ(shrunk.height, 24);
+        ASSERT_TRUE(MeasureJpeg(out).ok());
         return;
     }
-    QCOMPARE(shrunk.detail, measured.detail);
-    const QString detail = QString::fromStdString(measured.detail);
-    QVERIFY2(detail.contains(detailMentions), qPrintable(detail));
+    ASSERT_EQ(shrunk.detail, measured.detail);
+    const std::string& detail = measured.detail;
+    ASSERT_TRUE(Contains(detail, detailMentions)) << detail;
     // libjpeg's own wording stays out of what the user reads.
-    QVERIFY2(measured.libraryMessage.empty() ||
-                 !detail.contains(QString::fromStdString(measured.libraryMessage)),
-             qPrintable(detail));
+    ASSERT_TRUE(measured.libraryMessage.empty() || !Contains(detail, measured.libraryMessage))
+        << detail;
     for (const char* raw : {"Corrupt JPEG data", "Premature end", "marker 0x", "Bogus"}) {
-        QVERIFY2(!detail.contains(raw, Qt::CaseInsensitive), qPrintable(detail));
+        ASSERT_TRUE(!ContainsNoCase(detail, raw)) << detail;
     }
 }
 
-void JpegCodecTest::shrinkSizes_data() {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<int>("horizontal");
-    QTest::addColumn<int>("vertical");
-    QTest::addColumn<int>("expectedWidth");
-    QTest::addColumn<int>("expectedHeight");
-    QTest::newRow("half") << 640 << 480 << 50 << 50 << 320 << 240;
-    QTest::newRow("rounds to nearest") << 101 << 51 << 37 << 37 << 37 << 19;
-    QTest::newRow("half rounds up") << 333 << 333 << 50 << 50 << 167 << 167;
-    QTest::newRow("different per axis") << 640 << 480 << 100 << 5 << 640 << 24;
-    QTest::newRow("1-pixel floor on a thin picture") << 300 << 3 << 10 << 10 << 30 << 1;
-    QTest::newRow("1 percent of 1 pixel") << 1 << 1 << 1 << 1 << 1 << 1;
-    QTest::newRow("just above a DCT scale") << 801 << 601 << 13 << 13 << 104 << 78;
+TEST(JpegCodec, OddFilesMeasureAndShrinkAlike) {
+    std::vector<OddFilesMeasureAndShrinkAlikeRow> rows;
+    // libjpeg only warns about all of these; those that cost no pixel open.
+    rows.push_back(
+        {"stray bytes after the start marker", "junk-after-start-marker.jpg", Problem::None, ""});
+    rows.push_back({"junk between segments", "junk-between-segments.jpg", Problem::None, ""});
+    rows.push_back({"JFIF 2.01", "jfif-version-2.01.jpg", Problem::None, ""});
+    rows.push_back(
+        {"Photoshop segment length short", "photoshop-length-short.jpg", Problem::None, ""});
+    rows.push_back({"motion-JPEG frame", "motion-jpeg-no-huffman-tables.jpg", Problem::None, ""});
+    rows.push_back(
+        {"zero padding before the end marker", "padding-before-end-marker.jpg", Problem::None, ""});
+    rows.push_back({"truncated in the scan", "truncated-in-scan.jpg", Problem::Damaged,
+                    "part of its data is missing"});
+    rows.push_back({"truncated, end marker added", "truncated-then-end-marker.jpg",
+                    Problem::Damaged, "part of its data is missing"});
+    rows.push_back({"no end marker", "missing-end-marker.jpg", Problem::Damaged,
+                    "part of its data is missing"});
+    rows.push_back({"progressive, cut between scans", "progressive-cut-between-scans.jpg",
+                    Problem::Damaged, "part of its data is missing"});
+    rows.push_back({"corrupt scan data", "corrupt-scan-data.jpg", Problem::Damaged,
+                    "compressed pixel data is corrupt"});
+    rows.push_back({"start marker, then junk", "start-marker-then-junk.jpg", Problem::Damaged,
+                    "no picture data follows its start marker"});
+    rows.push_back({"65535 x 65535", "65535x65535.jpg", Problem::TooLarge,
+                    "65535 x 65535 pixels, and a JPEG picture can be at most "
+                    "65,500 pixels wide and high"});
+    rows.push_back({"one byte", "one-byte.jpg", Problem::NotJpeg, "not a JPEG picture"});
+    rows.push_back({"empty", "empty.jpg", Problem::Empty, "empty"});
+
+    for (const OddFilesMeasureAndShrinkAlikeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckOddFilesMeasureAndShrinkAlike(row);
+    }
 }
 
-void JpegCodecTest::shrinkSizes() {
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(int, horizontal);
-    QFETCH(int, vertical);
-    QFETCH(int, expectedWidth);
-    QFETCH(int, expectedHeight);
-    const QString in = Write(*dir_, "in.jpg", EncodeJpeg(TexturedImage(width, height), 95));
-    const QString out = dir_->filePath("out.jpg");
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), horizontal, vertical);
-    QVERIFY2(r.ok(), r.detail.c_str());
-    QCOMPARE(r.width, expectedWidth);
-    QCOMPARE(r.height, expectedHeight);
-    const Measurement written = MeasureJpeg(S(out));
-    QVERIFY2(written.ok(), written.detail.c_str());
-    QCOMPARE(written.width, expectedWidth);
-    QCOMPARE(written.height, expectedHeight);
+struct ShrinkSizesRow {
+    std::string name;
+    int width;
+    int height;
+    int horizontal;
+    int vertical;
+    int expectedWidth;
+    int expectedHeight;
+};
+
+void CheckShrinkSizes(const ShrinkSizesRow& row) {
+    const TempFolder dir;
+    const auto& width = row.width;
+    const auto& height = row.height;
+    const auto& horizontal = row.horizontal;
+    const auto& vertical = row.vertical;
+    const auto& expectedWidth = row.expectedWidth;
+    const auto& expectedHeight = row.expectedHeight;
+    const std::string in = Write(dir, "in.jpg", EncodeJpeg(TexturedImage(width, height), 95));
+    const std::string out = (dir / "out.jpg");
+    const ShrinkResult r = ShrinkJpeg(in, out, horizontal, vertical);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
+    ASSERT_EQ(r.width, expectedWidth);
+    ASSERT_EQ(r.height, expectedHeight);
+    const Measurement written = MeasureJpeg(out);
+    ASSERT_TRUE(written.ok()) << written.detail.c_str();
+    ASSERT_EQ(written.width, expectedWidth);
+    ASSERT_EQ(written.height, expectedHeight);
 }
 
-void JpegCodecTest::shrinkRefusesBadPercentages_data() {
-    QTest::addColumn<int>("horizontal");
-    QTest::addColumn<int>("vertical");
-    QTest::newRow("zero") << 0 << 50;
-    QTest::newRow("over 100") << 50 << 101;
-    QTest::newRow("negative") << -5 << 50;
+TEST(JpegCodec, ShrinkSizes) {
+    std::vector<ShrinkSizesRow> rows;
+    rows.push_back({"half", 640, 480, 50, 50, 320, 240});
+    rows.push_back({"rounds to nearest", 101, 51, 37, 37, 37, 19});
+    rows.push_back({"half rounds up", 333, 333, 50, 50, 167, 167});
+    rows.push_back({"different per axis", 640, 480, 100, 5, 640, 24});
+    rows.push_back({"1-pixel floor on a thin picture", 300, 3, 10, 10, 30, 1});
+    rows.push_back({"1 percent of 1 pixel", 1, 1, 1, 1, 1, 1});
+    rows.push_back({"just above a DCT scale", 801, 601, 13, 13, 104, 78});
+
+    for (const ShrinkSizesRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckShrinkSizes(row);
+    }
 }
 
-void JpegCodecTest::shrinkRefusesBadPercentages() {
-    QFETCH(int, horizontal);
-    QFETCH(int, vertical);
-    const QString in = Write(*dir_, "in.jpg", EncodeJpeg(TexturedImage(32, 32)));
-    const QString out = dir_->filePath("bad-request.jpg");
-    QCOMPARE(ShrinkJpeg(S(in), S(out), horizontal, vertical).problem, Problem::BadRequest);
-    QVERIFY(!QFile::exists(out));
+struct ShrinkRefusesBadPercentagesRow {
+    std::string name;
+    int horizontal;
+    int vertical;
+};
+
+void CheckShrinkRefusesBadPercentages(const ShrinkRefusesBadPercentagesRow& row) {
+    const TempFolder dir;
+    const auto& horizontal = row.horizontal;
+    const auto& vertical = row.vertical;
+    const std::string in = Write(dir, "in.jpg", EncodeJpeg(TexturedImage(32, 32)));
+    const std::string out = (dir / "bad-request.jpg");
+    ASSERT_EQ(ShrinkJpeg(in, out, horizontal, vertical).problem, Problem::BadRequest);
+    ASSERT_TRUE(!fs::exists(PathOf(out)));
 }
 
-void JpegCodecTest::dctScaleLeavesTheResamplerAFactorOfTwo_data() {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<int>("targetWidth");
-    QTest::addColumn<int>("targetHeight");
-    QTest::addColumn<int>("scale");
+TEST(JpegCodec, ShrinkRefusesBadPercentages) {
+    std::vector<ShrinkRefusesBadPercentagesRow> rows;
+    rows.push_back({"zero", 0, 50});
+    rows.push_back({"over 100", 50, 101});
+    rows.push_back({"negative", -5, 50});
+
+    for (const ShrinkRefusesBadPercentagesRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckShrinkRefusesBadPercentages(row);
+    }
+}
+
+struct DctScaleLeavesTheResamplerAFactorOfTwoRow {
+    std::string name;
+    int width;
+    int height;
+    int targetWidth;
+    int targetHeight;
+    int scale;
+};
+
+void CheckDctScaleLeavesTheResamplerAFactorOfTwo(
+    const DctScaleLeavesTheResamplerAFactorOfTwoRow& row) {
+    const auto& width = row.width;
+    const auto& height = row.height;
+    const auto& targetWidth = row.targetWidth;
+    const auto& targetHeight = row.targetHeight;
+    const auto& scale = row.scale;
+    ASSERT_EQ(ChooseDctScale(width, height, targetWidth, targetHeight), scale);
+}
+
+TEST(JpegCodec, DctScaleLeavesTheResamplerAFactorOfTwo) {
+    std::vector<DctScaleLeavesTheResamplerAFactorOfTwoRow> rows;
     // 5472x3648 is a 20-megapixel photo.
-    QTest::newRow("5 %: 1/8") << 5472 << 3648 << 274 << 182 << 1;
-    QTest::newRow("just above 1/16: 1/4") << 5472 << 3648 << 343 << 228 << 2;
-    QTest::newRow("exactly 1/8 of the picture: 1/4") << 5472 << 3648 << 684 << 456 << 2;
-    QTest::newRow("exactly 1/4: 1/2") << 5472 << 3648 << 1368 << 912 << 4;
-    QTest::newRow("25 % of an odd size: 1/2, rounded up") << 101 << 101 << 25 << 25 << 4;
-    QTest::newRow("37 %: full size") << 5472 << 3648 << 2025 << 1350 << 8;
-    QTest::newRow("50 %: full size") << 5472 << 3648 << 2736 << 1824 << 8;
-    QTest::newRow("95 %: full size") << 5472 << 3648 << 5198 << 3466 << 8;
-    QTest::newRow("the larger axis decides") << 4000 << 3000 << 200 << 1500 << 8;
-    QTest::newRow("1 pixel of a thin picture") << 300 << 3 << 30 << 1 << 4;
+    rows.push_back({"5 %: 1/8", 5472, 3648, 274, 182, 1});
+    rows.push_back({"just above 1/16: 1/4", 5472, 3648, 343, 228, 2});
+    rows.push_back({"exactly 1/8 of the picture: 1/4", 5472, 3648, 684, 456, 2});
+    rows.push_back({"exactly 1/4: 1/2", 5472, 3648, 1368, 912, 4});
+    rows.push_back({"25 % of an odd size: 1/2, rounded up", 101, 101, 25, 25, 4});
+    rows.push_back({"37 %: full size", 5472, 3648, 2025, 1350, 8});
+    rows.push_back({"50 %: full size", 5472, 3648, 2736, 1824, 8});
+    rows.push_back({"95 %: full size", 5472, 3648, 5198, 3466, 8});
+    rows.push_back({"the larger axis decides", 4000, 3000, 200, 1500, 8});
+    rows.push_back({"1 pixel of a thin picture", 300, 3, 30, 1, 4});
+
+    for (const DctScaleLeavesTheResamplerAFactorOfTwoRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckDctScaleLeavesTheResamplerAFactorOfTwo(row);
+    }
 }
 
-void JpegCodecTest::dctScaleLeavesTheResamplerAFactorOfTwo() {
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(int, targetWidth);
-    QFETCH(int, targetHeight);
-    QFETCH(int, scale);
-    QCOMPARE(ChooseDctScale(width, height, targetWidth, targetHeight), scale);
-}
+struct ShrinkWritesQuality85WhateverTheSourceRow {
+    std::string name;
+    int sourceQuality;
+};
 
-void JpegCodecTest::shrinkWritesQuality85WhateverTheSource_data() {
-    QTest::addColumn<int>("sourceQuality");
-    QTest::newRow("q50 source") << 50;
-    QTest::newRow("q75 source") << 75;
-    QTest::newRow("q98 source") << 98;
-}
-
-void JpegCodecTest::shrinkWritesQuality85WhateverTheSource() {
-    QFETCH(int, sourceQuality);
-    const QString in = Write(*dir_, "in.jpg", EncodeJpeg(TexturedImage(320, 240), sourceQuality));
-    const QString out = dir_->filePath("out.jpg");
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), 50, 50);
-    QVERIFY2(r.ok(), r.detail.c_str());
-    QFile file(out);
-    QVERIFY(file.open(QIODevice::ReadOnly));
+void CheckShrinkWritesQuality85WhateverTheSource(
+    const ShrinkWritesQuality85WhateverTheSourceRow& row) {
+    const TempFolder dir;
+    const auto& sourceQuality = row.sourceQuality;
+    const std::string in = Write(dir, "in.jpg", EncodeJpeg(TexturedImage(320, 240), sourceQuality));
+    const std::string out = (dir / "out.jpg");
+    const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
     // The first quantisation table is the luminance one; its DC step is the
     // standard table's 16 scaled by quality 85 (30 %), rounded: 5.
-    const QList<Segment> segments = Segments(file.readAll());
+    const std::vector<Segment> segments = Segments(ReadBytes(out));
     const auto dqt = std::find_if(segments.begin(), segments.end(),
                                   [](const Segment& s) { return s.marker == 0xDB; });
-    QVERIFY(dqt != segments.end());
-    QCOMPARE(int(quint8(dqt->payload[0])), 0);  // table 0, 8-bit entries
-    QCOMPARE(int(quint8(dqt->payload[1])), 5);
+    ASSERT_TRUE(dqt != segments.end());
+    ASSERT_EQ(int(std::uint8_t(dqt->payload[0])), 0);  // table 0, 8-bit entries
+    ASSERT_EQ(int(std::uint8_t(dqt->payload[1])), 5);
 }
 
-void JpegCodecTest::shrinkTurnsUpright_data() {
-    QTest::addColumn<int>("orientation");
-    for (int o = 1; o <= 8; ++o) {
-        QTest::newRow(qPrintable(QString("orientation %1").arg(o))) << o;
+TEST(JpegCodec, ShrinkWritesQuality85WhateverTheSource) {
+    std::vector<ShrinkWritesQuality85WhateverTheSourceRow> rows;
+    rows.push_back({"q50 source", 50});
+    rows.push_back({"q75 source", 75});
+    rows.push_back({"q98 source", 98});
+
+    for (const ShrinkWritesQuality85WhateverTheSourceRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckShrinkWritesQuality85WhateverTheSource(row);
     }
 }
 
-void JpegCodecTest::shrinkTurnsUpright() {
-    QFETCH(int, orientation);
+struct ShrinkTurnsUprightRow {
+    std::string name;
+    int orientation;
+};
+
+void CheckShrinkTurnsUpright(const ShrinkTurnsUprightRow& row) {
+    const TempFolder dir;
+    const auto& orientation = row.orientation;
     // Upright: a wide picture with four coloured quadrants.
-    const QRgb colours[4] = {qRgb(230, 20, 20), qRgb(20, 200, 20), qRgb(20, 20, 230),
-                             qRgb(240, 240, 240)};
-    QImage upright(128, 64, QImage::Format_RGB32);
+    const Rgb colours[4] = {{230, 20, 20}, {20, 200, 20}, {20, 20, 230}, {240, 240, 240}};
+    Image upright(128, 64);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 128; ++x) {
-            upright.setPixel(x, y, colours[(y >= 32) * 2 + (x >= 64)]);
+            upright.SetPixel(x, y, colours[(y >= 32) * 2 + (x >= 64)]);
         }
     }
-    const QByteArray stored = EncodeJpeg(StoredFor(upright, orientation), 95);
-    const QString in =
-        Write(*dir_, "turned.jpg", WithSegment(stored, 0xE1, ExifPayload(orientation)));
-    const QString out = dir_->filePath("upright.jpg");
+    const std::string stored = EncodeJpeg(StoredFor(upright, orientation), 95);
+    const std::string in =
+        Write(dir, "turned.jpg", WithSegment(stored, 0xE1, ExifPayload(orientation)));
+    const std::string out = (dir / "upright.jpg");
 
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), 50, 50);
-    QVERIFY2(r.ok(), r.detail.c_str());
-    QCOMPARE(r.width, 64);
-    QCOMPARE(r.height, 32);
+    const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
+    ASSERT_EQ(r.width, 64);
+    ASSERT_EQ(r.height, 32);
     // Read without applying any orientation tag: the pixels themselves must
     // be upright, and nothing may tell a viewer to turn them again.
-    QImageReader reader(out);
-    reader.setAutoTransform(false);
-    const QImage result = reader.read();
-    QCOMPARE(result.size(), QSize(64, 32));
-    const QPoint centres[4] = {{16, 8}, {48, 8}, {16, 24}, {48, 24}};
+    const Image result = DecodeJpeg(ReadBytes(out));
+    ASSERT_EQ(result.width, 64);
+    ASSERT_EQ(result.height, 32);
+    const struct { int x, y; } centres[4] = {{16, 8}, {48, 8}, {16, 24}, {48, 24}};
     for (int q = 0; q < 4; ++q) {
-        QVERIFY2(
-            Distance(result.pixel(centres[q]), colours[q]) < 40,
-            qPrintable(QString("quadrant %1 is %2").arg(q).arg(result.pixel(centres[q]), 0, 16)));
+        const Rgb seen = result.Pixel(centres[q].x, centres[q].y);
+        ASSERT_TRUE(Distance(seen, colours[q]) < 40)
+            << "quadrant " << q << " is " << seen.r << "," << seen.g << "," << seen.b;
     }
-    for (const Segment& s : Segments(Read(out))) {
-        QVERIFY(s.marker != 0xE1);
+    for (const Segment& s : Segments(ReadBytes(out))) {
+        ASSERT_TRUE(s.marker != 0xE1);
     }
 }
 
-void JpegCodecTest::orientedBufferTurnsEveryPixel_data() {
-    QTest::addColumn<int>("orientation");
-    QTest::addColumn<bool>("onDisk");
+TEST(JpegCodec, ShrinkTurnsUpright) {
+    std::vector<ShrinkTurnsUprightRow> rows;
     for (int o = 1; o <= 8; ++o) {
-        for (bool disk : {false, true}) {
-            QTest::newRow(
-                qPrintable(QString("orientation %1%2").arg(o).arg(disk ? " on disk" : "")))
-                << o << disk;
-        }
+        rows.push_back({"orientation " + std::to_string(o), o});
+    }
+
+    for (const ShrinkTurnsUprightRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckShrinkTurnsUpright(row);
     }
 }
 
-void JpegCodecTest::orientedBufferTurnsEveryPixel() {
-    QFETCH(int, orientation);
-    QFETCH(bool, onDisk);
+struct OrientedBufferTurnsEveryPixelRow {
+    std::string name;
+    int orientation;
+    bool onDisk;
+};
+
+void CheckOrientedBufferTurnsEveryPixel(const OrientedBufferTurnsEveryPixelRow& row) {
+    const auto& orientation = row.orientation;
+    const auto& onDisk = row.onDisk;
     // Sizes that are not multiples of the 64-pixel tiles, with a partial last band.
     const int w = 150, h = 70;
-    QImage upright(SwapsAxes(Orientation(orientation)) ? QSize(h, w) : QSize(w, h),
-                   QImage::Format_RGB888);
-    for (int y = 0; y < upright.height(); ++y) {
-        for (int x = 0; x < upright.width(); ++x) {
-            upright.setPixel(x, y, qRgb(x, y, (x * 7 + y * 3) & 0xFF));
+    const bool swaps = SwapsAxes(Orientation(orientation));
+    Image upright(swaps ? h : w, swaps ? w : h);
+    for (int y = 0; y < upright.height; ++y) {
+        for (int x = 0; x < upright.width; ++x) {
+            upright.SetPixel(x, y, {x & 0xFF, y & 0xFF, (x * 7 + y * 3) & 0xFF});
         }
     }
-    const QImage stored = StoredFor(upright, orientation).convertToFormat(QImage::Format_RGB888);
-    QCOMPARE(stored.size(), QSize(w, h));
+    const Image stored = StoredFor(upright, orientation);
+    ASSERT_EQ(stored.width, w);
+    ASSERT_EQ(stored.height, h);
     OrientedBuffer buffer(w, h, 3, Orientation(orientation), onDisk ? 0 : 1 << 20);
-    QVERIFY(buffer.error().empty());
-    QCOMPARE(buffer.usesFile(), onDisk);
+    ASSERT_TRUE(buffer.error().empty());
+    ASSERT_EQ(buffer.usesFile(), onDisk);
     for (int y = 0; y < h; ++y) {
-        QVERIFY(buffer.PushRow(stored.constScanLine(y)));
+        ASSERT_TRUE(buffer.PushRow(stored.Row(y)));
     }
-    QCOMPARE(buffer.uprightWidth(), upright.width());
-    QCOMPARE(buffer.uprightHeight(), upright.height());
-    std::vector<std::uint8_t> row(std::size_t(upright.width()) * 3);
-    for (int y = 0; y < upright.height(); ++y) {
-        QVERIFY(buffer.ReadUprightRow(row.data()));
-        QVERIFY2(std::memcmp(row.data(), upright.constScanLine(y), row.size()) == 0,
-                 qPrintable(QString("row %1 differs").arg(y)));
+    ASSERT_EQ(buffer.uprightWidth(), upright.width);
+    ASSERT_EQ(buffer.uprightHeight(), upright.height);
+    std::vector<std::uint8_t> row(std::size_t(upright.width) * 3);
+    for (int y = 0; y < upright.height; ++y) {
+        ASSERT_TRUE(buffer.ReadUprightRow(row.data()));
+        ASSERT_TRUE(std::memcmp(row.data(), upright.Row(y), row.size()) == 0)
+            << "row " << y << " differs";
     }
 }
 
-void JpegCodecTest::shrinkKeepsIccDropsPrivateMetadata() {
-    const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
-    QVERIFY(!icc.isEmpty());
-    QByteArray jpeg = EncodeJpeg(TexturedImage(200, 100), 95);
-    jpeg = WithSegment(jpeg, 0xFE, "secret comment");
-    jpeg = WithSegment(jpeg, 0xE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + icc);
-    jpeg = WithSegment(jpeg, 0xE1, ExifPayload(1, "SecretCam"));
-    const QString in = Write(*dir_, "camera.jpg", jpeg);
-    const QString out = dir_->filePath("to-send.jpg");
-
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), 50, 50);
-    QVERIFY2(r.ok(), r.detail.c_str());
-    const QByteArray written = Read(out);
-    QByteArray iccWritten;
-    for (const Segment& s : Segments(written)) {
-        QVERIFY2(s.marker != 0xE1 && s.marker != 0xFE,
-                 qPrintable(QString("marker %1 copied").arg(s.marker, 0, 16)));
-        if (s.marker == 0xE2 && s.payload.startsWith("ICC_PROFILE")) {
-            iccWritten += s.payload.mid(14);
+TEST(JpegCodec, OrientedBufferTurnsEveryPixel) {
+    std::vector<OrientedBufferTurnsEveryPixelRow> rows;
+    for (int o = 1; o <= 8; ++o) {
+        for (bool disk : {false, true}) {
+            rows.push_back(
+                {"orientation " + std::to_string(o) + (disk ? " on disk" : ""), o, disk});
         }
     }
-    QCOMPARE(iccWritten, icc);
-    QVERIFY(!written.contains("SecretCam"));
-    QVERIFY(!written.contains("secret comment"));
+
+    for (const OrientedBufferTurnsEveryPixelRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckOrientedBufferTurnsEveryPixel(row);
+    }
 }
 
-void JpegCodecTest::shrinkKeepsEveryColourLayout_data() {
-    QTest::addColumn<QString>("source");  // a photo, or "gray" for a made one
-    QTest::addColumn<int>("components");
-    QTest::newRow("grayscale") << "gray" << 1;
-    QTest::newRow("Adobe CMYK") << "cmyk-150x103-adobe.jpg" << 4;
-    // YCbCr is shrunk plane by plane at each plane's own size.
-    QTest::newRow("YCbCr 4:2:2") << "sony-2560x1600-prog422-q90.jpg" << 3;
-    QTest::newRow("YCbCr 4:4:4") << "olympus-2560x1600-444-q75.jpg" << 3;
+TEST(JpegCodec, ShrinkKeepsIccDropsPrivateMetadata) {
+    const TempFolder dir;
+    const std::string icc = IccProfile();
+    ASSERT_TRUE(!icc.empty());
+    std::string jpeg = EncodeJpeg(TexturedImage(200, 100), 95);
+    jpeg = WithSegment(jpeg, 0xFE, "secret comment");
+    jpeg = WithSegment(jpeg, 0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + icc);
+    jpeg = WithSegment(jpeg, 0xE1, ExifPayload(1, "SecretCam"));
+    const std::string in = Write(dir, "camera.jpg", jpeg);
+    const std::string out = (dir / "to-send.jpg");
+
+    const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
+    const std::string written = ReadBytes(out);
+    std::string iccWritten;
+    for (const Segment& s : Segments(written)) {
+        ASSERT_TRUE(s.marker != 0xE1 && s.marker != 0xFE)
+            << "marker " << std::hex << s.marker << " copied";
+        if (s.marker == 0xE2 && s.payload.starts_with("ICC_PROFILE")) {
+            iccWritten += s.payload.substr(14);
+        }
+    }
+    ASSERT_EQ(iccWritten, icc);
+    ASSERT_TRUE(!Contains(written, "SecretCam"));
+    ASSERT_TRUE(!Contains(written, "secret comment"));
 }
 
-void JpegCodecTest::shrinkKeepsEveryColourLayout() {
-    QFETCH(QString, source);
-    QFETCH(int, components);
-    const QString in =
-        source == "gray"
-            ? Write(*dir_, "gray.jpg",
-                    EncodeJpeg(TexturedImage(120, 80).convertToFormat(QImage::Format_Grayscale8)))
-            : PhotosDir() + "/" + source;
-    const QString out = dir_->filePath("kept.jpg");
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), 50, 50);
-    QVERIFY2(r.ok(), r.detail.c_str());
-    const QByteArray written = Read(out);
+struct ShrinkKeepsEveryColourLayoutRow {
+    std::string name;
+    std::string source;
+    int components;
+};
+
+void CheckShrinkKeepsEveryColourLayout(const ShrinkKeepsEveryColourLayoutRow& row) {
+    const TempFolder dir;
+    const auto& source = row.source;
+    const auto& components = row.components;
+    const std::string in = source == "gray"
+                               ? Write(dir, "gray.jpg", EncodeJpeg(Grey(TexturedImage(120, 80))))
+                               : PhotosDir() + "/" + source;
+    const std::string out = (dir / "kept.jpg");
+    const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
+    const std::string written = ReadBytes(out);
     int sofComponents = -1;
     for (const Segment& s : Segments(written)) {
         if (s.marker >= 0xC0 && s.marker <= 0xC2) {
-            sofComponents = quint8(s.payload[5]);
+            sofComponents = std::uint8_t(s.payload[5]);
         }
     }
-    QCOMPARE(sofComponents, components);
+    ASSERT_EQ(sofComponents, components);
     // Colours survive: the result looks like the original scaled the same way
-    // (Qt's reader undoes the Adobe inversion, so a wrong one shows here).
-    const QImage original(in);
-    const QImage result(out);
-    QCOMPARE(result.size(), QSize(r.width, r.height));
-    QVERIFY2(MeanDifference(result, original.scaled(result.size(), Qt::IgnoreAspectRatio,
-                                                    Qt::SmoothTransformation)) < 12,
-             "colours changed");
+    // (the reader undoes the Adobe inversion, so a wrong one shows here).
+    const Image original = DecodeJpeg(ReadBytes(in));
+    const Image result = DecodeJpeg(ReadBytes(out));
+    ASSERT_EQ(result.width, r.width);
+    ASSERT_EQ(result.height, r.height);
+    ASSERT_TRUE(MeanDifference(result, Scaled(original, result.width, result.height)) < 12)
+        << "colours changed";
 }
 
-void JpegCodecTest::shrinkNeverGrowsTheFile_data() {
-    QTest::addColumn<int>("sourceQuality");
-    QTest::addColumn<int>("percent");
-    QTest::addColumn<bool>("pureNoise");
+TEST(JpegCodec, ShrinkKeepsEveryColourLayout) {
+    std::vector<ShrinkKeepsEveryColourLayoutRow> rows;
+    rows.push_back({"grayscale", "gray", 1});
+    rows.push_back({"Adobe CMYK", "cmyk-150x103-adobe.jpg", 4});
+    // YCbCr is shrunk plane by plane at each plane's own size.
+    rows.push_back({"YCbCr 4:2:2", "sony-2560x1600-prog422-q90.jpg", 3});
+    rows.push_back({"YCbCr 4:4:4", "olympus-2560x1600-444-q75.jpg", 3});
+
+    for (const ShrinkKeepsEveryColourLayoutRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckShrinkKeepsEveryColourLayout(row);
+    }
+}
+
+struct ShrinkNeverGrowsTheFileRow {
+    std::string name;
+    int sourceQuality;
+    int percent;
+    bool pureNoise;
+};
+
+void CheckShrinkNeverGrowsTheFile(const ShrinkNeverGrowsTheFileRow& row) {
+    const TempFolder dir;
+    const auto& sourceQuality = row.sourceQuality;
+    const auto& percent = row.percent;
+    const auto& pureNoise = row.pureNoise;
+    Image picture = TexturedImage(160, 120, 99);
+    if (pureNoise) {
+        std::mt19937 random(5);
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const std::uint32_t noise = random();
+                picture.SetPixel(
+                    x, y, {int(noise & 0xFF), int((noise >> 8) & 0xFF), int((noise >> 16) & 0xFF)});
+            }
+        }
+    }
+    const std::string in = Write(dir, "tight.jpg", EncodeJpeg(picture, sourceQuality));
+    const std::string out = (dir / "not-bigger.jpg");
+    const ShrinkResult r = ShrinkJpeg(in, out, percent, percent);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
+    const auto outSize = fs::file_size(PathOf(out)), inSize = fs::file_size(PathOf(in));
+    ASSERT_TRUE(outSize <= inSize) << outSize << " > " << inSize;
+}
+
+TEST(JpegCodec, ShrinkNeverGrowsTheFile) {
+    std::vector<ShrinkNeverGrowsTheFileRow> rows;
     for (int q : {20, 50, 85, 100}) {
         for (int p : {95, 100}) {
-            QTest::newRow(qPrintable(QString("q%1 source at %2%").arg(q).arg(p)))
-                << q << p << false;
+            rows.push_back(
+                {"q" + std::to_string(q) + " source at " + std::to_string(p) + "%", q, p, false});
         }
     }
     // Re-encoding cannot beat this one at any quality: only copying the
     // coefficients keeps it from growing.
-    QTest::newRow("q20 pure noise at 100%") << 20 << 100 << true;
-}
+    rows.push_back({"q20 pure noise at 100%", 20, 100, true});
 
-void JpegCodecTest::shrinkNeverGrowsTheFile() {
-    QFETCH(int, sourceQuality);
-    QFETCH(int, percent);
-    QFETCH(bool, pureNoise);
-    QImage picture = TexturedImage(160, 120, 99);
-    if (pureNoise) {
-        QRandomGenerator random(5);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                picture.setPixel(x, y, random.generate() | 0xFF000000u);
-            }
-        }
+    for (const ShrinkNeverGrowsTheFileRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckShrinkNeverGrowsTheFile(row);
     }
-    const QString in = Write(*dir_, "tight.jpg", EncodeJpeg(picture, sourceQuality));
-    const QString out = dir_->filePath("not-bigger.jpg");
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), percent, percent);
-    QVERIFY2(r.ok(), r.detail.c_str());
-    QVERIFY2(QFileInfo(out).size() <= QFileInfo(in).size(),
-             qPrintable(QString("%1 > %2").arg(QFileInfo(out).size()).arg(QFileInfo(in).size())));
 }
 
-void JpegCodecTest::shrinkRealPhonePhotoUpright() {
-    const QString in = PhotosDir() + "/phone-4000x3000-orient3.jpg";
-    const QString out = dir_->filePath("phone-37.jpg");
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), 37, 37);
-    QVERIFY2(r.ok(), r.detail.c_str());
-    QCOMPARE(QSize(r.width, r.height), QSize(1480, 1110));
+TEST(JpegCodec, ShrinkRealPhonePhotoUpright) {
+    const TempFolder dir;
+    const std::string in = PhotosDir() + "/phone-4000x3000-orient3.jpg";
+    const std::string out = (dir / "phone-37.jpg");
+    const ShrinkResult r = ShrinkJpeg(in, out, 37, 37);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
+    ASSERT_EQ(r.width, 1480);
+    ASSERT_EQ(r.height, 1110);
 
-    // Compared, small, with the original turned upright by Qt and with it
-    // left as stored: it must match the first and not the second.
-    QImageReader raw(out);
-    raw.setAutoTransform(false);
-    const QImage result = raw.read().scaled(148, 111);
-    QImageReader uprightReader(in);
-    uprightReader.setAutoTransform(true);
-    const QImage upright = uprightReader.read().scaled(148, 111);
-    QImageReader storedReader(in);
-    storedReader.setAutoTransform(false);
-    const QImage stored = storedReader.read().scaled(148, 111);
+    // Compared, small, with the original turned upright (its tag says
+    // orientation 3) and with it left as stored: it must match the first and
+    // not the second.
+    const Image result = Scaled(DecodeJpeg(ReadBytes(out)), 148, 111);
+    const Image original = DecodeJpeg(ReadBytes(in));
+    const Image upright = Scaled(Upright(original, 3), 148, 111);
+    const Image stored = Scaled(original, 148, 111);
     const double toUpright = MeanDifference(result, upright);
     const double toStored = MeanDifference(result, stored);
-    QVERIFY2(toUpright < 6 && toStored > 3 * toUpright,
-             qPrintable(QString("upright %1, stored %2").arg(toUpright).arg(toStored)));
+    ASSERT_TRUE(toUpright < 6 && toStored > 3 * toUpright)
+        << "upright " << toUpright << ", stored " << toStored;
 }
 
-void JpegCodecTest::failedShrinkLeavesOutputUntouched_data() {
-    QTest::addColumn<QString>("situation");
-    QTest::addColumn<Problem>("problem");
-    QTest::newRow("damaged input") << "damaged" << Problem::Damaged;
-    QTest::newRow("missing input") << "missing" << Problem::Missing;
-    QTest::newRow("output is a folder") << "folder" << Problem::WriteFailed;
-    QTest::newRow("output folder missing") << "nofolder" << Problem::WriteFailed;
-}
+struct FailedShrinkLeavesOutputUntouchedRow {
+    std::string name;
+    std::string situation;
+    Problem problem;
+};
 
-void JpegCodecTest::failedShrinkLeavesOutputUntouched() {
-    QFETCH(QString, situation);
-    QFETCH(Problem, problem);
-    const QByteArray good = EncodeJpeg(TexturedImage(200, 150), 90);
-    QString in = Write(*dir_, "in.jpg", good);
-    QString out = Write(*dir_, "smaller.jpg", "the user's earlier result");
+void CheckFailedShrinkLeavesOutputUntouched(const FailedShrinkLeavesOutputUntouchedRow& row) {
+    const TempFolder dir;
+    const auto& situation = row.situation;
+    const auto& problem = row.problem;
+    const std::string good = EncodeJpeg(TexturedImage(200, 150), 90);
+    std::string in = Write(dir, "in.jpg", good);
+    std::string out = Write(dir, "smaller.jpg", "the user's earlier result");
     if (situation == "damaged") {
-        in = Write(*dir_, "in.jpg", good.left(good.size() / 2));
+        in = Write(dir, "in.jpg", good.substr(0, good.size() / 2));
     } else if (situation == "missing") {
-        in = dir_->filePath("nothing-here.jpg");
+        in = (dir / "nothing-here.jpg");
     } else if (situation == "folder") {
-        out = dir_->filePath("a-folder");
-        QVERIFY(QDir(dir_->path()).mkpath("a-folder"));
+        out = (dir / "a-folder");
+        ASSERT_TRUE(fs::create_directories(PathOf(out)));
     } else if (situation == "nofolder") {
-        out = dir_->filePath("no/such/folder/smaller.jpg");
+        out = (dir / "no/such/folder/smaller.jpg");
     }
-    const QStringList before = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden);
+    const Strings before = Names(dir);
 
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), 50, 50);
-    QCOMPARE(r.problem, problem);
-    QVERIFY(!r.detail.empty());
-    QCOMPARE(Read(dir_->filePath("smaller.jpg")), QByteArray("the user's earlier result"));
+    const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
+    ASSERT_EQ(r.problem, problem);
+    ASSERT_TRUE(!r.detail.empty());
+    ASSERT_EQ(ReadBytes(dir / "smaller.jpg"), "the user's earlier result");
     // No temporary file left behind.
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    ASSERT_EQ(Names(dir), before);
 }
 
-void JpegCodecTest::shrinkReplacesSymlinkNotItsTarget() {
-    const QString in = Write(*dir_, "in.jpg", EncodeJpeg(TexturedImage(200, 150), 90));
-    const QString elsewhere = Write(*dir_, "elsewhere.txt", "not to be written through");
-    const QString out = dir_->filePath("smaller.jpg");
-    QVERIFY(QFile::link(elsewhere, out));
+TEST(JpegCodec, FailedShrinkLeavesOutputUntouched) {
+    std::vector<FailedShrinkLeavesOutputUntouchedRow> rows;
+    rows.push_back({"damaged input", "damaged", Problem::Damaged});
+    rows.push_back({"missing input", "missing", Problem::Missing});
+    rows.push_back({"output is a folder", "folder", Problem::WriteFailed});
+    rows.push_back({"output folder missing", "nofolder", Problem::WriteFailed});
 
-    const ShrinkResult r = ShrinkJpeg(S(in), S(out), 50, 50);
-    QVERIFY2(r.ok(), r.detail.c_str());
-    QCOMPARE(Read(elsewhere), QByteArray("not to be written through"));
-    QVERIFY(!QFileInfo(out).isSymLink());
-    QVERIFY(MeasureJpeg(S(out)).ok());
+    for (const FailedShrinkLeavesOutputUntouchedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckFailedShrinkLeavesOutputUntouched(row);
+    }
 }
 
-QTEST_GUILESS_MAIN(JpegCodecTest)
-#include "jpeg_codec_test.moc"
+TEST(JpegCodec, ShrinkReplacesSymlinkNotItsTarget) {
+    const TempFolder dir;
+    const std::string in = Write(dir, "in.jpg", EncodeJpeg(TexturedImage(200, 150), 90));
+    const std::string elsewhere = Write(dir, "elsewhere.txt", "not to be written through");
+    const std::string out = (dir / "smaller.jpg");
+    std::error_code linked;
+    fs::create_symlink(PathOf(elsewhere), PathOf(out), linked);
+    ASSERT_FALSE(linked);
+
+    const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
+    ASSERT_EQ(ReadBytes(elsewhere), "not to be written through");
+    ASSERT_TRUE(!fs::is_symlink(PathOf(out)));
+    ASSERT_TRUE(MeasureJpeg(out).ok());
+}
