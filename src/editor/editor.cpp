@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "core/automation/key_script.h"
 #include "core/platform/native_files.h"
 
 namespace pixcinch::editor {
@@ -545,21 +546,24 @@ Prediction PredictRun(PictureFiles& files, const std::string& picture, int perce
     }
     files.Remove(saved);
 
-    const std::string digits = std::to_string(percent);
-    const std::vector<std::string> records = {"%F",
-                                              "O",
-                                              keys::EscapeLiteral(picture),
-                                              "{ENTER}",
-                                              "^w",
-                                              "%h",
-                                              digits,
-                                              "{TAB}",
-                                              digits,
-                                              "{ENTER}",
-                                              "%F",
-                                              "A",
-                                              keys::EscapeLiteral(saveName),
-                                              "{ENTER}"};
+    // The key script types a percentage as its digits, without a sign: one it
+    // cannot type is refused here rather than predicted for another.
+    if (percent < 1 || percent > 100) {
+        Prediction refused;
+        refused.error =
+            "the percentage " + std::to_string(percent) + " is not a whole number from 1 to 100";
+        return refused;
+    }
+
+    // The run's own keys up to its save, into the scratch folder.
+    KeyScriptInputs inputs;
+    inputs.variant = ScriptVariant::Version6OrLater;
+    inputs.fileName = picture;
+    inputs.keysTempDir = keys::EscapeLiteral(scratchFolder);
+    inputs.saveName = fs::path(saveName).filename().string();
+    inputs.percent = percent;
+    std::vector<std::string> records = KeysForRun(inputs);
+    records.resize(kSavedStep);
     Editor editor(files);
     Prediction prediction;
     for (const std::string& record : records) {

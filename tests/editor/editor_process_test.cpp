@@ -1,251 +1,260 @@
-#include <QImage>
-#include <QImageReader>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/automation/key_script.h"
 #include "core/automation/keynotation.h"
+#include "native/temp_folder.h"
+#include "support/images.h"
+#include "support/strings.h"
+
+extern char** environ;
+
+using namespace pixcinch;
+using namespace pixcinch::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
-QString EditorPath() {
-    return QDir(qEnvironmentVariable("PIXCINCH_BIN_DIR")).filePath("pixcinch-editor");
-}
-
-// A path written so that the editor types exactly its characters.
-QByteArray Literal(const QString& path) {
-    return QByteArray::fromStdString(pixcinch::keys::EscapeLiteral(path.toStdString()));
+std::string EditorPath() {
+    const char* bin = std::getenv("PIXCINCH_BIN_DIR");
+    return std::string(bin ? bin : ".") + "/pixcinch-editor";
 }
 
 // The main program's script for each variant: open, stretch by percent, save, quit.
-QList<QByteArray> Script(bool older, const QString& picture, const QString& saveDir, int percent) {
-    const QByteArray digits = QByteArray::number(percent);
-    QList<QByteArray> records = {"%F", "O", Literal(picture), "{ENTER}"};
-    records << (older ? QList<QByteArray>{"%I", "S"} : QList<QByteArray>{"^w", "%h"});
-    records << digits << "{TAB}" << digits << "{ENTER}"
-            << "%F"
-            << "A" << Literal(saveDir + "/smaller") << "{ENTER}"
-            << "%F"
-            << "x";
-    return records;
+Strings Script(bool older, const std::string& picture, const std::string& saveDir, int percent) {
+    KeyScriptInputs inputs;
+    inputs.variant = older ? ScriptVariant::BelowVersion6 : ScriptVariant::Version6OrLater;
+    inputs.fileName = picture;
+    inputs.appPath = saveDir;  // where the older variant saves
+    inputs.keysTempDir = keys::EscapeLiteral(saveDir);
+    inputs.percent = percent;
+    return KeysForRun(inputs);
 }
 
-struct Run {
-    QList<QByteArray> answers;
-    QByteArray errors;
+struct Outcome {
+    Strings answers;
+    std::string output;
+    std::string errors;
     bool exitedNormally = false;
     int exitCode = -1;
 };
 
-Run RunEditor(const QList<QByteArray>& records) {
-    QProcess editor;
-    editor.start(EditorPath(), {});
-    Run run;
-    if (!editor.waitForStarted(10'000)) {
+// Runs the editor with `input` on its standard input, the way the main program
+// feeds it, and collects what it wrote.
+Outcome RunProgram(const Strings& arguments, const std::string& input) {
+    const TempFolder streams;
+    WriteBytes(streams / "in", input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string in = streams / "in", out = streams / "out", err = streams / "err";
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string program = EditorPath();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    Outcome run;
+    const int spawned =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child)
         return run;
-    }
-    for (const QByteArray& record : records) {
-        editor.write(record + "\n");
-    }
-    editor.closeWriteChannel();
-    if (!editor.waitForFinished(60'000)) {
-        editor.kill();
-        editor.waitForFinished();
-        return run;
-    }
-    run.exitedNormally = editor.exitStatus() == QProcess::NormalExit;
-    run.exitCode = editor.exitCode();
-    run.answers = editor.readAllStandardOutput().split('\n');
-    if (!run.answers.isEmpty() && run.answers.last().isEmpty()) {
-        run.answers.removeLast();
-    }
-    run.errors = editor.readAllStandardError();
+    run.exitedNormally = WIFEXITED(status);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = ReadBytes(out);
+    run.errors = ReadBytes(err);
+    run.answers = Split(run.output, '\n');
     return run;
 }
 
-bool MakePicture(const QString& path, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
-    return image.save(path, "JPEG", 90);
+Outcome RunEditor(const Strings& records) {
+    std::string input;
+    for (const std::string& record : records)
+        input += record + "\n";
+    return RunProgram({}, input);
 }
 
-struct Predicted {
-    int exitCode = -1;
-    QByteArray output;
+bool MakePicture(const std::string& path, int width, int height) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetPixel(x, y, {40, 120, 200});
+    WriteBytes(path, EncodeJpeg(image, 90));
+    return fs::exists(PathOf(path));
+}
+
+Outcome Predict(int percent, const std::string& picture, const std::string& scratch) {
+    return RunProgram({"--predict", std::to_string(percent), picture, scratch}, "");
+}
+
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
 };
 
-Predicted Predict(int percent, const QString& picture, const QString& scratch) {
-    QProcess editor;
-    editor.start(EditorPath(), {"--predict", QString::number(percent), picture, scratch});
-    Predicted predicted;
-    if (editor.waitForFinished(60'000) && editor.exitStatus() == QProcess::NormalExit) {
-        predicted.exitCode = editor.exitCode();
-        predicted.output = editor.readAllStandardOutput();
-    }
-    return predicted;
+Size PixelSize(const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    if (bytes == "<missing>")
+        return {};
+    const Image image = DecodeJpeg(bytes);
+    return {image.width, image.height};
 }
 
-QSize PixelSize(const QString& path) {
-    QImageReader reader(path);
-    return reader.canRead() ? reader.size() : QSize();
+// Everything in a folder, hidden entries included, sorted.
+Strings Names(const std::string& folder) {
+    Strings names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(folder)))
+        names.push_back(Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class EditorProcess : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::access(EditorPath().c_str(), X_OK), 0) << EditorPath(); }
+};
+
+// Both variants of the script, with a plain and with an awkward path.
+TEST_F(EditorProcess, ShrinksThroughTheKeyScript) {
+    const struct {
+        const char* name;
+        bool older;
+        const char* folder;
+        const char* picture;
+    } cases[] = {
+        {"below 6", true, "plain", "photo.jpg"},
+        {"6 or more", false, "plain", "photo.jpg"},
+        {"awkward path", false, "a+b%c^d~e{f}[g] Ünïcødé 写真", "Photo (1).jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder temp;
+        const std::string dir = temp / c.folder;
+        ASSERT_TRUE(fs::create_directories(PathOf(dir)));
+        const std::string picture = dir + "/" + c.picture;
+        ASSERT_TRUE(MakePicture(picture, 200, 100));
+
+        const Outcome run = RunEditor(Script(c.older, picture, dir, 37));
+        ASSERT_TRUE(run.exitedNormally) << run.errors;
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.answers, Strings(16, "ok"));
+        EXPECT_EQ(PixelSize(dir + "/smaller.jpg"), (Size{74, 37}));
+        EXPECT_EQ(PixelSize(picture), (Size{200, 100}));
+    }
+}
+
+// The prediction plays the run's keys through the same editor code, so its
+// numbers are the run's to the byte, whatever the picture.
+TEST_F(EditorProcess, PredictsExactlyWhatTheRunSaves) {
+    const struct {
+        const char* name;
+        const char* photo;  // a photograph, or empty for a made one
+        int percent;
+    } cases[] = {
+        {"made, 37 %", "", 37},
+        {"CMYK, 50 %", "cmyk-150x103-adobe.jpg", 50},
+        {"turned upside down, 5 %", "phone-4000x3000-orient3.jpg", 5},
+        {"progressive 4:2:2, 95 %", "sony-2560x1600-prog422-q90.jpg", 95},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder temp;
+        std::string picture;
+        if (*c.photo == '\0') {
+            picture = temp / "made.jpg";
+            ASSERT_TRUE(MakePicture(picture, 200, 100));
+        } else {
+            const char* photos = std::getenv("PIXCINCH_PHOTOS");
+            picture = std::string(photos ? photos : "tests/data/photos") + "/" + c.photo;
+            ASSERT_TRUE(fs::exists(PathOf(picture))) << picture;
+        }
+        const std::string scratch = temp / "scratch";
+        ASSERT_TRUE(fs::create_directories(PathOf(scratch)));
+        // What a prediction stopped half-way leaves behind.
+        WriteBytes(scratch + "/.prediction.jpg.0badf00d.tmp", "");
+
+        const Outcome predicted = Predict(c.percent, picture, scratch);
+        EXPECT_EQ(predicted.exitCode, 0);
+        const Outcome run = RunEditor(Script(false, picture, Utf8(temp.path()), c.percent));
+        EXPECT_EQ(run.answers, Strings(16, "ok"));
+        const std::string saved = temp / "smaller.jpg";
+        const Size size = PixelSize(saved);
+        EXPECT_EQ(predicted.output, std::to_string(size.width) + ' ' + std::to_string(size.height) +
+                                        ' ' + std::to_string(fs::file_size(PathOf(saved))) + '\n');
+        EXPECT_EQ(Names(scratch), Strings());
+    }
+}
+
+TEST_F(EditorProcess, APictureThatCannotBeShrunkPredictsAReason) {
+    const TempFolder temp;
+    const std::string picture = temp / "notes.jpg";
+    WriteBytes(picture, "just some notes\n");
+    const Outcome predicted = Predict(50, picture, Utf8(temp.path()));
+    EXPECT_EQ(predicted.exitCode, 1);
+    EXPECT_TRUE(predicted.output.starts_with("error: cannot open")) << predicted.output;
+    EXPECT_EQ(std::count(predicted.output.begin(), predicted.output.end(), '\n'), 1);
+    EXPECT_EQ(Names(Utf8(temp.path())), Strings{"notes.jpg"});
+}
+
+// Bad input is answered with a reason; nothing crashes and nothing is written.
+TEST_F(EditorProcess, RefusesWhatIsNotAPicture) {
+    const struct {
+        const char* name;
+        std::string content;  // empty: no file at all
+        const char* reason;
+    } cases[] = {
+        {"missing", "", "cannot open"},
+        {"text named .jpg", "just some notes\n", "cannot open"},
+        {"png named .jpg", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "cannot open"},
+        {"jpeg cut after its header", "cut", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder temp;
+        const std::string picture = temp / "broken.jpg";
+        std::string content = c.content;
+        if (content == "cut") {
+            // A real header, then the coded data stops: the damage shows only when decoding.
+            const std::string whole = temp / "whole.jpg";
+            ASSERT_TRUE(MakePicture(whole, 300, 200));
+            content = ReadBytes(whole);
+            content.resize(content.size() / 2);
+        }
+        if (!content.empty())
+            WriteBytes(picture, content);
+
+        const Outcome run = RunEditor(Script(false, picture, Utf8(temp.path()), 50));
+        ASSERT_TRUE(run.exitedNormally) << run.errors;
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_EQ(run.answers.size(), 16u);
+        Strings failures;
+        for (const std::string& answer : run.answers)
+            if (answer != "ok")
+                failures.push_back(answer);
+        ASSERT_FALSE(failures.empty()) << "no error answer";
+        for (const std::string& failure : failures) {
+            EXPECT_TRUE(failure.starts_with("error: ")) << failure;
+        }
+        EXPECT_TRUE(Contains(failures.front(), c.reason)) << failures.front();
+        EXPECT_FALSE(fs::exists(temp.path() / "smaller.jpg"));
+        if (fs::exists(PathOf(picture))) {
+            EXPECT_EQ(ReadBytes(picture), content);
+        }
+    }
 }
 
 }  // namespace
-
-class EditorProcessTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void initTestCase() {
-        QVERIFY2(QFileInfo(EditorPath()).isExecutable(), qPrintable(EditorPath()));
-    }
-
-    // Both variants of the script, with a plain and with an awkward path.
-    void shrinksThroughTheKeyScript_data() {
-        QTest::addColumn<bool>("older");
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("below 6") << true << "plain"
-                                 << "photo.jpg";
-        QTest::newRow("6 or more") << false << "plain"
-                                   << "photo.jpg";
-        QTest::newRow("awkward path") << false << "a+b%c^d~e{f}[g] Ünïcødé 写真"
-                                      << "Photo (1).jpg";
-    }
-    void shrinksThroughTheKeyScript() {
-        QFETCH(bool, older);
-        QFETCH(QString, folder);
-        QFETCH(QString, name);
-        QTemporaryDir temp;
-        QVERIFY(temp.isValid());
-        const QString dir = temp.filePath(folder);
-        QVERIFY(QDir().mkpath(dir));
-        const QString picture = dir + "/" + name;
-        QVERIFY(MakePicture(picture, 200, 100));
-
-        const Run run = RunEditor(Script(older, picture, dir, 37));
-        QVERIFY2(run.exitedNormally, run.errors.constData());
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.answers, QList<QByteArray>(16, "ok"));
-        QCOMPARE(PixelSize(dir + "/smaller.jpg"), QSize(74, 37));
-        QCOMPARE(PixelSize(picture), QSize(200, 100));
-    }
-
-    // The prediction plays the run's keys through the same editor code, so its
-    // numbers are the run's to the byte, whatever the picture.
-    void predictsExactlyWhatTheRunSaves_data() {
-        QTest::addColumn<QString>("picture");  // a photograph, or empty for a made one
-        QTest::addColumn<int>("percent");
-        QTest::newRow("made, 37 %") << QString() << 37;
-        QTest::newRow("CMYK, 50 %") << "cmyk-150x103-adobe.jpg" << 50;
-        QTest::newRow("turned upside down, 5 %") << "phone-4000x3000-orient3.jpg" << 5;
-        QTest::newRow("progressive 4:2:2, 95 %") << "sony-2560x1600-prog422-q90.jpg" << 95;
-    }
-    void predictsExactlyWhatTheRunSaves() {
-        QFETCH(QString, picture);
-        QFETCH(int, percent);
-        QTemporaryDir temp;
-        QVERIFY(temp.isValid());
-        if (picture.isEmpty()) {
-            picture = temp.filePath("made.jpg");
-            QVERIFY(MakePicture(picture, 200, 100));
-        } else {
-            picture = QDir(qEnvironmentVariable("PIXCINCH_PHOTOS")).filePath(picture);
-            QVERIFY2(QFile::exists(picture), qPrintable(picture));
-        }
-        const QString scratch = temp.filePath("scratch");
-        QVERIFY(QDir().mkpath(scratch));
-        // What a prediction stopped half-way leaves behind.
-        QFile leftover(scratch + "/.prediction.jpg.0badf00d.tmp");
-        QVERIFY(leftover.open(QIODevice::WriteOnly));
-        leftover.close();
-
-        const Predicted predicted = Predict(percent, picture, scratch);
-        QCOMPARE(predicted.exitCode, 0);
-        const Run run = RunEditor(Script(false, picture, temp.path(), percent));
-        QCOMPARE(run.answers, QList<QByteArray>(16, "ok"));
-        const QString saved = temp.filePath("smaller.jpg");
-        const QSize size = PixelSize(saved);
-        QCOMPARE(predicted.output, QByteArray::number(size.width()) + ' ' +
-                                       QByteArray::number(size.height()) + ' ' +
-                                       QByteArray::number(QFileInfo(saved).size()) + '\n');
-        QCOMPARE(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList());
-    }
-
-    void aPictureThatCannotBeShrunkPredictsAReason() {
-        QTemporaryDir temp;
-        QVERIFY(temp.isValid());
-        const QString picture = temp.filePath("notes.jpg");
-        QFile notes(picture);
-        QVERIFY(notes.open(QIODevice::WriteOnly));
-        notes.write("just some notes\n");
-        notes.close();
-        const Predicted predicted = Predict(50, picture, temp.path());
-        QCOMPARE(predicted.exitCode, 1);
-        QVERIFY2(predicted.output.startsWith("error: cannot open"), predicted.output.constData());
-        QCOMPARE(predicted.output.count('\n'), 1);
-        QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.jpg"});
-    }
-
-    // Bad input is answered with a reason; nothing crashes and nothing is written.
-    void refusesWhatIsNotAPicture_data() {
-        QTest::addColumn<QByteArray>("content");  // empty: no file at all
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << QByteArray() << "cannot open";
-        QTest::newRow("text named .jpg") << QByteArray("just some notes\n") << "cannot open";
-        QTest::newRow("png named .jpg")
-            << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "cannot open";
-        QTest::newRow("jpeg cut after its header") << QByteArray("cut") << "";
-    }
-    void refusesWhatIsNotAPicture() {
-        QFETCH(QByteArray, content);
-        QFETCH(QString, reason);
-        QTemporaryDir temp;
-        QVERIFY(temp.isValid());
-        const QString picture = temp.filePath("broken.jpg");
-        if (content == "cut") {
-            // A real header, then the coded data stops: the damage shows only when decoding.
-            const QString whole = temp.filePath("whole.jpg");
-            QVERIFY(MakePicture(whole, 300, 200));
-            QFile in(whole);
-            QVERIFY(in.open(QIODevice::ReadOnly));
-            content = in.readAll();
-            content.truncate(content.size() / 2);
-        }
-        if (!content.isEmpty()) {
-            QFile out(picture);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(content);
-        }
-
-        const Run run = RunEditor(Script(false, picture, temp.path(), 50));
-        QVERIFY2(run.exitedNormally, run.errors.constData());
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.answers.size(), 16);
-        const QList<QByteArray> failures = [&] {
-            QList<QByteArray> found;
-            for (const QByteArray& answer : run.answers) {
-                if (answer != "ok") {
-                    found << answer;
-                }
-            }
-            return found;
-        }();
-        QVERIFY2(!failures.isEmpty(), "no error answer");
-        for (const QByteArray& failure : failures) {
-            QVERIFY2(failure.startsWith("error: "), failure.constData());
-        }
-        QVERIFY2(QString::fromUtf8(failures.first()).contains(reason),
-                 failures.first().constData());
-        QVERIFY(!QFile::exists(temp.filePath("smaller.jpg")));
-        if (QFile::exists(picture)) {
-            QFile kept(picture);
-            QVERIFY(kept.open(QIODevice::ReadOnly));
-            QCOMPARE(kept.readAll(), content);
-        }
-    }
-};
-
-QTEST_GUILESS_MAIN(EditorProcessTest)
-#include "editor_process_test.moc"

@@ -460,3 +460,17 @@ TEST(Editor, Session) {
         CheckSession(row);
     }
 }
+
+// The key script types a percentage as bare digits: a sign or a number past
+// 100 is refused before any key is played, not predicted for another number.
+TEST(Editor, PredictionRefusesAPercentageTheScriptCannotType) {
+    for (const int percent : {-5, 0, 101}) {
+        SCOPED_TRACE(percent);
+        FakeFiles files;
+        files.pictures = {kPicture};
+        const Prediction prediction = PredictRun(files, kPicture, percent, "/no/such/folder");
+        EXPECT_EQ(prediction.error, "the percentage " + std::to_string(percent) +
+                                        " is not a whole number from 1 to 100");
+        EXPECT_TRUE(Contains(Join(files.calls, "\n"), "probe") == false);
+    }
+}

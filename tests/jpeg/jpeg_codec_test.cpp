@@ -809,7 +809,8 @@ TEST(JpegCodec, ShrinkReplacesSymlinkNotItsTarget) {
     const std::string out = (dir / "smaller.jpg");
     std::error_code linked;
     fs::create_symlink(PathOf(elsewhere), PathOf(out), linked);
-    ASSERT_FALSE(linked);
+    if (linked)
+        GTEST_SKIP() << "this system lets no one make a symbolic link here: " << linked.message();
 
     const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
     ASSERT_TRUE(r.ok()) << r.detail.c_str();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/automation/key_script.h"
 #include "core/automation/keynotation.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "native/temp_folder.h"
@@ -581,30 +582,15 @@ std::string EditorProgram() {
     return AppPath() + "\\pixcinch-editor.exe";
 }
 
-std::string Literal(const std::string& text) {
-    return keys::EscapeLiteral(text);
-}
-
 // The main program's script for systems 6 and later: open, stretch, save, quit.
 std::vector<std::string> Script(const std::string& picture, const std::string& folder,
                                 int percent) {
-    const std::string digits = std::to_string(percent);
-    return {"%F",
-            "O",
-            Literal(picture),
-            "{ENTER}",
-            "^w",
-            "%h",
-            digits,
-            "{TAB}",
-            digits,
-            "{ENTER}",
-            "%F",
-            "A",
-            Literal(folder + "\\smaller"),
-            "{ENTER}",
-            "%F",
-            "x"};
+    KeyScriptInputs inputs;
+    inputs.fileName = picture;
+    inputs.keysTempDir = keys::EscapeLiteral(folder);
+    inputs.separator = '\\';
+    inputs.percent = percent;
+    return KeysForRun(inputs);
 }
 
 TEST(Editor, ShrinksAPictureThroughItsPipes) {

@@ -4,6 +4,7 @@
 #include "core/rules/text_conversions.h"
 
 namespace pixcinch {
+
 std::string KeysForStep(int step, const KeyScriptInputs& inputs) {
     const KeyStep& keyStep = kKeySteps.at(std::size_t(step - 1));
     const bool newer = inputs.variant == ScriptVariant::Version6OrLater;
@@ -15,13 +16,19 @@ std::string KeysForStep(int step, const KeyScriptInputs& inputs) {
         case StepText::PercentDigits:
             return FormatDigits(std::int16_t(inputs.percent));
         case StepText::SaveName: {
-            const std::string smaller =
-                keys::EscapeLiteral(inputs.separator + std::string("smaller"));
+            const std::string smaller = keys::EscapeLiteral(inputs.separator + inputs.saveName);
             return newer ? inputs.keysTempDir + smaller
                          : keys::EscapeLiteral(inputs.appPath) + smaller;
         }
     }
     return {};
+}
+
+std::vector<std::string> KeysForRun(const KeyScriptInputs& inputs) {
+    std::vector<std::string> records;
+    for (int step = 1; step <= kKeyStepCount; ++step)
+        records.push_back(KeysForStep(step, inputs));
+    return records;
 }
 
 }  // namespace pixcinch

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace pixcinch {
 
@@ -56,12 +57,20 @@ struct KeyScriptInputs {
     std::string appPath;      // the program's directory (older variant's save folder)
     std::string keysTempDir;  // the work folder, already in keystroke notation
     char separator = '/';
-    int percent = 0;  // the slider's value, typed by both percentage steps
+    int percent = 0;                   // the slider's value, typed by both percentage steps
+    std::string saveName = "smaller";  // the name saved under, in the save folder
 };
 
 // The keys of step `step` (1 to 16) in keystroke notation. Every literal text
 // (paths, names) is escaped, so that any file name, with spaces, brackets,
 // "+", "%" or letters beyond ASCII, is typed exactly as it is.
 std::string KeysForStep(int step, const KeyScriptInputs& inputs);
+
+// Every step's keys, in order.
+std::vector<std::string> KeysForRun(const KeyScriptInputs& inputs);
+
+// The step after which the picture is saved: a run's keys up to here leave
+// the editor open with the result written.
+inline constexpr int kSavedStep = 14;
 
 }  // namespace pixcinch
