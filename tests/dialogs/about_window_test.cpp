@@ -8,9 +8,9 @@
 #include "layout_checks.h"
 
 using namespace pixcinch;
-using pixcinch::testing::FakeLauncher;
-using pixcinch::testing::FakeMessageBoxes;
-using pixcinch::testing::FakeSystemInfoTool;
+using pixcinch::fakes::FakeLauncher;
+using pixcinch::fakes::FakeMessageBoxes;
+using pixcinch::fakes::FakeSystemInfoTool;
 
 namespace {
 
@@ -108,7 +108,7 @@ void AboutWindowTest::systemInfo() {
         launcher.result = Status::Failure("permission denied");
     FakeSystemInfoTool systemInfo;
     if (found)
-        systemInfo.program = QStringLiteral("/usr/bin/hardinfo");
+        systemInfo.program = std::string("/usr/bin/hardinfo");
     FakeMessageBoxes messages;
     AboutWindow window(launcher, systemInfo, messages);
     window.show();
@@ -117,13 +117,13 @@ void AboutWindowTest::systemInfo() {
 
     QCOMPARE(int(launcher.launched.size()), launches);
     if (launches) {
-        QCOMPARE(launcher.launched[0].program, QStringLiteral("/usr/bin/hardinfo"));
-        QVERIFY(launcher.launched[0].arguments.isEmpty());
+        QCOMPARE(launcher.launched[0].program, std::string("/usr/bin/hardinfo"));
+        QVERIFY(launcher.launched[0].arguments.empty());
     }
     if (refused) {
         QCOMPARE(messages.shown.size(), std::size_t(1));
         QCOMPARE(messages.shown[0].text,
-                 QStringLiteral("System Information Is Unavailable At This Time"));
+                 std::string("System Information Is Unavailable At This Time"));
         QCOMPARE(messages.shown[0].code, 0);
     } else {
         QVERIFY(messages.shown.empty());

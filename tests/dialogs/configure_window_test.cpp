@@ -5,11 +5,12 @@
 #include <QTest>
 
 #include "fakes/fake_platform.h"
+#include "frontends/qt/qt_text.h"
 #include "layout_checks.h"
 
 using namespace pixcinch;
-using pixcinch::testing::FakeMessageBoxes;
-using pixcinch::testing::MemorySettingsStore;
+using pixcinch::fakes::FakeMessageBoxes;
+using pixcinch::fakes::MemorySettingsStore;
 
 namespace {
 
@@ -95,8 +96,8 @@ void ConfigureWindowTest::firstOpeningShowsTheDefaults() {
 
 void ConfigureWindowTest::showsValuesInForceAndFitsItsCaptions() {
     MemorySettingsStore store;
-    store.values.insert(MemorySettingsStore::Address("Pixcinch", "Width", "Green"), "0640px");
-    store.values.insert(MemorySettingsStore::Address("Pixcinch", "FileSize", "Red"), "&H1F4");
+    store.values[MemorySettingsStore::Address("Pixcinch", "Width", "Green")] = "0640px";
+    store.values[MemorySettingsStore::Address("Pixcinch", "FileSize", "Red")] = "&H1F4";
     FakeMessageBoxes messages;
     Thresholds thresholds;
     (void)LoadThresholds(thresholds, store);
@@ -177,13 +178,13 @@ void ConfigureWindowTest::okAppliesThenMovesSliderThenStoresTextsAsTyped() {
     QCOMPARE(percentSeen, 30);
     QCOMPARE(writesSeen, 0);
 
-    QCOMPARE(store.values.value(MemorySettingsStore::Address("Pixcinch", "Width", "Green")),
+    QCOMPARE(Q(store.Stored(MemorySettingsStore::Address("Pixcinch", "Width", "Green"))),
              QStringLiteral("0700"));
-    QCOMPARE(store.values.value(MemorySettingsStore::Address("Pixcinch", "FileSize", "Red")),
+    QCOMPARE(Q(store.Stored(MemorySettingsStore::Address("Pixcinch", "FileSize", "Red"))),
              QStringLiteral("1e5"));
-    QCOMPARE(store.values.value(MemorySettingsStore::Address("Pixcinch", "Resize", "Percent")),
+    QCOMPARE(Q(store.Stored(MemorySettingsStore::Address("Pixcinch", "Resize", "Percent"))),
              QStringLiteral("30"));
-    QCOMPARE(store.values.value(MemorySettingsStore::Address("Pixcinch", "Height", "Red")),
+    QCOMPARE(Q(store.Stored(MemorySettingsStore::Address("Pixcinch", "Height", "Red"))),
              QStringLiteral("600"));
 
     Thresholds nextStart;
@@ -204,8 +205,8 @@ void ConfigureWindowTest::leavingWithoutOkChangesNothing_data() {
 void ConfigureWindowTest::leavingWithoutOkChangesNothing() {
     QFETCH(int, how);
     MemorySettingsStore store;
-    store.values.insert(MemorySettingsStore::Address("Pixcinch", "Width", "Green"), "0700");
-    store.values.insert(MemorySettingsStore::Address("Pixcinch", "Resize", "Percent"), "30");
+    store.values[MemorySettingsStore::Address("Pixcinch", "Width", "Green")] = "0700";
+    store.values[MemorySettingsStore::Address("Pixcinch", "Resize", "Percent")] = "30";
     const auto storedBefore = store.values;
     FakeMessageBoxes messages;
     Thresholds thresholds;
@@ -296,7 +297,7 @@ void ConfigureWindowTest::unusableNumberIsRefusedInItsBox() {
     Click(window, "cmdOkay");
 
     QCOMPARE(messages.shown.size(), std::size_t(1));
-    const QString shown = messages.shown.front().text;
+    const QString shown = Q(messages.shown.front().text);
     QVERIFY2(shown.contains(QLatin1Char('"') + caption + QLatin1Char('"')), qPrintable(shown));
     QVERIFY2(shown.contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(shown));
     QVERIFY2(shown.endsWith(advice), qPrintable(shown));
@@ -326,7 +327,7 @@ void ConfigureWindowTest::storeFailureIsReported() {
     Click(window, "cmdOkay");
 
     QCOMPARE(messages.shown.size(), std::size_t(1));
-    QVERIFY(messages.shown.front().text.contains("the settings folder is read-only"));
+    QVERIFY(Q(messages.shown.front().text).contains("the settings folder is read-only"));
     // In force for this session even though it will not be remembered.
     QCOMPARE(thresholds.ResizePercent, 30);
     QVERIFY(!window.isVisible());

@@ -9,11 +9,12 @@
 #include <QTextEdit>
 
 #include "fakes/fake_platform.h"
+#include "frontends/qt/qt_text.h"
 #include "layout_checks.h"
 
 using namespace pixcinch;
-using pixcinch::testing::FakeAppInfo;
-using pixcinch::testing::FakeClipboard;
+using pixcinch::fakes::FakeAppInfo;
+using pixcinch::fakes::FakeClipboard;
 
 namespace {
 
@@ -67,14 +68,14 @@ void InstructionsWindowTest::showsManualBesideProgram() {
     QTemporaryDir dir;
     QVERIFY(Write(dir.filePath(kManual), "{\\rtf1\\ansi {\\b Welcome}\\par Pick a photo.}"));
     FakeAppInfo app;
-    app.path = dir.path();
+    app.path = U(dir.path());
     FakeClipboard clipboard;
     OrderedMessages messages(clipboard);
 
     InstructionsWindow window(app, messages, clipboard);
     QCOMPARE(Shown(window), QStringLiteral("Welcome\nPick a photo."));
     QVERIFY(messages.shown.empty());
-    QCOMPARE(clipboard.text, QStringLiteral("(untouched)"));
+    QCOMPARE(Q(clipboard.text), QStringLiteral("(untouched)"));
     QCOMPARE(clipboard.clears, 0);
 
     auto* view = window.findChild<QTextEdit*>("RichTextBox1");
@@ -94,7 +95,7 @@ void InstructionsWindowTest::showsShippedManual() {
     if (binDir.isEmpty() || !QFile::exists(QDir(binDir).filePath(kManual)))
         QSKIP("the manual has not been placed beside the programs of this build");
     FakeAppInfo app;
-    app.path = binDir;
+    app.path = U(binDir);
     FakeClipboard clipboard;
     OrderedMessages messages(clipboard);
 
@@ -122,7 +123,7 @@ void InstructionsWindowTest::prefersTheInstalledManual() {
     QVERIFY(Write(QDir(data).filePath(kManual), "{\\rtf1 Installed manual}"));
     QVERIFY(Write(QDir(bin).filePath(kManual), "{\\rtf1 Manual beside the program}"));
     FakeAppInfo app;
-    app.path = bin;
+    app.path = U(bin);
     FakeClipboard clipboard;
     OrderedMessages messages(clipboard);
 
@@ -151,7 +152,7 @@ void InstructionsWindowTest::fallsBackWhenManualCannotBeShown() {
     else if (kind == "folder")
         QVERIFY(QDir(dir.path()).mkdir(kManual));
     FakeAppInfo app;
-    app.path = dir.path();
+    app.path = U(dir.path());
     FakeClipboard clipboard;
     OrderedMessages messages(clipboard);
 
@@ -164,8 +165,8 @@ void InstructionsWindowTest::fallsBackWhenManualCannotBeShown() {
     QCOMPARE(messages.shown[0].clearsBefore, 0);
     QCOMPARE(Shown(window), QStringLiteral("Please download instructions ---> url on clipboard"));
     QCOMPARE(clipboard.clears, 1);
-    QCOMPARE(clipboard.text, QStringLiteral("https://" PIXCINCH_DOWNLOAD_HOST
-                                            "/Pixcinch/Pixcinch%20Instructions.rtf"));
+    QCOMPARE(Q(clipboard.text), QStringLiteral("https://" PIXCINCH_DOWNLOAD_HOST
+                                               "/Pixcinch/Pixcinch%20Instructions.rtf"));
     // The user's file is only read, never replaced.
     if (kind == "file") {
         QFile file(path);

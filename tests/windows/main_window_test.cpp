@@ -16,29 +16,15 @@
 #include <QtTest>
 #include <future>
 
-#include "core/rules/thresholds.h"
-#include "fakes/fake_platform.h"
 #include "frontends/qt/platform/qt_services.h"
-#include "frontends/qt/windows/common/indicator_circle.h"
+#include "windows/main_window_rig.h"
 
 using namespace pixcinch;
 using namespace pixcinch::testing;
 
 namespace {
 
-// A JPEG of the given pixel size, written with Qt's own encoder.
-QString WriteJpeg(const QString& path, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
-    if (!image.save(path, "JPEG", 90))
-        qFatal("cannot write fixture %s", qPrintable(path));
-    return path;
-}
-
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using Rig = MainWindowRig;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -89,59 +75,6 @@ private:
 
 class MainWindowTest : public QObject {
     Q_OBJECT
-
-private:
-    struct Rig {
-        QTemporaryDir pictures;
-        QTemporaryDir work;
-        FakePlatform platform;
-        Thresholds thresholds;
-        std::unique_ptr<MainWindow> window;
-
-        Rig() { platform.env.workDirectory = Result<QString>(work.path()); }
-        MainWindow& Open() {
-            window = std::make_unique<MainWindow>(platform, thresholds);
-            return *window;
-        }
-        template <typename T>
-        T* Find(const char* name) const {
-            T* found = window->findChild<T*>(QLatin1String(name));
-            if (!found)
-                qFatal("no control %s", name);
-            return found;
-        }
-        QString Text(const char* label) const { return Find<QLabel>(label)->text(); }
-        IndicatorColor Color(const char* shape) const {
-            return Find<IndicatorCircle>(shape)->color();
-        }
-        QString WorkFile() const { return Q(window->state().WorkFile); }
-        // Clicks, and lets whatever the click has measured be measured.
-        void Click(const char* button) {
-            Find<QPushButton>(button)->click();
-            platform.work.FinishAll();
-        }
-        // Selects `photo`, shrinks it into `result` and saves that as `target`.
-        void SaveShrunk(const QString& photo, const QString& result, const QString& target) {
-            platform.dialog.answers = {photo, target};
-            Click("cmdSelectFile");
-            FinishRun(result);
-            Click("cmdSaveAs");
-        }
-        // Lets the key script run to its end, the editor "saving" `result`,
-        // which is then measured.
-        void FinishRun(const QString& result) {
-            platform.fakeClock.Advance(13'500);
-            QFile::copy(result, WorkFile());
-            platform.fakeClock.Advance(6'000);
-            platform.work.FinishAll();
-        }
-        QStringList Messages() const {
-            QStringList texts;
-            for (const auto& shown : platform.messageBoxes.shown)
-                texts << shown.text;
-            return texts;
-        }
-    };
 
 private slots:
     void startsWithEveryControlInItsDesignState() {
@@ -211,14 +144,13 @@ private slots:
         QFETCH(int, slider);
         QFETCH(bool, warned);
         Rig rig;
-        rig.platform.store.values.insert(QStringLiteral("Pixcinch/Resize/Percent"), stored);
+        rig.platform.store.values["Pixcinch/Resize/Percent"] = U(stored);
         rig.Open();
         QCOMPARE(rig.Find<QSlider>("Slider1")->value(), slider);
         QCOMPARE(rig.Text("lblSliderValue"), QString::number(slider) + QLatin1Char('%'));
         QCOMPARE(!rig.platform.messageBoxes.shown.empty(), warned);
         // The stored text stays as it was.
-        QCOMPARE(rig.platform.store.values.value(QStringLiteral("Pixcinch/Resize/Percent")),
-                 stored);
+        QCOMPARE(Q(rig.platform.store.Stored("Pixcinch/Resize/Percent")), stored);
     }
 
     void sliderLabelFollowsEveryMove() {
@@ -240,7 +172,7 @@ private slots:
         QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
         // The classic entry stays first, the default; every JPEG name follows.
         QCOMPARE(
-            rig.platform.dialog.filterWhenShown.front(),
+            Q(rig.platform.dialog.filterWhenShown.front()),
             QStringLiteral("jpg files (*.jpg)|*.jpg|"
                            "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif"));
         QVERIFY(rig.Text("lblFileName").isEmpty());
@@ -256,7 +188,7 @@ private slots:
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
         const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
         QFile::copy(photo, rig.WorkFile());  // a stale work file from an earlier run
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
 
         rig.Click("cmdSelectFile");
         QVERIFY(!QFile::exists(rig.WorkFile()));
@@ -288,7 +220,7 @@ private slots:
         QCOMPARE(rig.Text("lblFileSizeAfter"), QString::number(QFileInfo(shrunk).size()));
         QVERIFY(rig.platform.messageBoxes.shown.empty());
         // The editor was told to open this picture and to save into the work folder.
-        const QStringList records = rig.platform.editors.last()->records;
+        const QStringList records = rig.Records();
         QCOMPARE(records.size(), 16);
         QCOMPARE(records[2], photo);
         QCOMPARE(records[12], rig.work.path() + QStringLiteral("/smaller"));
@@ -302,7 +234,7 @@ private slots:
         rig.platform.workers = &background;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
 
         rig.Click("cmdSelectFile");
         QCOMPARE(rig.Text("lblProgress"), QStringLiteral("Measuring the picture..."));
@@ -329,7 +261,7 @@ private slots:
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
-        rig.platform.dialog.answers = {photo, std::nullopt};
+        rig.platform.dialog.answers = {U(photo), std::nullopt};
         rig.Click("cmdSelectFile");
         rig.Click("cmdSelectFile");
         QCOMPARE(rig.Text("lblFileName"), photo);
@@ -352,7 +284,7 @@ private slots:
         const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
         const QString notJpeg = rig.pictures.filePath("fake.jpg");
         QImage(20, 20, QImage::Format_RGB32).save(notJpeg, "PNG");
-        rig.platform.dialog.answers = {photo, notJpeg};
+        rig.platform.dialog.answers = {U(photo), U(notJpeg)};
         rig.Click("cmdSelectFile");
         if (runFinished)
             rig.FinishRun(shrunk);
@@ -374,7 +306,7 @@ private slots:
         QVERIFY(!rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
 
         // A picture that can be measured brings them back.
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
         rig.Click("cmdSelectFile");
         QCOMPARE(rig.Text("lblWidth"), QStringLiteral("801"));
         QVERIFY(rig.Find<QPushButton>("cmdResize")->isEnabled());
@@ -390,7 +322,7 @@ private slots:
         const QString broken = rig.pictures.filePath("broken.jpg");
         QFile::copy(shrunk, broken);
         QFile::resize(broken, 100);
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
         rig.Click("cmdSelectFile");
         rig.FinishRun(shrunk);
         QCOMPARE(rig.Text("lblWidthAfter"), QStringLiteral("400"));
@@ -417,7 +349,7 @@ private slots:
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
         QFile::copy(photo, rig.WorkFile());
         QFile::setPermissions(rig.WorkFile(), QFileDevice::ReadOwner);
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
         rig.Click("cmdSelectFile");
         QVERIFY(rig.platform.dialog.shown.empty());
         QVERIFY(rig.platform.editors.started.empty());
@@ -438,7 +370,7 @@ private slots:
                 QVERIFY(QFile(rig.work.filePath(name)).open(QIODevice::WriteOnly));
         };
         QVERIFY(QFile(rig.work.filePath("lock")).open(QIODevice::WriteOnly));
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
 
         leave();
         rig.Click("cmdSelectFile");
@@ -456,9 +388,9 @@ private slots:
         rig.platform.editors.autoAnswer = true;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
         rig.Click("cmdSelectFile");
-        rig.platform.editors.last()->answer = QStringLiteral("error: the disk is full");
+        rig.platform.editors.last()->answer = "error: the disk is full";
         rig.platform.fakeClock.Advance(20'000);
         QCOMPARE(rig.platform.messageBoxes.shown.size(), std::size_t(1));
         QVERIFY(rig.Messages().front().contains(QLatin1String("produced no picture")));
@@ -474,13 +406,13 @@ private slots:
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
         rig.Click("cmdSelectFile");
         rig.platform.fakeClock.Advance(20'000);
         rig.Find<QSlider>("Slider1")->setValue(30);
         rig.Click("cmdResize");
         rig.platform.fakeClock.Advance(20'000);
-        const QStringList records = rig.platform.editors.last()->records;
+        const QStringList records = rig.Records();
         QCOMPARE(records[6], QStringLiteral("30"));
         QCOMPARE(records[8], QStringLiteral("30"));
         QCOMPARE(rig.Text("lblWidth"), QStringLiteral("640"));  // the original column is left alone
@@ -490,12 +422,12 @@ private slots:
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
         rig.Click("cmdSelectFile");
         rig.platform.fakeClock.Advance(7'500);  // the horizontal percentage is typed
         rig.Find<QSlider>("Slider1")->setValue(30);
         rig.platform.fakeClock.Advance(12'500);
-        const QStringList records = rig.platform.editors.last()->records;
+        const QStringList records = rig.Records();
         QCOMPARE(records.value(6), QStringLiteral("50"));
         QCOMPARE(records.value(8), QStringLiteral("50"));
     }
@@ -520,14 +452,14 @@ private slots:
         QVERIFY(shown().isEmpty());
 
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 1600, 1200);
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
         rig.Click("cmdSelectFile");
         QCOMPARE(shown(), QStringLiteral("A run at 45%: working it out\u2026"));
         rig.platform.fakeClock.Advance(MainWindow::kPredictionPauseMs);
         QCOMPARE(predictions.size(), std::size_t(1));
-        QCOMPARE(predictions[0]->picture, photo);
+        QCOMPARE(Q(predictions[0]->picture), photo);
         QCOMPARE(predictions[0]->percent, 45);
-        QCOMPARE(predictions[0]->scratchFolder, rig.work.path());
+        QCOMPARE(Q(predictions[0]->scratchFolder), rig.work.path());
 
         // Moving on cancels the older work; only a resting slider starts more.
         slider->setValue(30);
@@ -571,7 +503,7 @@ private slots:
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
         const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
-        rig.platform.dialog.answers = {photo, photo};
+        rig.platform.dialog.answers = {U(photo), U(photo)};
         rig.Click("cmdSelectFile");
         rig.FinishRun(shrunk);
         rig.platform.messageBoxes.answers = {MessageAnswer::Yes};
@@ -580,9 +512,9 @@ private slots:
         QCOMPARE(rig.platform.dialog.cancelErrorWhenShown.back(), true);
         QVERIFY(!rig.platform.dialog.CancelError());
         const auto& question = rig.platform.messageBoxes.shown.front();
-        QCOMPARE(question.text, QStringLiteral("Overwrite existing file?"));
+        QCOMPARE(Q(question.text), QStringLiteral("Overwrite existing file?"));
         QCOMPARE(question.code, 20);
-        QCOMPARE(question.title, QStringLiteral("Overwrite original"));
+        QCOMPARE(Q(question.title), QStringLiteral("Overwrite original"));
         QCOMPARE(Contents(photo), Contents(shrunk));
         QVERIFY(!QFile::exists(rig.WorkFile()));
         QCOMPARE(rig.Text("lblWidth"), QStringLiteral("400"));
@@ -664,7 +596,7 @@ private slots:
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
         const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
         const QByteArray original = Contents(photo);
-        rig.platform.dialog.answers = {photo, photo};
+        rig.platform.dialog.answers = {U(photo), U(photo)};
         rig.Click("cmdSelectFile");
         rig.FinishRun(shrunk);
         rig.platform.messageBoxes.answers = {MessageAnswer::No};
@@ -684,7 +616,7 @@ private slots:
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
         const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
         const QString target = rig.pictures.filePath("for-mail");  // no extension: kept as typed
-        rig.platform.dialog.answers = {photo, target};
+        rig.platform.dialog.answers = {U(photo), U(target)};
         rig.Click("cmdSelectFile");
         rig.FinishRun(shrunk);
 
@@ -717,7 +649,7 @@ private slots:
             QVERIFY(QDir().mkdir(target));
         else
             QVERIFY(QFile::link(rig.pictures.filePath("gone.jpg"), target));
-        rig.platform.dialog.answers = {photo, target};
+        rig.platform.dialog.answers = {U(photo), U(target)};
         rig.Click("cmdSelectFile");
         rig.FinishRun(shrunk);
 
@@ -786,7 +718,7 @@ private slots:
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
-        rig.platform.dialog.answers = {photo, std::nullopt};
+        rig.platform.dialog.answers = {U(photo), std::nullopt};
         rig.Click("cmdSelectFile");
         rig.FinishRun(photo);
         rig.Click("cmdSaveAs");
@@ -800,7 +732,7 @@ private slots:
         Rig rig;
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
-        rig.platform.dialog.answers = {photo};
+        rig.platform.dialog.answers = {U(photo)};
         rig.Click("cmdSelectFile");
         rig.Click("cmdSaveAs");
         QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));

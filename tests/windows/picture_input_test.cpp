@@ -12,44 +12,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/rules/thresholds.h"
-#include "fakes/fake_platform.h"
-#include "frontends/qt/windows/main/main_window.h"
+#include "windows/main_window_rig.h"
 
 using namespace pixcinch;
 using namespace pixcinch::testing;
 
 namespace {
 
-QString WriteJpeg(const QString& path, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 40));
-    if (!image.save(path, "JPEG", 90))
-        qFatal("cannot write fixture %s", qPrintable(path));
-    return path;
-}
+// The main window, open, as a picture arrives by the command line or a drop.
+struct Rig : MainWindowRig {
+    Rig() { MainWindowRig::Open(); }
 
-struct Rig {
-    QTemporaryDir pictures;
-    QTemporaryDir work;
-    FakePlatform platform;
-    Thresholds thresholds;
-    std::unique_ptr<MainWindow> window;
-
-    Rig() {
-        platform.env.workDirectory = Result<QString>(work.path());
-        window = std::make_unique<MainWindow>(platform, thresholds);
-    }
-    QString Text(const char* label) const {
-        return window->findChild<QLabel*>(QLatin1String(label))->text();
-    }
-    QString WorkFile() const { return Q(window->state().WorkFile); }
-    QStringList Messages() const {
-        QStringList texts;
-        for (const auto& shown : platform.messageBoxes.shown)
-            texts << shown.text;
-        return texts;
-    }
     // Drags the data in and drops it, as the window system delivers a drop.
     void Drop(const QMimeData& data) {
         const QPoint where = window->rect().center();
@@ -92,7 +65,7 @@ private slots:
         QVERIFY(rig.window->IsShrinking());
         QCOMPARE(rig.platform.editors.started.size(), std::size_t(1));
         rig.platform.fakeClock.Advance(4'000);
-        QCOMPARE(rig.platform.editors.last()->records.value(2), photo);
+        QCOMPARE(rig.Records().value(2), photo);
         QVERIFY(rig.window->findChild<QPushButton*>("cmdResize")->isEnabled());
         QVERIFY(rig.window->findChild<QPushButton*>("cmdSaveAs")->isEnabled());
         // As after Select File, the save dialog will show the JPEG filter.
@@ -171,7 +144,7 @@ private slots:
         opened.Open(path);
 
         Rig chosen;
-        chosen.platform.dialog.answers = {path};
+        chosen.platform.dialog.answers = {U(path)};
         chosen.window->findChild<QPushButton*>("cmdSelectFile")->click();
         chosen.platform.work.FinishAll();
 
