@@ -15,12 +15,13 @@
 
 #include "core/rules/thresholds.h"
 #include "fakes/fake_platform.h"
-#include "frontends/qt/platform/freedesktop_trash.h"
-#include "frontends/qt/platform/xdg_email.h"
+#include "frontends/qt/platform/qt_services.h"
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/indicator_circle.h"
 #include "frontends/qt/windows/main/main_window.h"
+#include "platform/posix/freedesktop_trash.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/xdg_email.h"
 
 namespace pixcinch::testing {
 
@@ -44,7 +45,8 @@ struct MainWindowRig {
     QTemporaryDir work;
     PosixFileSystem files;
     FreedesktopTrash trash;
-    XdgEmail mail;
+    QtClock clock;  // the mail hand-over polls on the event loop, as in the program
+    XdgEmail mail{clock};
     fakes::FakePlatform platform{files};
     Thresholds thresholds;
     std::unique_ptr<MainWindow> window;

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/posix_fd.h"
+
 // Moves and replacements are written against POSIX directly: QFile::rename
 // across file systems removes the source before the copy is known to be
 // complete, and QSaveFile cannot keep a link's target or the old permission
@@ -23,6 +25,8 @@
 
 namespace pixcinch {
 namespace {
+
+using posix::Fd;
 
 // Paths are UTF-8, which is what the system's own names are on every
 // system this runs on.
@@ -39,22 +43,6 @@ Status Failed(const std::string& what, const std::string& path) {
 }
 
 // Closes a descriptor on every path out of a function.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 std::string DirectoryOf(const std::string& path) {
     std::error_code error;
     const std::string dir = std::filesystem::absolute(path, error).parent_path().string();
@@ -211,15 +199,8 @@ Status CopyInto(const std::string& source, int outFd) {
         }
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(outFd, buffer + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Status::Failure("Cannot write the copy: " + SystemReason());
-            }
-            done += put;
-        }
+        if (!posix::WriteAll(outFd, buffer, std::size_t(got)))
+            return Status::Failure("Cannot write the copy: " + SystemReason());
     }
     if (::fsync(outFd) != 0)
         return Status::Failure("Cannot flush the copy: " + SystemReason());

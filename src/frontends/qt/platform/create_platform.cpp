@@ -6,12 +6,12 @@
 #include <QStandardPaths>
 
 #include "core/platform/platform.h"
-#include "frontends/qt/platform/freedesktop_trash.h"
 #include "frontends/qt/platform/qt_services.h"
-#include "frontends/qt/platform/xdg_email.h"
 #include "frontends/qt/qt_text.h"
+#include "platform/posix/freedesktop_trash.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/xdg_email.h"
 
 namespace pixcinch {
 namespace {
@@ -76,7 +76,7 @@ private:
     PathSystemInfoTool m_systemInfo;
     ProcessEditorLauncher m_editor;
     FreedesktopTrash m_trash;
-    XdgEmail m_mail;
+    XdgEmail m_mail{m_clock};
     QtBackground m_background;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "core/platform/trash.h"
 
@@ -16,7 +16,7 @@ public:
     void Withdraw(const std::string& trashedPath) override;
 
     // The trash folder the environment asks for now.
-    static QString HomeTrash();
+    static std::string HomeTrash();
 };
 
 }  // namespace pixcinch

@@ -2,24 +2,30 @@
 
 #include <sys/types.h>
 
-#include <QString>
-#include <QTimer>
 #include <functional>
 #include <list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/platform/clock.h"
 #include "core/platform/mail.h"
 
 namespace pixcinch {
 
 // Hands the message to xdg-email, which finds the desktop's mail program.
 // It is started directly, with an argument list, and never waited for on the
-// event thread: its exit status is collected by a light poll. It is left
-// running when the program ends, since it may be the mail program itself.
+// event thread: its exit status is collected by a light poll on the clock's
+// timer. It is left running when the program ends, since it may be the mail
+// program itself.
 class XdgEmail final : public MailProgram {
 public:
-    XdgEmail();
+    explicit XdgEmail(Clock& clock);
     void ComposeWithAttachment(const std::string& path,
                                std::function<void(const std::string& reason)> failed) override;
+
+    static constexpr int kPollMs = 100;
 
 private:
     struct Child {
@@ -29,10 +35,12 @@ private:
     void Poll();
 
     std::list<Child> m_children;
-    QTimer m_poll;
+    // Failures found while starting, told on the next tick rather than to the caller.
+    std::vector<std::pair<std::function<void(const std::string&)>, std::string>> m_unstarted;
+    std::unique_ptr<OneShotTimer> m_poll;
 };
 
 // What xdg-email's exit status means, for the user; empty for success.
-QString XdgEmailFailure(int waitStatus);
+std::string XdgEmailFailure(int waitStatus);
 
 }  // namespace pixcinch
