@@ -187,6 +187,23 @@ TEST(MainPresenter, SelectFileOfAnUnreadablePictureSaysSoAndStartsNothing) {
     EXPECT_EQ(rig.view.texts["lblProgress"], "");
 }
 
+// A drop of one JPEG picture opens it as Select File would; anything else is
+// explained and changes nothing.
+TEST(MainPresenter, ADropOpensOnePictureAndExplainsAnythingElse) {
+    Rig rig;
+    rig.presenter.Dropped({{true, kCanon}, {true, kCmyk}});
+    EXPECT_EQ(rig.journal,
+              Journal{"Message 2 files were dropped. Pixcinch shrinks one picture at a time: "
+                      "drop a single .jpg file onto the window."});
+
+    rig.journal.clear();
+    rig.presenter.Dropped({{true, kCanon}});
+    rig.platform.work.FinishAll();
+    EXPECT_TRUE(rig.Saw({"SetText lblFileName " + kCanon, "SetText lblWidth 1920", "StartEditor"}));
+    EXPECT_FALSE(rig.Has("OpenDialog"));
+    EXPECT_EQ(rig.platform.dialog.FileName(), kCanon);
+}
+
 // Resize types the slider's percentage in both steps, leaves the Original
 // column alone, and fills the New column only when the run has ended.
 TEST(MainPresenter, ResizeRunsAtTheSlidersPercentage) {

@@ -185,41 +185,6 @@ TEST(RecycleBinTest, ACopyGoesToTheBinAndThePictureStaysWhole) {
     std::filesystem::remove_all(bin);
 }
 
-// The services of a platform, faked but for the file system, which is real.
-struct FakePlatform final : Platform {
-    explicit FakePlatform(const std::string& workFolder) { environment_.workFolder = workFolder; }
-    AppInfo& appInfo() override { return app_; }
-    Environment& environment() override { return environment_; }
-    FileSystem& files() override { return files_; }
-    FileDialog& fileDialog() override { return dialog_; }
-    MessageBoxes& messages() override { return messages_; }
-    ProgramLauncher& launcher() override { return launcher_; }
-    SettingsStore& settings() override { return store_; }
-    Clipboard& clipboard() override { return clipboard_; }
-    Clock& clock() override { return clock_; }
-    SystemInfoTool& systemInfo() override { return systemInfo_; }
-    EditorLauncher& editor() override { return editor_; }
-    Trash& trash() override { return trash_; }
-    MailProgram& mail() override { return mail_; }
-    Background& background() override { return background_; }
-
-    fakes::Journal journal;
-    fakes::FakeAppInfo app_;
-    fakes::FakeEnvironment environment_;
-    Win32FileSystem files_;
-    fakes::FakeFileDialog dialog_{journal};
-    fakes::FakeMessageBoxes messages_{journal};
-    fakes::FakeLauncher launcher_{journal};
-    fakes::MemorySettingsStore store_;
-    fakes::FakeClipboard clipboard_{journal};
-    fakes::FakeClock clock_;
-    fakes::FakeSystemInfoTool systemInfo_;
-    fakes::FakeEditorLauncher editor_{journal};
-    fakes::FakeTrash trash_{journal};
-    fakes::FakeMail mail_{journal};
-    fakes::FakeBackground background_;
-};
-
 std::string Photo(const char* name) {
     const char* folder = std::getenv("PIXCINCH_PHOTOS");
     return std::string(folder ? folder : ".") + "\\" + name;
@@ -231,10 +196,14 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+// The services of a platform, faked but for the file system, which is real.
 class MainWindowTest : public ::testing::Test {
 protected:
+    MainWindowTest() { platform.env.workDirectory = work / ""; }
     TempFolder work;
-    FakePlatform platform{work / ""};
+    Win32FileSystem files;
+    fakes::Journal journal;
+    fakes::FakePlatform platform{files, &journal};
     Thresholds thresholds;
 };
 
@@ -313,14 +282,14 @@ TEST_F(MainWindowTest, TwipsBecomePixelsAtTheWindowsDpiAndAgainWhenItChanges) {
 TEST_F(MainWindowTest, ClicksSliderMovesAndMenuCommandsReachThePresenter) {
     MainWindow window(platform, thresholds);
     window.Show(SW_HIDE);
-    platform.dialog_.answers.push_back(Photo("canon-1920x1280-q98.jpg"));
+    platform.dialog.answers.push_back(Photo("canon-1920x1280-q98.jpg"));
 
     SendMessageW(window.control("cmdSelectFile"), BM_CLICK, 0, 0);
-    platform.background_.FinishAll();
+    platform.work.FinishAll();
     EXPECT_EQ(WindowText(window.control("lblWidth")), L"1920");
     EXPECT_EQ(WindowText(window.control("lblHeight")), L"1280");
     EXPECT_EQ(WindowText(window.control("lblFileSize")), L"695070");
-    EXPECT_EQ(platform.editor_.started.size(), 1u);
+    EXPECT_EQ(platform.editors.started.size(), 1u);
     EXPECT_TRUE(IsWindowEnabled(window.control("cmdResize")));
     EXPECT_FALSE(GetMenuState(GetSubMenu(GetMenu(window.hwnd()), 0), 0, MF_BYPOSITION) & MF_GRAYED);
 

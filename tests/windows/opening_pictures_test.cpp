@@ -1,8 +1,6 @@
 // Opening a picture the ways people do besides Select File: named on the
 // command line, or dropped onto the main window.
 
-#include "frontends/qt/windows/main/picture_input.h"
-
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
@@ -41,7 +39,7 @@ struct Rig : MainWindowRig {
 
 }  // namespace
 
-class PictureInputTest : public QObject {
+class OpeningPicturesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -155,38 +153,7 @@ private slots:
         QCOMPARE(opened.Text("lblFileName"), chosen.Text("lblFileName"));
         QVERIFY(!opened.window->findChild<QPushButton*>("cmdResize")->isEnabled());
     }
-
-    void readsTheCommandLine_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("action");
-        QTest::addColumn<QString>("picture");
-        using A = CommandLine::Action;
-        QTest::newRow("nothing") << QStringList{} << int(A::Run) << "";
-        QTest::newRow("relative") << QStringList{"trip/a.jpg"} << int(A::Run)
-                                  << "/home/u/trip/a.jpg";
-        QTest::newRow("absolute") << QStringList{"/p/b.jpeg"} << int(A::Run) << "/p/b.jpeg";
-        QTest::newRow("file URL") << QStringList{"file:///p/my%20c.jpg"} << int(A::Run)
-                                  << "/p/my c.jpg";
-        QTest::newRow("after --") << QStringList{"--", "-d.jpg"} << int(A::Run) << "/home/u/-d.jpg";
-        QTest::newRow("--help") << QStringList{"--help"} << int(A::Help) << "";
-        QTest::newRow("-h after a photo") << QStringList{"a.jpg", "-h"} << int(A::Help) << "";
-        QTest::newRow("--version") << QStringList{"--version"} << int(A::Version) << "";
-        // Qt's own options are not known here; they are read again once Qt took them.
-        QTest::newRow("unknown option") << QStringList{"-platform", "xcb"} << int(A::Error) << "";
-        QTest::newRow("two photos") << QStringList{"a.jpg", "b.jpg"} << int(A::Error) << "";
-        QTest::newRow("remote URL") << QStringList{"file://host/a.jpg"} << int(A::Error) << "";
-        QTest::newRow("empty name") << QStringList{""} << int(A::Error) << "";
-    }
-    void readsTheCommandLine() {
-        QFETCH(QStringList, arguments);
-        QFETCH(int, action);
-        QFETCH(QString, picture);
-        const CommandLine command = ParseCommandLine(arguments, QStringLiteral("/home/u"));
-        QCOMPARE(int(command.action), action);
-        QCOMPARE(command.picture, picture);
-        QCOMPARE(command.error.isEmpty(), action != int(CommandLine::Action::Error));
-    }
 };
 
-QTEST_MAIN(PictureInputTest)
-#include "picture_input_test.moc"
+QTEST_MAIN(OpeningPicturesTest)
+#include "opening_pictures_test.moc"

@@ -180,6 +180,15 @@ void MainPresenter::OpenPicture(const std::string& path) {
     UseChosenPicture();
 }
 
+void MainPresenter::Dropped(const std::vector<DroppedItem>& items) {
+    const Result<std::string> picture = DroppedPicture(items, m_platform.files());
+    if (!picture) {
+        m_platform.messages().ShowMessage(picture.reason(), MessageCode::OkOnly);
+        return;
+    }
+    OpenPicture(*picture);
+}
+
 void MainPresenter::PrepareOpenDialog() {
     FileDialog& dialog = m_platform.fileDialog();
     dialog.SetFlags(4);

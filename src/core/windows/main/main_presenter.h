@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/automation/key_script_runner.h"
 #include "core/platform/background.h"
@@ -13,6 +14,7 @@
 #include "core/platform/editor_channel.h"
 #include "core/report/size_report.h"
 #include "core/rules/indicator.h"
+#include "core/windows/main/picture_input.h"
 #include "core/windows/main/start_state.h"
 #include "core/windows/window_view.h"
 
@@ -62,6 +64,9 @@ public:
     // Works on the picture at `path` exactly as if it had been chosen with
     // Select File: from the command line, or dropped onto the window.
     void OpenPicture(const std::string& path);
+    // Something was dropped onto the window: one JPEG picture is opened,
+    // anything else is explained.
+    void Dropped(const std::vector<DroppedItem>& items);
     void ResizeClicked();
     void SaveAsClicked();
     void SendMailClicked();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <QUrl>
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
@@ -21,7 +23,6 @@
 #include "frontends/qt/windows/dialogs/about_window.h"
 #include "frontends/qt/windows/dialogs/configure_window.h"
 #include "frontends/qt/windows/dialogs/instructions_window.h"
-#include "frontends/qt/windows/main/picture_input.h"
 
 namespace pixcinch {
 
@@ -91,12 +92,14 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
-    const Result<QString> picture = DroppedPicture(event->mimeData()->urls(), m_platform.files());
-    if (!picture) {
-        m_platform.messages().ShowMessage(picture.reason(), MessageCode::OkOnly);
-        return;
+    std::vector<DroppedItem> items;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            items.push_back({true, U(QDir::toNativeSeparators(url.toLocalFile()))});
+        else
+            items.push_back({false, U(url.toDisplayString())});
     }
-    OpenPicture(*picture);
+    m_presenter.Dropped(items);
 }
 
 void MainWindow::ConnectEvents() {

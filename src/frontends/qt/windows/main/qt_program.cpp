@@ -8,18 +8,23 @@
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/main/picture_input.h"
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/app_icon.h"
 #include "frontends/qt/windows/main/main_window.h"
-#include "frontends/qt/windows/main/picture_input.h"
 
 namespace {
 
-QStringList ArgumentsAfterName(int argc, char* argv[]) {
-    QStringList arguments;
+std::vector<std::string> ArgumentsAfterName(int argc, char* argv[]) {
+    std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments.push_back(pixcinch::U(QFile::decodeName(argv[i])));
     return arguments;
+}
+
+pixcinch::CommandLine Parse(const std::vector<std::string>& arguments) {
+    return pixcinch::ParseCommandLine(arguments, pixcinch::U(QDir::currentPath()),
+                                      QDir::separator().toLatin1());
 }
 
 // Help and version need no display, so they are answered before the window
@@ -29,14 +34,15 @@ std::optional<int> Answer(const pixcinch::CommandLine& command) {
     using Action = pixcinch::CommandLine::Action;
     switch (command.action) {
         case Action::Help:
-            std::fputs(pixcinch::CommandLineHelp().toLocal8Bit().constData(), stdout);
+            std::fputs(pixcinch::Q(pixcinch::CommandLineHelp()).toLocal8Bit().constData(), stdout);
             return 0;
         case Action::Version:
-            std::fputs(pixcinch::CommandLineVersion().toLocal8Bit().constData(), stdout);
+            std::fputs(pixcinch::Q(pixcinch::CommandLineVersion()).toLocal8Bit().constData(),
+                       stdout);
             return 0;
         case Action::Error:
             std::fprintf(stderr, "pixcinch: %s\nTry 'pixcinch --help'.\n",
-                         command.error.toLocal8Bit().constData());
+                         pixcinch::Q(command.error).toLocal8Bit().constData());
             return 2;
         case Action::Run:
             break;
@@ -49,8 +55,7 @@ std::optional<int> Answer(const pixcinch::CommandLine& command) {
 namespace pixcinch {
 
 int RunQtProgram(int argc, char* argv[]) {
-    if (const pixcinch::CommandLine early =
-            pixcinch::ParseCommandLine(ArgumentsAfterName(argc, argv), QDir::currentPath());
+    if (const pixcinch::CommandLine early = Parse(ArgumentsAfterName(argc, argv));
         early.action == pixcinch::CommandLine::Action::Help ||
         early.action == pixcinch::CommandLine::Action::Version)
         return *Answer(early);
@@ -60,8 +65,7 @@ int RunQtProgram(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(PIXCINCH_APP_ID));
     QApplication::setWindowIcon(pixcinch::ApplicationIcon());
 
-    const pixcinch::CommandLine command =
-        pixcinch::ParseCommandLine(QApplication::arguments().mid(1), QDir::currentPath());
+    const pixcinch::CommandLine command = Parse(pixcinch::U(QApplication::arguments().mid(1)));
     if (const std::optional<int> answered = Answer(command))
         return *answered;
 
@@ -69,10 +73,10 @@ int RunQtProgram(int argc, char* argv[]) {
     pixcinch::Thresholds thresholds;
     pixcinch::MainWindow window(*platform, thresholds);
     window.show();
-    if (!command.picture.isEmpty()) {
+    if (!command.picture.empty()) {
         // Once the window is up, so that any message appears over it.
         QTimer::singleShot(0, &window,
-                           [&window, &command] { window.OpenPicture(command.picture); });
+                           [&window, &command] { window.OpenPicture(Q(command.picture)); });
     }
     return app.exec();
 }

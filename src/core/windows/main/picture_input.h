@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/status.h"
+
+namespace pixcinch {
+
+class FileSystem;
+
+// True when the file name ends in one of the JPEG extensions, in any letter case.
+bool HasJpegName(std::string_view path);
+
+// One thing dropped onto the main window, as the front-end received it.
+struct DroppedItem {
+    bool localFile = false;  // a file on this computer
+    std::string text;        // its path when it is one, else how it reads (a web address)
+};
+
+// The one picture a drop onto the main window names: a single local file with
+// a JPEG name. Anything else is refused with a reason for the user.
+Result<std::string> DroppedPicture(const std::vector<DroppedItem>& items, const FileSystem& files);
+
+// What the command line asks for.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    std::string picture;  // full path of the photo to open at start, or empty
+    std::string error;    // for Action::Error, one line for the user
+};
+
+// Reads the arguments after the program's name (UTF-8). A photo is given as a
+// path, made absolute against `currentDir`, or as a file: URL; "--" ends the
+// options. `separator` is the system's: with '\\' the Windows rules apply
+// (drive letters, "\\\\server" paths, either slash).
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             const std::string& currentDir, char separator = '/');
+
+std::string CommandLineHelp();
+std::string CommandLineVersion();
+
+}  // namespace pixcinch

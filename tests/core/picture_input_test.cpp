@@ -1,0 +1,159 @@
+// Judging what arrives besides Select File: a drop onto the main window, and
+// the command line.
+
+#include "core/windows/main/picture_input.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/platform/file_system.h"
+
+using namespace pixcinch;
+
+namespace {
+
+// Files that exist are those listed; nothing else is asked of it.
+class ListedFiles final : public FileSystem {
+public:
+    std::set<std::string> files;
+    bool FileExists(const std::string& path) const override { return files.count(path) > 0; }
+    Status DeleteFile(const std::string&) override { return Unexpected(); }
+    PathKind KindOf(const std::string& path) const override {
+        return FileExists(path) ? PathKind::File : PathKind::Nothing;
+    }
+    Result<std::int64_t> FileSize(const std::string&) const override { return Unexpected(); }
+    Status RemoveFilesMatching(const std::string&, const std::vector<std::string>&) override {
+        return Unexpected();
+    }
+    Status RenameFile(const std::string&, const std::string&) override { return Unexpected(); }
+    Status ReplaceFile(const std::string&, const std::string&) override { return Unexpected(); }
+
+private:
+    static Status Unexpected() {
+        ADD_FAILURE() << "judging a drop changes no file";
+        return Status::Failure("unexpected");
+    }
+};
+
+TEST(PictureInput, JpegNamesInAnyLetterCase) {
+    for (const char* name : {"a.jpg", "b.JPEG", "c.Jpe", "d.jfif", "/x.y/holiday photo.JPG"})
+        EXPECT_TRUE(HasJpegName(name)) << name;
+    for (const char* name : {"a.png", "jpg", "a.jpg.txt", "a.jp", ""})
+        EXPECT_FALSE(HasJpegName(name)) << name;
+}
+
+TEST(PictureInput, OneLocalJpegIsTheDroppedPicture) {
+    ListedFiles files;
+    files.files = {"/pics/Holiday Photo.JPEG"};
+    const Result<std::string> picture = DroppedPicture({{true, "/pics/Holiday Photo.JPEG"}}, files);
+    ASSERT_TRUE(picture) << picture.reason();
+    EXPECT_EQ(*picture, "/pics/Holiday Photo.JPEG");
+}
+
+// Anything else is refused with the reason, in the user's words.
+TEST(PictureInput, AnyOtherDropIsRefusedWithAReason) {
+    ListedFiles files;
+    files.files = {"/pics/first.jpg", "/pics/b.jpg", "/pics/picture.png"};
+    const struct {
+        const char* name;
+        std::vector<DroppedItem> items;
+        const char* said;
+    } cases[] = {
+        {"two pictures",
+         {{true, "/pics/first.jpg"}, {true, "/pics/b.jpg"}},
+         "2 files were dropped. Pixcinch shrinks one picture at a time: drop a single .jpg file "
+         "onto the window."},
+        {"a PNG",
+         {{true, "/pics/picture.png"}},
+         "\"/pics/picture.png\" is not a JPEG picture. Pixcinch shrinks files whose names end in "
+         ".jpg, .jpeg, .jpe or .jfif."},
+        {"a folder with a JPEG name",
+         {{true, "/pics/album.jpg"}},
+         "\"/pics/album.jpg\" is not a JPEG picture. Pixcinch shrinks files whose names end in "
+         ".jpg, .jpeg, .jpe or .jfif."},
+        {"a web address",
+         {{false, "https://example.org/photo.jpg"}},
+         "\"https://example.org/photo.jpg\" is not a file on this computer. Save the picture in a "
+         "folder first, then drop that file onto the window."},
+        {"plain text",
+         {},
+         "Only a JPEG picture can be dropped here. Drop one .jpg file from a folder onto the "
+         "window."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<std::string> picture = DroppedPicture(c.items, files);
+        ASSERT_FALSE(picture);
+        EXPECT_EQ(picture.reason(), c.said);
+    }
+}
+
+TEST(CommandLine, ReadsTheArguments) {
+    using A = CommandLine::Action;
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        A action;
+        const char* picture;
+    } cases[] = {
+        {"nothing", {}, A::Run, ""},
+        {"relative", {"trip/a.jpg"}, A::Run, "/home/u/trip/a.jpg"},
+        {"absolute", {"/p/b.jpeg"}, A::Run, "/p/b.jpeg"},
+        {"file URL", {"file:///p/my%20c.jpg"}, A::Run, "/p/my c.jpg"},
+        {"file URL beyond ASCII", {"file:///p/%C3%A9t%C3%A9.jpg"}, A::Run, "/p/été.jpg"},
+        {"file URL on this computer", {"file://localhost/p/d.jpg"}, A::Run, "/p/d.jpg"},
+        {"after --", {"--", "-d.jpg"}, A::Run, "/home/u/-d.jpg"},
+        {"--help", {"--help"}, A::Help, ""},
+        {"-h after a photo", {"a.jpg", "-h"}, A::Help, ""},
+        {"--version", {"--version"}, A::Version, ""},
+        // A toolkit's own options are not known here; they are read again once it took them.
+        {"unknown option", {"-platform", "xcb"}, A::Error, ""},
+        {"two photos", {"a.jpg", "b.jpg"}, A::Error, ""},
+        {"remote URL", {"file://host/a.jpg"}, A::Error, ""},
+        {"empty name", {""}, A::Error, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine command = ParseCommandLine(c.arguments, "/home/u");
+        EXPECT_EQ(command.action, c.action);
+        EXPECT_EQ(command.picture, c.picture);
+        EXPECT_EQ(command.error.empty(), c.action != A::Error) << command.error;
+    }
+}
+
+TEST(CommandLine, WindowsPathsKeepTheirDrivesAndBackslashes) {
+    const struct {
+        const char* argument;
+        const char* picture;
+    } cases[] = {
+        {"trip\\a.jpg", "C:\\Users\\ann\\trip\\a.jpg"},
+        {"trip/a.jpg", "C:\\Users\\ann\\trip\\a.jpg"},
+        {"D:\\p\\b.jpg", "D:\\p\\b.jpg"},
+        {"\\\\server\\share\\c.jpg", "\\\\server\\share\\c.jpg"},
+        {"file:///D:/p/my%20c.jpg", "D:\\p\\my c.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const CommandLine command = ParseCommandLine({c.argument}, "C:\\Users\\ann", '\\');
+        EXPECT_EQ(command.action, CommandLine::Action::Run) << command.error;
+        EXPECT_EQ(command.picture, c.picture);
+    }
+}
+
+TEST(CommandLine, ErrorsNameWhatWasWrong) {
+    EXPECT_EQ(ParseCommandLine({"-x"}, "/").error, "unknown option '-x'");
+    EXPECT_EQ(ParseCommandLine({"a.jpg", "b.jpg"}, "/").error, "give at most one photo");
+    EXPECT_EQ(ParseCommandLine({"file://host/a.jpg"}, "/").error,
+              "'file://host/a.jpg' is not a local file");
+    EXPECT_EQ(ParseCommandLine({"a.jpg"}, "/").picture, "/a.jpg");
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    EXPECT_TRUE(CommandLineHelp().starts_with("Usage: pixcinch [PHOTO.jpg]\n"));
+    EXPECT_EQ(CommandLineVersion(), "Pixcinch " PIXCINCH_PROJECT_VERSION "\n");
+}
+
+}  // namespace
