@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "support/strings.h"
+#include "support/table.h"
 
 using namespace pixcinch::editor;
 using pixcinch::jpeg::Measurement;
 using pixcinch::jpeg::Problem;
 using pixcinch::jpeg::ShrinkResult;
 using pixcinch::testing::Contains;
+using pixcinch::testing::ForEachRow;
 using pixcinch::testing::Join;
 using pixcinch::testing::Split;
 using pixcinch::testing::Strings;
@@ -131,10 +133,7 @@ TEST(Editor, KeyScript) {
     rows.push_back({"below 6", true});
     rows.push_back({"6 or more", false});
 
-    for (const KeyScriptRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckKeyScript(row);
-    }
+    ForEachRow(rows, CheckKeyScript);
 }
 
 struct FieldEditingRow {
@@ -165,10 +164,7 @@ TEST(Editor, FieldEditing) {
     rows.push_back({"ctrl+a selects all", "{END}9^a4", "4"});
     rows.push_back({"shortcuts are not text", "1^b%q2", "12"});
 
-    for (const FieldEditingRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckFieldEditing(row);
-    }
+    ForEachRow(rows, CheckFieldEditing);
 }
 
 struct MenuLettersIgnoreCaseRow {
@@ -202,10 +198,7 @@ TEST(Editor, MenuLettersIgnoreCase) {
     rows.push_back({"open is not on Image", "%I", "O", Screen::ImageMenu});
     rows.push_back({"ctrl+letter is no item", "%F", "^x", Screen::FileMenu});
 
-    for (const MenuLettersIgnoreCaseRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckMenuLettersIgnoreCase(row);
-    }
+    ForEachRow(rows, CheckMenuLettersIgnoreCase);
 }
 
 struct IgnoresKeysThatMeanNothingRow {
@@ -242,10 +235,7 @@ TEST(Editor, IgnoresKeysThatMeanNothing) {
     rows.push_back({"enter on an empty open name", "%F O", "{ENTER}", Screen::OpenDialog});
     rows.push_back({"anything after exit", "%F x", "%FO{ENTER}", Screen::Closed});
 
-    for (const IgnoresKeysThatMeanNothingRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckIgnoresKeysThatMeanNothing(row);
-    }
+    ForEachRow(rows, CheckIgnoresKeysThatMeanNothing);
 }
 
 struct EscapeClosesWithoutEffectRow {
@@ -277,10 +267,7 @@ TEST(Editor, EscapeClosesWithoutEffect) {
     rows.push_back({"resize dialog", "^w%h50{TAB}50"});
     rows.push_back({"save as dialog", "%FA/out"});
 
-    for (const EscapeClosesWithoutEffectRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckEscapeClosesWithoutEffect(row);
-    }
+    ForEachRow(rows, CheckEscapeClosesWithoutEffect);
 }
 
 struct PercentValidationRow {
@@ -329,10 +316,7 @@ TEST(Editor, PercentValidation) {
     rows.push_back({"empty", "{BS}", "37", "horizontal percentage \"\""});
     rows.push_back({"huge", "99999999999", "1", "horizontal percentage"});
 
-    for (const PercentValidationRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckPercentValidation(row);
-    }
+    ForEachRow(rows, CheckPercentValidation);
 }
 
 struct ExtensionRuleRow {
@@ -358,10 +342,7 @@ TEST(Editor, ExtensionRule) {
     rows.push_back({"other type still gets jpeg", "/d/s.png", "/d/s.png.jpg"});
     rows.push_back({"relative", "smaller", "smaller.jpg"});
 
-    for (const ExtensionRuleRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckExtensionRule(row);
-    }
+    ForEachRow(rows, CheckExtensionRule);
 }
 
 TEST(Editor, FailedOpenLeavesNothingOpen) {
@@ -455,10 +436,7 @@ TEST(Editor, Session) {
     rows.push_back({"too long", std::string(kMaxRecordBytes + 10, 'a') + "\n%F\n",
                     std::string("error: record longer than 1048576 bytes\nok\n")});
 
-    for (const SessionRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckSession(row);
-    }
+    ForEachRow(rows, CheckSession);
 }
 
 // The key script types a percentage as bare digits: a sign or a number past

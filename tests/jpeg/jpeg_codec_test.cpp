@@ -17,6 +17,7 @@
 #include "native/temp_folder.h"
 #include "support/images.h"
 #include "support/strings.h"
+#include "support/table.h"
 
 using namespace pixcinch::jpeg;
 using namespace pixcinch::testing;
@@ -277,10 +278,7 @@ TEST(JpegCodec, ValidPicturesMeasure) {
     rows.push_back({"maker notes before SOF", "sony-2560x1600-prog422-q90.jpg", 2560, 1600});
     rows.push_back({"CMYK", "cmyk-150x103-adobe.jpg", 150, 103});
 
-    for (const ValidPicturesMeasureRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckValidPicturesMeasure(row);
-    }
+    ForEachRow(rows, CheckValidPicturesMeasure);
 }
 
 struct OddFilesMeasureAndShrinkAlikeRow {
@@ -351,10 +349,7 @@ TEST(JpegCodec, OddFilesMeasureAndShrinkAlike) {
     rows.push_back({"one byte", "one-byte.jpg", Problem::NotJpeg, "not a JPEG picture"});
     rows.push_back({"empty", "empty.jpg", Problem::Empty, "empty"});
 
-    for (const OddFilesMeasureAndShrinkAlikeRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckOddFilesMeasureAndShrinkAlike(row);
-    }
+    ForEachRow(rows, CheckOddFilesMeasureAndShrinkAlike);
 }
 
 struct ShrinkSizesRow {
@@ -397,10 +392,7 @@ TEST(JpegCodec, ShrinkSizes) {
     rows.push_back({"1 percent of 1 pixel", 1, 1, 1, 1, 1, 1});
     rows.push_back({"just above a DCT scale", 801, 601, 13, 13, 104, 78});
 
-    for (const ShrinkSizesRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckShrinkSizes(row);
-    }
+    ForEachRow(rows, CheckShrinkSizes);
 }
 
 struct ShrinkRefusesBadPercentagesRow {
@@ -425,10 +417,7 @@ TEST(JpegCodec, ShrinkRefusesBadPercentages) {
     rows.push_back({"over 100", 50, 101});
     rows.push_back({"negative", -5, 50});
 
-    for (const ShrinkRefusesBadPercentagesRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckShrinkRefusesBadPercentages(row);
-    }
+    ForEachRow(rows, CheckShrinkRefusesBadPercentages);
 }
 
 struct DctScaleLeavesTheResamplerAFactorOfTwoRow {
@@ -464,10 +453,7 @@ TEST(JpegCodec, DctScaleLeavesTheResamplerAFactorOfTwo) {
     rows.push_back({"the larger axis decides", 4000, 3000, 200, 1500, 8});
     rows.push_back({"1 pixel of a thin picture", 300, 3, 30, 1, 4});
 
-    for (const DctScaleLeavesTheResamplerAFactorOfTwoRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckDctScaleLeavesTheResamplerAFactorOfTwo(row);
-    }
+    ForEachRow(rows, CheckDctScaleLeavesTheResamplerAFactorOfTwo);
 }
 
 struct ShrinkWritesQuality85WhateverTheSourceRow {
@@ -499,10 +485,7 @@ TEST(JpegCodec, ShrinkWritesQuality85WhateverTheSource) {
     rows.push_back({"q75 source", 75});
     rows.push_back({"q98 source", 98});
 
-    for (const ShrinkWritesQuality85WhateverTheSourceRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckShrinkWritesQuality85WhateverTheSource(row);
-    }
+    ForEachRow(rows, CheckShrinkWritesQuality85WhateverTheSource);
 }
 
 struct ShrinkTurnsUprightRow {
@@ -552,10 +535,7 @@ TEST(JpegCodec, ShrinkTurnsUpright) {
         rows.push_back({"orientation " + std::to_string(o), o});
     }
 
-    for (const ShrinkTurnsUprightRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckShrinkTurnsUpright(row);
-    }
+    ForEachRow(rows, CheckShrinkTurnsUpright);
 }
 
 struct OrientedBufferTurnsEveryPixelRow {
@@ -604,10 +584,7 @@ TEST(JpegCodec, OrientedBufferTurnsEveryPixel) {
         }
     }
 
-    for (const OrientedBufferTurnsEveryPixelRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckOrientedBufferTurnsEveryPixel(row);
-    }
+    ForEachRow(rows, CheckOrientedBufferTurnsEveryPixel);
 }
 
 TEST(JpegCodec, ShrinkKeepsIccDropsPrivateMetadata) {
@@ -679,10 +656,7 @@ TEST(JpegCodec, ShrinkKeepsEveryColourLayout) {
     rows.push_back({"YCbCr 4:2:2", "sony-2560x1600-prog422-q90.jpg", 3});
     rows.push_back({"YCbCr 4:4:4", "olympus-2560x1600-444-q75.jpg", 3});
 
-    for (const ShrinkKeepsEveryColourLayoutRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckShrinkKeepsEveryColourLayout(row);
-    }
+    ForEachRow(rows, CheckShrinkKeepsEveryColourLayout);
 }
 
 struct ShrinkNeverGrowsTheFileRow {
@@ -728,10 +702,7 @@ TEST(JpegCodec, ShrinkNeverGrowsTheFile) {
     // coefficients keeps it from growing.
     rows.push_back({"q20 pure noise at 100%", 20, 100, true});
 
-    for (const ShrinkNeverGrowsTheFileRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckShrinkNeverGrowsTheFile(row);
-    }
+    ForEachRow(rows, CheckShrinkNeverGrowsTheFile);
 }
 
 TEST(JpegCodec, ShrinkRealPhonePhotoUpright) {
@@ -796,10 +767,7 @@ TEST(JpegCodec, FailedShrinkLeavesOutputUntouched) {
     rows.push_back({"output is a folder", "folder", Problem::WriteFailed});
     rows.push_back({"output folder missing", "nofolder", Problem::WriteFailed});
 
-    for (const FailedShrinkLeavesOutputUntouchedRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckFailedShrinkLeavesOutputUntouched(row);
-    }
+    ForEachRow(rows, CheckFailedShrinkLeavesOutputUntouched);
 }
 
 TEST(JpegCodec, ShrinkReplacesSymlinkNotItsTarget) {

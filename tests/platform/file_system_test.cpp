@@ -19,9 +19,11 @@
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/strings.h"
+#include "support/table.h"
 
 using namespace pixcinch;
 using pixcinch::testing::Contains;
+using pixcinch::testing::ForEachRow;
 using pixcinch::testing::Join;
 using pixcinch::testing::ReadBytes;
 using pixcinch::testing::Strings;
@@ -263,10 +265,7 @@ TEST(FileSystem, FileExistsAndKind) {
     rows.push_back({"link to a file", Setup::LinkToFile, true, PathKind::File});
     rows.push_back({"dangling link", Setup::DanglingLink, false, PathKind::DanglingLink});
 
-    for (const FileExistsAndKindRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckFileExistsAndKind(row);
-    }
+    ForEachRow(rows, CheckFileExistsAndKind);
 }
 
 TEST(FileSystem, FileSize) {
@@ -318,10 +317,7 @@ TEST(FileSystem, DeleteFile) {
     // Only the link goes; the file it points to stays.
     rows.push_back({"link", Setup::LinkToFile, true});
 
-    for (const DeleteFileRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckDeleteFile(row);
-    }
+    ForEachRow(rows, CheckDeleteFile);
 }
 
 TEST(FileSystem, RenameMovesTheFile) {
@@ -366,10 +362,7 @@ TEST(FileSystem, RenameRefusesAndTouchesNothing) {
     rows.push_back({"source missing", Setup::Missing, Setup::Missing});
     rows.push_back({"source is a folder", Setup::Folder, Setup::Missing});
 
-    for (const RenameRefusesAndTouchesNothingRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckRenameRefusesAndTouchesNothing(row);
-    }
+    ForEachRow(rows, CheckRenameRefusesAndTouchesNothing);
 }
 
 // /dev/shm is a memory file system on Linux, so a move there from the
@@ -491,10 +484,7 @@ TEST(FileSystem, ReplaceRefusesAndTouchesNothing) {
     rows.push_back({"target is a folder", Setup::File, Setup::Folder});
     rows.push_back({"target is a dangling link", Setup::File, Setup::DanglingLink});
 
-    for (const ReplaceRefusesAndTouchesNothingRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckReplaceRefusesAndTouchesNothing(row);
-    }
+    ForEachRow(rows, CheckReplaceRefusesAndTouchesNothing);
 }
 
 // On one file system the work file itself takes the old picture's place,
@@ -598,10 +588,7 @@ TEST(FileSystem, AKilledCopyLeavesNoFile) {
     rows.push_back({"move to a new name", false});
     rows.push_back({"replace a picture", true});
 
-    for (const AKilledCopyLeavesNoFileRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckAKilledCopyLeavesNoFile(row);
-    }
+    ForEachRow(rows, CheckAKilledCopyLeavesNoFile);
 }
 
 struct SavingClearsLeftoversOfKilledSavesRow {
@@ -641,10 +628,7 @@ TEST(FileSystem, SavingClearsLeftoversOfKilledSaves) {
     rows.push_back({"move to a new name", false});
     rows.push_back({"replace a picture", true});
 
-    for (const SavingClearsLeftoversOfKilledSavesRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckSavingClearsLeftoversOfKilledSaves(row);
-    }
+    ForEachRow(rows, CheckSavingClearsLeftoversOfKilledSaves);
 }
 
 struct ReplaceWithItselfChangesNothingRow {
@@ -671,10 +655,7 @@ TEST(FileSystem, ReplaceWithItselfChangesNothing) {
     rows.push_back({"same path", false});
     rows.push_back({"hard link to it", true});
 
-    for (const ReplaceWithItselfChangesNothingRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckReplaceWithItselfChangesNothing(row);
-    }
+    ForEachRow(rows, CheckReplaceWithItselfChangesNothing);
 }
 
 struct PrivateDirectoryIsCreatedOrTightenedRow {
@@ -702,10 +683,7 @@ TEST(FileSystem, PrivateDirectoryIsCreatedOrTightened) {
     rows.push_back({"ours, private", 0700});
     rows.push_back({"ours, open to others", 0755});
 
-    for (const PrivateDirectoryIsCreatedOrTightenedRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckPrivateDirectoryIsCreatedOrTightened(row);
-    }
+    ForEachRow(rows, CheckPrivateDirectoryIsCreatedOrTightened);
 }
 
 struct PrivateDirectoryRefusesWhatIsNotOursRow {
@@ -749,10 +727,7 @@ TEST(FileSystem, PrivateDirectoryRefusesWhatIsNotOurs) {
     rows.push_back({"another user's folder", "foreign"});
     rows.push_back({"base folder missing", "no base"});
 
-    for (const PrivateDirectoryRefusesWhatIsNotOursRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckPrivateDirectoryRefusesWhatIsNotOurs(row);
-    }
+    ForEachRow(rows, CheckPrivateDirectoryRefusesWhatIsNotOurs);
 }
 
 // Two copies running at once never share a work folder; a copy that

@@ -13,6 +13,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "support/images.h"
 #include "support/strings.h"
+#include "support/table.h"
 
 using namespace pixcinch;
 using namespace pixcinch::testing;
@@ -158,10 +159,7 @@ TEST(SizeReport, ColumnAgainstTheDefaults) {
         {"just above green", 641, 480, 40001LL, Y, G, Y,
          Strings{"above 640 and up to 800", "up to 480", "above 40000 and up to 100000"}});
 
-    for (const ColumnAgainstTheDefaultsRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckColumnAgainstTheDefaults(row);
-    }
+    ForEachRow(rows, CheckColumnAgainstTheDefaults);
 }
 
 // The thresholds are those passed in now, not some earlier copy.
@@ -242,10 +240,7 @@ TEST(SizeReport, UnmeasurableFileIsNamedWithItsProblem) {
     rows.push_back({"65535 x 65535", "huge", "at most 65,500 pixels wide and high", "memory"});
     rows.push_back({"folder named .jpg", "folder", "folder", noCause});
 
-    for (const UnmeasurableFileIsNamedWithItsProblemRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckUnmeasurableFileIsNamedWithItsProblem(row);
-    }
+    ForEachRow(rows, CheckUnmeasurableFileIsNamedWithItsProblem);
 }
 
 struct OrientationTurnsTheColumnRow {
@@ -288,10 +283,7 @@ TEST(SizeReport, OrientationTurnsTheColumn) {
     for (int o : {5, 6, 7, 8})
         rows.push_back({std::to_string(o) + ", quarter turn", o, "801", "600", R, Y});
 
-    for (const OrientationTurnsTheColumnRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        CheckOrientationTurnsTheColumn(row);
-    }
+    ForEachRow(rows, CheckOrientationTurnsTheColumn);
 }
 
 TEST(SizeReport, FileSizeFailureIsReported) {

@@ -8,32 +8,68 @@
 // clang-format on
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/main/picture_input.h"
 #include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/main_window.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
 
-// A picture named on the command line, made a full path; empty when none.
-std::string PictureOnCommandLine() {
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> ArgumentsAfterName() {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::string picture;
-    if (arguments != nullptr && count == 2) {
-        wchar_t full[32768];
-        const DWORD length = GetFullPathNameW(arguments[1], 32768, full, nullptr);
-        picture = pixcinch::win32::Narrow(length > 0 && length < 32768 ? full : arguments[1]);
-    }
+    std::vector<std::string> after;
+    for (int i = 1; arguments != nullptr && i < count; ++i)
+        after.push_back(pixcinch::win32::Narrow(arguments[i]));
     LocalFree(arguments);
-    return picture;
+    return after;
+}
+
+std::string CurrentFolder() {
+    wchar_t folder[32768];
+    const DWORD length = GetCurrentDirectoryW(32768, folder);
+    return length > 0 && length < 32768 ? pixcinch::win32::Narrow(folder) : std::string();
+}
+
+// Help, the version and mistakes on the command line are told in a message
+// box, since a windowed program has no console; nothing else is started.
+std::optional<int> Answer(const pixcinch::CommandLine& command) {
+    using Action = pixcinch::CommandLine::Action;
+    std::string text;
+    int exitCode = 0;
+    switch (command.action) {
+        case Action::Help:
+            text = pixcinch::CommandLineHelp();
+            break;
+        case Action::Version:
+            text = pixcinch::CommandLineVersion();
+            break;
+        case Action::Error:
+            text = "pixcinch: " + command.error + "\nTry 'pixcinch --help'.";
+            exitCode = 2;
+            break;
+        case Action::Run:
+            return std::nullopt;
+    }
+    MessageBoxW(nullptr, pixcinch::win32::Widen(text).c_str(), L"Pixcinch",
+                MB_OK | (exitCode ? MB_ICONERROR : MB_ICONINFORMATION));
+    return exitCode;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+    const pixcinch::CommandLine command =
+        pixcinch::ParseCommandLine(ArgumentsAfterName(), CurrentFolder(), '\\');
+    if (const std::optional<int> answered = Answer(command))
+        return *answered;
     pixcinch::win32::BecomeDpiAware();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
@@ -46,8 +82,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
         pixcinch::Thresholds thresholds;
         pixcinch::win32::MainWindow window(*platform, thresholds);
         window.Show(show);
-        if (const std::string picture = PictureOnCommandLine(); !picture.empty())
-            window.OpenPicture(picture);
+        if (!command.picture.empty())
+            window.OpenPicture(command.picture);
         MSG message;
         BOOL got;
         while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0)

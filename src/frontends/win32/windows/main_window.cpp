@@ -5,6 +5,8 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <vector>
+
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
 #include "frontends/win32/windows/dialogs.h"
@@ -103,17 +105,14 @@ bool MainWindow::Handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
 void MainWindow::Dropped(WPARAM dropped) {
     const auto drop = reinterpret_cast<HDROP>(dropped);
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    std::wstring first;
-    if (count > 0) {
-        first.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
-        first.resize(DragQueryFileW(drop, 0, first.data(), UINT(first.size())));
+    std::vector<DroppedItem> items;
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), UINT(name.size())));
+        items.push_back({true, Narrow(name)});
     }
     DragFinish(drop);
-    if (count != 1) {
-        m_platform.messages().ShowMessage("Drop one picture at a time.", MessageCode::OkOnly);
-        return;
-    }
-    OpenPicture(Narrow(first));
+    m_presenter.Dropped(items);
 }
 
 // --- Other windows ------------------------------------------------------------------
