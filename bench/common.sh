@@ -52,5 +52,51 @@ make_phone_tiles() {
     rm -f "$dir/piece.jpg"
 }
 
+# make_foliage <out>: forest floor, as much fine detail as a photograph holds:
+# a crop of the q75 forest photo, re-encoded at q96 so the encoder adds no
+# softening of its own.
+make_foliage() {
+    jpegtran -copy none -crop 1920x1024+320+576 "$PHOTOS/olympus-2560x1600-444-q75.jpg" | djpeg |
+        cjpeg -quality 96 > "$1"
+}
+
+# make_zoneplate <out> <zoneplate-tool>: a synthetic zone plate at q97, whose
+# rings reach the pixel grid's limit (the tool is tools/zoneplate.cpp, built).
+make_zoneplate() {
+    "$2" 3200 2400 | cjpeg -quality 97 > "$1"
+}
+
 # now: seconds since the epoch with nanoseconds, for wall times.
 now() { date +%s.%N; }
+
+# shrink_with <tool> <input> <w> <h> <percent> <output> <work-dir>: one timed
+# run of editor (the program at $editor, driven through its keystroke channel
+# with the whole key script of one run, as the main program plays it),
+# vips (vipsthumbnail) or magick (ImageMagick at $magick), all at quality 85.
+# Prints "seconds kilobytes" (wall time, peak memory); exits on an editor error.
+shrink_with() {
+    local tool=$1 in=$2 w=$3 h=$4 p=$5 out=$6 work=$7 start end
+    rm -f "$out"
+    start=$(now)
+    case $tool in
+        editor)
+            printf '%s\n' '%F' O "$in" '{ENTER}' '^w' '%h' "$p" '{TAB}' "$p" '{ENTER}' \
+                '%F' A "${out%.jpg}" '{ENTER}' '%F' x |
+                /usr/bin/time -f '%M' -o "$work/mem" "$editor" > "$work/answers"
+            if grep -q '^error' "$work/answers"; then
+                echo "editor: $(grep '^error' "$work/answers" | head -1) ($in at $p %)" >&2
+                exit 1
+            fi
+            ;;
+        vips)
+            /usr/bin/time -f '%M' -o "$work/mem" vipsthumbnail "$in" -s "${w}x${h}!" \
+                -o "$out[Q=85]" 2> /dev/null
+            ;;
+        magick)
+            /usr/bin/time -f '%M' -o "$work/mem" "$magick" "$in" -resize "${w}x${h}!" \
+                -quality 85 "$out"
+            ;;
+    esac
+    end=$(now)
+    echo "$(echo "$end - $start" | bc -l) $(tail -1 "$work/mem")"
+}

@@ -14,7 +14,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-./build}" && pwd)
 editor=$build/bin/pixcinch-editor
 runs=${RUNS:-3}
-quality=85
 # The real ImageMagick, not a wrapper that may sit earlier on PATH.
 magick=/usr/bin/convert
 source "$here/common.sh"
@@ -31,35 +30,6 @@ make_20mp "$work/photo-20mp.jpg"
 make_phone_tiles "$work/tiled-72mp.jpg" 3 2
 pictures=("$work/photo-20mp.jpg" "$work/tiled-72mp.jpg" "$PHOTOS/photo-5312x2988-prog-q85.jpg")
 percents=(5 37 50 95)
-
-# run <tool> <input> <w> <h> <percent> <output>: one timed run; prints "seconds kilobytes".
-run() {
-    local tool=$1 in=$2 w=$3 h=$4 p=$5 out=$6 start end
-    rm -f "$out"
-    start=$(now)
-    case $tool in
-        editor)
-            # The whole key script of one run, as the main program plays it.
-            printf '%s\n' '%F' O "$in" '{ENTER}' '^w' '%h' "$p" '{TAB}' "$p" '{ENTER}' \
-                '%F' A "${out%.jpg}" '{ENTER}' '%F' x |
-                /usr/bin/time -f '%M' -o "$work/mem" "$editor" > "$work/answers"
-            if grep -q '^error' "$work/answers"; then
-                echo "editor: $(grep '^error' "$work/answers" | head -1)" >&2
-                exit 1
-            fi
-            ;;
-        vips)
-            /usr/bin/time -f '%M' -o "$work/mem" vipsthumbnail "$in" -s "${w}x${h}!" \
-                -o "$out[Q=$quality]"
-            ;;
-        magick)
-            /usr/bin/time -f '%M' -o "$work/mem" "$magick" "$in" -resize "${w}x${h}!" \
-                -quality "$quality" "$out"
-            ;;
-    esac
-    end=$(now)
-    echo "$(echo "$end - $start" | bc -l) $(tail -1 "$work/mem")"
-}
 
 printf '%-28s %4s %-7s %8s %6s %8s %10s %6s %8s %8s\n' \
     picture % tool 'time s' '/vips' 'peak MB' bytes '/vips' SSIM 'dSSIM'
@@ -82,7 +52,7 @@ for picture in "${pictures[@]}"; do
         for tool in "${tools[@]}"; do
             best=""
             for ((i = 0; i < runs; i++)); do
-                read -r t m < <(run "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg")
+                read -r t m < <(shrink_with "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg" "$work")
                 if [[ -z $best ]] || (($(echo "$t < $best" | bc -l))); then best=$t; fi
                 mem[$tool]=$m
             done

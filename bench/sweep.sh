@@ -11,9 +11,15 @@
 #   time     at most 0.75 of vipsthumbnail's at 37 % and 50 % of the
 #            20-megapixel photo, at most 1.0 everywhere else;
 #   memory   at most 64 MB on the 20-megapixel photo.
+# A CMYK picture's bytes are shown but not held to the goal: vipsthumbnail
+# turns it into a three-channel RGB picture, the editor keeps its four
+# channels (and its colour profile's meaning), so the two are not the same
+# picture.
 #
 # usage: bench/sweep.sh [build-dir]   (default ./build)
-# PICTURES and PERCENTS (space-separated) narrow the sweep while working on it.
+# PICTURES and PERCENTS (space-separated) narrow the sweep while working on
+# it; a narrowed sweep is not recorded unless RECORD=1. The whole sweep takes
+# about half an hour on a quiet 2-core machine (RUNS=1: a third of that).
 # Needs: the built bin/pixcinch-editor, vipsthumbnail, ImageMagick, jpegtran
 # and cjpeg (libjpeg-turbo-progs), /usr/bin/time, bc, g++.
 set -euo pipefail
@@ -22,7 +28,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-./build}" && pwd)
 editor=$build/bin/pixcinch-editor
 runs=${RUNS:-3}
-record=${RECORD:-1}
+if [[ -n ${PICTURES:-}${PERCENTS:-} ]]; then record=${RECORD:-0}; else record=${RECORD:-1}; fi
+began=$(date +%s)
 magick=/usr/bin/convert
 source "$here/common.sh"
 need vipsthumbnail jpegtran cjpeg djpeg identify g++ bc
@@ -37,15 +44,12 @@ g++ -O2 -std=c++20 -o "$work/ssim" "$here/tools/ssim.cpp"
 g++ -O2 -std=c++20 -o "$work/zoneplate" "$here/tools/zoneplate.cpp"
 
 # The pictures: every photograph of the fixtures, a 20-megapixel one, and two
-# with as much fine detail as a picture can hold: forest floor (a crop of the
-# q75 forest photo, re-encoded at q96 so the encoder adds no softening of its
-# own) and a zone plate at q97, whose rings reach the pixel grid's limit.
+# with as much fine detail as a picture can hold (common.sh).
 mkdir "$work/in"
 for photo in "$PHOTOS"/*.jpg; do ln -s "$photo" "$work/in/"; done
 make_20mp "$work/in/photo-20mp.jpg"
-jpegtran -copy none -crop 1920x1024+320+576 "$PHOTOS/olympus-2560x1600-444-q75.jpg" | djpeg |
-    cjpeg -quality 96 > "$work/in/foliage-1920x1024-q96.jpg"
-"$work/zoneplate" 3200 2400 | cjpeg -quality 97 > "$work/in/zoneplate-3200x2400-q97.jpg"
+make_foliage "$work/in/foliage-1920x1024-q96.jpg"
+make_zoneplate "$work/in/zoneplate-3200x2400-q97.jpg" "$work/zoneplate"
 twenty=photo-20mp
 
 if [[ -n ${PICTURES:-} ]]; then
@@ -56,31 +60,6 @@ else
 fi
 # 5 to 95 in steps of 5, and 37, where the time goal is tightest.
 percents=(${PERCENTS:-5 10 15 20 25 30 35 37 40 45 50 55 60 65 70 75 80 85 90 95})
-
-# run <tool> <input> <w> <h> <percent> <output>: one timed run; prints "seconds kilobytes".
-run() {
-    local tool=$1 in=$2 w=$3 h=$4 p=$5 out=$6 start end
-    rm -f "$out"
-    start=$(now)
-    case $tool in
-        editor)
-            # The whole key script of one run, as the main program plays it.
-            printf '%s\n' '%F' O "$in" '{ENTER}' '^w' '%h' "$p" '{TAB}' "$p" '{ENTER}' \
-                '%F' A "${out%.jpg}" '{ENTER}' '%F' x |
-                /usr/bin/time -f '%M' -o "$work/mem" "$editor" > "$work/answers"
-            if grep -q '^error' "$work/answers"; then
-                echo "editor: $(grep '^error' "$work/answers" | head -1) ($in at $p %)" >&2
-                exit 1
-            fi
-            ;;
-        vips)
-            /usr/bin/time -f '%M' -o "$work/mem" vipsthumbnail "$in" -s "${w}x${h}!" \
-                -o "$out[Q=85]" 2> /dev/null
-            ;;
-    esac
-    end=$(now)
-    echo "$(echo "$end - $start" | bc -l) $(tail -1 "$work/mem")"
-}
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 larger() { printf '%s\n' "$@" | sort -g | tail -1; }
@@ -96,6 +75,8 @@ for picture in "${pictures[@]}"; do
     # The upright size: both tools turn the picture as its Exif says.
     "$magick" "$picture" -auto-orient -depth 8 "$work/full.ppm"
     read -r W H < <(identify -ping -format '%w %h\n' "$work/full.ppm")
+    cmyk=0
+    [[ $(identify -ping -format '%[colorspace]' "$picture") == CMYK ]] && cmyk=1
     for p in "${percents[@]}"; do
         w=$(((W * p + 50) / 100))
         h=$(((H * p + 50) / 100))
@@ -105,7 +86,7 @@ for picture in "${pictures[@]}"; do
         declare -A times=([editor]="" [vips]="") mem=([editor]=0 [vips]=0) bytes ssim
         for ((i = 0; i < runs; i++)); do
             for tool in editor vips; do
-                read -r t m < <(run "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg")
+                read -r t m < <(shrink_with "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg" "$work")
                 times[$tool]+=" $t"
                 mem[$tool]=$(larger "${mem[$tool]}" "$m")
             done
@@ -129,9 +110,13 @@ for picture in "${pictures[@]}"; do
         dssim=$(echo "${ssim[editor]} - ${ssim[vips]}" | bc -l)
         time_goal=1.0
         [[ $name == "$twenty" && ($p == 37 || $p == 50) ]] && time_goal=0.75
-        missed=""
+        missed="" note=""
         (($(echo "$dssim < -0.001" | bc -l))) && missed+=" quality"
-        (($(echo "$bytes_ratio > 0.95" | bc -l))) && missed+=" bytes"
+        if ((cmyk)); then
+            note=" (CMYK: vips writes RGB)"
+        elif (($(echo "$bytes_ratio > 0.95" | bc -l))); then
+            missed+=" bytes"
+        fi
         (($(echo "$time_ratio > $time_goal" | bc -l))) && missed+=" time>$time_goal"
         [[ $name == "$twenty" ]] && ((mem[editor] > 64 * 1024)) && missed+=" memory"
         [[ -n $missed ]] && verdict=1
@@ -139,7 +124,7 @@ for picture in "${pictures[@]}"; do
             "$name" "$p" "${times[editor]}" "${times[vips]}" "$time_ratio" \
             "$(echo "${mem[editor]} / 1024" | bc -l)" "$(echo "${mem[vips]} / 1024" | bc -l)" \
             "${bytes[editor]}" "${bytes[vips]}" "$bytes_ratio" "${ssim[editor]}" "${ssim[vips]}" \
-            "$dssim" "$missed" | tee -a "$table"
+            "$dssim" "$missed$note" | tee -a "$table"
         if [[ -z $worst_ssim ]] || (($(echo "$dssim < ${worst_ssim%% *}" | bc -l))); then
             worst_ssim="$dssim $name $p"
         fi
@@ -148,7 +133,7 @@ for picture in "${pictures[@]}"; do
         if [[ -z $worst_time ]] || (($(echo "$share > ${worst_time%% *}" | bc -l))); then
             worst_time="$share $time_ratio $time_goal $name $p"
         fi
-        if [[ -z $worst_bytes ]] || (($(echo "$bytes_ratio > ${worst_bytes%% *}" | bc -l))); then
+        if ((!cmyk)) && { [[ -z $worst_bytes ]] || (($(echo "$bytes_ratio > ${worst_bytes%% *}" | bc -l))); }; then
             worst_bytes="$bytes_ratio $name $p"
         fi
         unset times mem bytes ssim
@@ -164,6 +149,7 @@ done
     read -r v n p <<< "$worst_bytes"
     printf 'worst bytes ratio:     %.3f (%s at %s %%; goal <= 0.95)\n' "$v" "$n" "$p"
     echo "goals: $([[ $verdict == 0 ]] && echo met || echo "MISSED (see the last column)")"
+    echo "sweep took $((($(date +%s) - began + 30) / 60)) minutes"
 } | tee -a "$table"
 
 if [[ $record == 1 ]]; then

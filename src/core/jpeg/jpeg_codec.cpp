@@ -19,6 +19,7 @@
 #include "core/jpeg/oriented_buffer.h"
 #include "core/jpeg/raw_planes.h"
 #include "core/jpeg/resampler.h"
+#include "core/jpeg/trellis.h"
 
 namespace pixcinch::jpeg {
 namespace {
@@ -419,6 +420,172 @@ private:
     std::thread thread_;
 };
 
+// Bits against SSIM for the trellis quantiser (see trellis.h), chosen on
+// bench/sweep.sh: 0.001 took 6-7 % off the bytes of the 20-megapixel photo,
+// 0.002 8-10 % (and 10-18 % on the zone plate at 50-80 %) for at most a few
+// 1/10000 of luma SSIM; 0.01 lost up to 0.0025 on the zone plate.
+constexpr float kTrellisLambda = 0.002F;
+
+// The new picture's coefficients, made from its planes by our own DCT and
+// trellis quantiser and held whole (as libjpeg's optimised encoder holds
+// them) until jpeg_write_coefficients codes them. The DCT and quantiser run
+// on a thread of their own, an iMCU row at a time, beside the decoding and
+// the resampling: they cost about as much as the resampling.
+class CoefficientPlanes {
+public:
+    // After the encoder's parameters are set; Allocate before the first Take.
+    CoefficientPlanes(const jpeg_compress_struct& enc, float lambda) : layouts_(LayoutPlanes(enc)) {
+        int maxH = 1;
+        for (const PlaneLayout& plane : layouts_) {
+            maxH = std::max(maxH, plane.hSamp);
+        }
+        const int mcus = (int(enc.image_width) + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
+        for (int c = 0; c < enc.num_components; ++c) {
+            const jpeg_component_info& component = enc.comp_info[c];
+            quantisers_.emplace_back(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
+                                     *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda);
+            strides_.push_back(std::size_t(mcus) * std::size_t(layouts_[std::size_t(c)].hSamp) *
+                               DCTSIZE);
+        }
+        arrays_.resize(layouts_.size());
+        blocks_.resize(layouts_.size());
+        for (Job& job : jobs_) {
+            for (std::size_t c = 0; c < layouts_.size(); ++c) {
+                job.samples.emplace_back(strides_[c] * std::size_t(layouts_[c].vSamp) * DCTSIZE);
+            }
+            free_.push_back(&job);
+        }
+    }
+    ~CoefficientPlanes() { Finish(); }
+    CoefficientPlanes(const CoefficientPlanes&) = delete;
+    CoefficientPlanes& operator=(const CoefficientPlanes&) = delete;
+
+    // Through libjpeg's memory manager, within its limit: call guarded.
+    void Allocate(jpeg_compress_struct& enc) {
+        for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            const PlaneLayout& plane = layouts_[c];
+            arrays_[c] = enc.mem->request_virt_barray(
+                reinterpret_cast<j_common_ptr>(&enc), JPOOL_IMAGE, FALSE,
+                JDIMENSION(RoundUp(plane.widthInBlocks, plane.hSamp)), JDIMENSION(Rows(plane)),
+                JDIMENSION(Rows(plane)));
+        }
+        enc.mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(&enc));
+        for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            blocks_[c] =
+                enc.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&enc), arrays_[c], 0,
+                                            JDIMENSION(Rows(layouts_[c])), TRUE);
+        }
+    }
+
+    // One iMCU row of padded planes (RawPlaneWriter's sink): copied, and
+    // coded on the thread.
+    void Take(JSAMPARRAY* planes) {
+        if (!thread_.joinable()) {
+            thread_ = std::thread([this] { Run(); });
+        }
+        Job* job = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !free_.empty(); });
+            job = free_.front();
+            free_.pop_front();
+        }
+        job->imcuRow = imcuRows_++;
+        for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            const int rows = layouts_[c].vSamp * DCTSIZE;
+            for (int r = 0; r < rows; ++r) {
+                std::memcpy(job->samples[c].data() + std::size_t(r) * strides_[c], planes[c][r],
+                            strides_[c]);
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            full_.push_back(job);
+        }
+        changed_.notify_all();
+    }
+
+    // Waits until every row taken is coded.
+    void Finish() {
+        if (!thread_.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    jvirt_barray_ptr* arrays() { return arrays_.data(); }
+
+private:
+    struct Job {
+        int imcuRow = 0;
+        std::vector<std::vector<std::uint8_t>> samples;  // per plane, vSamp * 8 rows
+    };
+
+    static int RoundUp(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
+    static int Rows(const PlaneLayout& plane) { return RoundUp(plane.heightInBlocks, plane.vSamp); }
+
+    void Run() {
+        for (;;) {
+            Job* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return !full_.empty() || finished_; });
+                if (full_.empty()) {
+                    return;
+                }
+                job = full_.front();
+                full_.pop_front();
+            }
+            Code(*job);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                free_.push_back(job);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void Code(const Job& job) {
+        float coefficients[DCTSIZE2];
+        for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            const PlaneLayout& plane = layouts_[c];
+            for (int by = 0; by < plane.vSamp; ++by) {
+                const int blockRow = job.imcuRow * plane.vSamp + by;
+                if (blockRow >= plane.heightInBlocks) {
+                    break;
+                }
+                const std::uint8_t* rows[DCTSIZE];
+                for (int r = 0; r < DCTSIZE; ++r) {
+                    rows[r] = job.samples[c].data() + std::size_t(by * DCTSIZE + r) * strides_[c];
+                }
+                JBLOCKROW out = blocks_[c][blockRow];
+                for (int bx = 0; bx < plane.widthInBlocks; ++bx) {
+                    ForwardDct(rows, std::size_t(bx) * DCTSIZE, coefficients);
+                    quantisers_[c].Quantise(coefficients, out[bx]);
+                }
+            }
+        }
+    }
+
+    std::vector<PlaneLayout> layouts_;
+    std::vector<TrellisQuantiser> quantisers_;
+    std::vector<std::size_t> strides_;  // of each plane's padded rows
+    std::vector<jvirt_barray_ptr> arrays_;
+    std::vector<JBLOCKARRAY> blocks_;
+    int imcuRows_ = 0;
+    Job jobs_[4];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job*> free_, full_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
 // One decode-scale-encode pass into `out`.
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
                    Quality quality) {
@@ -482,6 +649,9 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     jpeg_compress_struct& enc = encoder.info;
     const bool optimise =
         std::int64_t(targetW) * targetH * 3 <= kOptimisedOutputLimit;  // 4:2:0 worst case
+    // Where the encoder holds every coefficient anyway, they are our own
+    // DCT's and quantiser's, and libjpeg only codes them.
+    const bool ownCoefficients = planar && optimise;
     const bool configured =
         encoder.created && Guard(encoder.errors, [&] {
             jpeg_stdio_dest(&enc, out.stream());
@@ -501,7 +671,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                 enc.comp_info[0].h_samp_factor = 2;
                 enc.comp_info[0].v_samp_factor = 2;
             }
-            enc.raw_data_in = planar ? TRUE : FALSE;
+            enc.raw_data_in = planar && !ownCoefficients ? TRUE : FALSE;
             enc.optimize_coding = optimise ? TRUE : FALSE;
             if (optimise && std::int64_t(targetW) * targetH <= kProgressivePixels) {
                 if (planar && layout->channels == 3) {
@@ -511,14 +681,24 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                     jpeg_simple_progression(&enc);
                 }
             }
-            jpeg_start_compress(&enc, TRUE);
-            if (!icc.empty()) {
-                jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+            if (!ownCoefficients) {
+                jpeg_start_compress(&enc, TRUE);
+                if (!icc.empty()) {
+                    jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+                }
             }
         });
     if (!configured) {
         attempt.result = encoder.Failed();
         return attempt;
+    }
+    std::optional<CoefficientPlanes> coefficients;
+    if (ownCoefficients) {
+        coefficients.emplace(enc, kTrellisLambda);
+        if (!Guard(encoder.errors, [&] { coefficients->Allocate(enc); })) {
+            attempt.result = encoder.Failed();
+            return attempt;
+        }
     }
 
     // The encoder's side: upright rows of each plane of the new picture.
@@ -528,7 +708,10 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     UprightRoute::Writer write;
     std::function<bool(int)> wants;
     if (planar) {
-        planes.emplace(enc);
+        planes.emplace(enc, ownCoefficients ? RawPlaneWriter::Sink([&](JSAMPARRAY* rows) {
+                           coefficients->Take(rows);
+                       })
+                                            : RawPlaneWriter::RawData(enc));
         for (int p = 0; p < planes->planes(); ++p) {
             uprightSizes.emplace_back(planes->width(p), planes->height(p));
         }
@@ -628,7 +811,18 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     if (!route.Drain(wants)) {
         return writeFailure();
     }
-    if (!Guard(encoder.errors, [&] { jpeg_finish_compress(&enc); })) {
+    if (coefficients) {
+        coefficients->Finish();
+    }
+    if (!Guard(encoder.errors, [&] {
+            if (ownCoefficients) {
+                jpeg_write_coefficients(&enc, coefficients->arrays());
+                if (!icc.empty()) {
+                    jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+                }
+            }
+            jpeg_finish_compress(&enc);
+        })) {
         attempt.result = encoder.Failed();
         return attempt;
     }

@@ -4,21 +4,61 @@
 #include <cstring>
 
 namespace pixcinch::jpeg {
+namespace {
 
-RawPlaneWriter::RawPlaneWriter(jpeg_compress_struct& encoder)
-    : encoder_(encoder),
-      planes_(std::size_t(encoder.num_components)),
-      image_(std::size_t(encoder.num_components)) {
-    const int mcuWidth = encoder.max_h_samp_factor * DCTSIZE;
-    const int mcusPerRow =
-        int((encoder.image_width + JDIMENSION(mcuWidth) - 1) / JDIMENSION(mcuWidth));
+int DivideRoundingUp(std::int64_t a, std::int64_t b) {
+    return int((a + b - 1) / b);
+}
+
+}  // namespace
+
+std::vector<PlaneLayout> LayoutPlanes(const jpeg_compress_struct& encoder) {
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < encoder.num_components; ++c) {
+        maxH = std::max(maxH, encoder.comp_info[c].h_samp_factor);
+        maxV = std::max(maxV, encoder.comp_info[c].v_samp_factor);
+    }
+    std::vector<PlaneLayout> layouts;
+    for (int c = 0; c < encoder.num_components; ++c) {
+        const jpeg_component_info& component = encoder.comp_info[c];
+        PlaneLayout plane;
+        plane.hSamp = component.h_samp_factor;
+        plane.vSamp = component.v_samp_factor;
+        const std::int64_t w = std::int64_t(encoder.image_width) * plane.hSamp;
+        const std::int64_t h = std::int64_t(encoder.image_height) * plane.vSamp;
+        plane.width = DivideRoundingUp(w, maxH);
+        plane.height = DivideRoundingUp(h, maxV);
+        plane.widthInBlocks = DivideRoundingUp(w, std::int64_t(maxH) * DCTSIZE);
+        plane.heightInBlocks = DivideRoundingUp(h, std::int64_t(maxV) * DCTSIZE);
+        layouts.push_back(plane);
+    }
+    return layouts;
+}
+
+RawPlaneWriter::Sink RawPlaneWriter::RawData(jpeg_compress_struct& encoder) {
+    return [&encoder](JSAMPARRAY* planes) {
+        jpeg_write_raw_data(&encoder, planes, JDIMENSION(encoder.max_v_samp_factor * DCTSIZE));
+    };
+}
+
+RawPlaneWriter::RawPlaneWriter(const jpeg_compress_struct& encoder, Sink sink)
+    : sink_(std::move(sink)) {
+    const std::vector<PlaneLayout> layouts = LayoutPlanes(encoder);
+    int maxH = 1, maxV = 1;
+    for (const PlaneLayout& layout : layouts) {
+        maxH = std::max(maxH, layout.hSamp);
+        maxV = std::max(maxV, layout.vSamp);
+    }
+    const int mcusPerRow = DivideRoundingUp(encoder.image_width, std::int64_t(maxH) * DCTSIZE);
+    imcuRows_ = DivideRoundingUp(encoder.image_height, std::int64_t(maxV) * DCTSIZE);
+    planes_.resize(layouts.size());
+    image_.resize(layouts.size());
     for (std::size_t i = 0; i < planes_.size(); ++i) {
-        const jpeg_component_info& component = encoder.comp_info[i];
         Plane& plane = planes_[i];
-        plane.width = int(component.downsampled_width);
-        plane.height = int(component.downsampled_height);
-        plane.paddedWidth = mcusPerRow * component.h_samp_factor * DCTSIZE;
-        plane.rowsPerCall = component.v_samp_factor * DCTSIZE;
+        plane.width = layouts[i].width;
+        plane.height = layouts[i].height;
+        plane.paddedWidth = mcusPerRow * layouts[i].hSamp * DCTSIZE;
+        plane.rowsPerCall = layouts[i].vSamp * DCTSIZE;
         plane.call.resize(std::size_t(plane.paddedWidth) * std::size_t(plane.rowsPerCall));
         plane.pointers.resize(std::size_t(plane.rowsPerCall));
         for (int r = 0; r < plane.rowsPerCall; ++r) {
@@ -50,10 +90,8 @@ void RawPlaneWriter::Push(int plane, const std::uint8_t* row) {
 }
 
 void RawPlaneWriter::WriteReady() {
-    const JDIMENSION linesPerCall = JDIMENSION(encoder_.max_v_samp_factor * DCTSIZE);
-    while (
-        encoder_.next_scanline < encoder_.image_height &&
-        std::all_of(planes_.begin(), planes_.end(), [this](const Plane& p) { return Ready(p); })) {
+    while (imcuRowsOut_ < imcuRows_ && std::all_of(planes_.begin(), planes_.end(),
+                                                   [this](const Plane& p) { return Ready(p); })) {
         for (Plane& p : planes_) {
             for (int r = 0; r < p.rowsPerCall; ++r) {
                 std::uint8_t* out = p.pointers[std::size_t(r)];
@@ -69,7 +107,8 @@ void RawPlaneWriter::WriteReady() {
                 std::memset(out + p.width, out[p.width - 1], std::size_t(p.paddedWidth - p.width));
             }
         }
-        jpeg_write_raw_data(&encoder_, image_.data(), linesPerCall);
+        ++imcuRowsOut_;
+        sink_(image_.data());
     }
 }
 

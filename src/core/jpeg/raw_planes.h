@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -19,15 +20,30 @@
 
 namespace pixcinch::jpeg {
 
-// Collects the rows of each plane of the new picture and hands them to the
-// encoder an iMCU row at a time (16 luma rows in 4:2:0), padding the right
-// edge and the last rows by repeating the last sample, as raw input needs.
+// A plane of the new picture as the encoder lays it out (what libjpeg
+// computes in jpeg_start_compress, known here before it).
+struct PlaneLayout {
+    int width = 0, height = 0;                  // the samples the picture has
+    int widthInBlocks = 0, heightInBlocks = 0;  // blocks that hold them
+    int hSamp = 1, vSamp = 1;                   // blocks per MCU
+};
+// From the encoder's size and sampling factors (after jpeg_set_defaults).
+std::vector<PlaneLayout> LayoutPlanes(const jpeg_compress_struct& encoder);
+
+// Collects the rows of each plane of the new picture and hands them on an
+// iMCU row at a time (16 luma rows in 4:2:0), padding the right edge and the
+// last rows by repeating the last sample, as the encoder's blocks need.
 // Planes may arrive out of step: rows wait here until every plane has
 // enough of them.
 class RawPlaneWriter {
 public:
-    // After jpeg_start_compress with raw_data_in set.
-    explicit RawPlaneWriter(jpeg_compress_struct& encoder);
+    // Takes each iMCU row: per plane, vSamp * 8 rows of whole MCUs' width.
+    // libjpeg errors surface through its error manager (the caller guards
+    // Push, which calls this).
+    using Sink = std::function<void(JSAMPARRAY* planes)>;
+    RawPlaneWriter(const jpeg_compress_struct& encoder, Sink sink);
+    // A sink that writes raw data: after jpeg_start_compress with raw_data_in set.
+    static Sink RawData(jpeg_compress_struct& encoder);
 
     int planes() const { return int(planes_.size()); }
     int width(int plane) const { return planes_[std::size_t(plane)].width; }
@@ -35,9 +51,8 @@ public:
     // True while the plane's part of the next iMCU row is incomplete.
     bool Wants(int plane) const;
 
-    // Takes the plane's next row (width(plane) samples). Writes every iMCU
-    // row that is complete; libjpeg errors surface through its error manager
-    // (the caller guards this call).
+    // Takes the plane's next row (width(plane) samples) and hands on every
+    // iMCU row that is complete.
     void Push(int plane, const std::uint8_t* row);
 
 private:
@@ -54,7 +69,9 @@ private:
     bool Ready(const Plane& plane) const;
     void WriteReady();
 
-    jpeg_compress_struct& encoder_;
+    Sink sink_;
+    int imcuRows_ = 0;  // in the picture
+    int imcuRowsOut_ = 0;
     std::vector<Plane> planes_;
     std::vector<JSAMPARRAY> image_;
 };

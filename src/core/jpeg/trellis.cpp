@@ -1,0 +1,222 @@
+#include "core/jpeg/trellis.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace pixcinch::jpeg {
+namespace {
+
+// Zigzag position -> natural (row-major) index.
+constexpr int kZigzag[DCTSIZE2] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+// The largest AC magnitude an 8-bit baseline picture can code (size 10).
+constexpr int kMaxAc = 1023;
+// The price of a symbol the table has no code for: never the cheaper choice.
+constexpr float kMissingSymbolBits = 32.0F;
+constexpr int kEndOfBlock = 0x00;
+constexpr int kZeroRun16 = 0xF0;
+constexpr int kPredecessors = 12;
+
+// The orthonormal 8-point DCT-II basis, transposed: kBasis.t[n][k] is
+// frequency k's weight for sample n.
+struct Basis {
+    float t[DCTSIZE][DCTSIZE];
+    Basis() {
+        const double pi = std::acos(-1.0);
+        for (int k = 0; k < DCTSIZE; ++k) {
+            const double scale = k == 0 ? std::sqrt(1.0 / 8.0) : std::sqrt(2.0 / 8.0);
+            for (int n = 0; n < DCTSIZE; ++n) {
+                t[n][k] = float(scale * std::cos((2 * n + 1) * k * pi / 16.0));
+            }
+        }
+    }
+};
+const Basis kBasis;
+
+int SizeOf(int magnitude) {
+    return int(std::bit_width(unsigned(magnitude)));
+}
+
+}  // namespace
+
+void ForwardDct(const std::uint8_t* const rows[DCTSIZE], std::size_t x,
+                float coefficients[DCTSIZE2]) {
+    // Rows, then columns; the inner loops run over contiguous frequencies so
+    // the compiler vectorises them.
+    float across[DCTSIZE][DCTSIZE] = {};
+    for (int y = 0; y < DCTSIZE; ++y) {
+        const std::uint8_t* row = rows[y] + x;
+        for (int n = 0; n < DCTSIZE; ++n) {
+            const float sample = float(int(row[n]) - CENTERJSAMPLE);
+            for (int k = 0; k < DCTSIZE; ++k) {
+                across[y][k] += kBasis.t[n][k] * sample;
+            }
+        }
+    }
+    float out[DCTSIZE][DCTSIZE] = {};
+    for (int y = 0; y < DCTSIZE; ++y) {
+        for (int u = 0; u < DCTSIZE; ++u) {
+            const float weight = kBasis.t[y][u];
+            for (int v = 0; v < DCTSIZE; ++v) {
+                out[u][v] += weight * across[y][v];
+            }
+        }
+    }
+    std::copy(&out[0][0], &out[0][0] + DCTSIZE2, coefficients);
+}
+
+TrellisQuantiser::TrellisQuantiser(const UINT16 steps[DCTSIZE2], const JHUFF_TBL& ac, float lambda)
+    : lambda_(lambda) {
+    for (int z = 0; z < DCTSIZE2; ++z) {
+        natural_[z] = kZigzag[z];
+        step_[z] = float(std::max<UINT16>(1, steps[kZigzag[z]]));
+        reciprocal_[z] = 1.0F / step_[z];
+    }
+    std::fill(std::begin(symbolBits_), std::end(symbolBits_), kMissingSymbolBits);
+    // bits[l] codes of length l, in the order of huffval.
+    int next = 0;
+    for (int length = 1; length <= 16; ++length) {
+        for (int i = 0; i < ac.bits[length] && next < 256; ++i, ++next) {
+            symbolBits_[ac.huffval[next]] = float(length);
+        }
+    }
+}
+
+void TrellisQuantiser::Quantise(const float coefficients[DCTSIZE2], JCOEF out[DCTSIZE2]) const {
+    // DC is coded as a difference from the previous block's: rounded plainly.
+    const float dc = coefficients[0] / step_[0];
+    out[0] = JCOEF(dc < 0 ? -std::floor(-dc + 0.5F) : std::floor(dc + 0.5F));
+
+    // Per zigzag position: the magnitude in steps, and the running sum of
+    // the distortion of coding every coefficient up to there as zero.
+    float magnitude[DCTSIZE2];
+    float zeroed[DCTSIZE2 + 1];  // zeroed[z]: positions 1..z as zero
+    zeroed[0] = 0;
+    int rounded[DCTSIZE2];
+    for (int z = 1; z < DCTSIZE2; ++z) {
+        const float c = std::fabs(coefficients[natural_[z]]);
+        magnitude[z] = c * reciprocal_[z];
+        rounded[z] = std::min(kMaxAc, int(magnitude[z] + 0.5F));
+        zeroed[z] = zeroed[z - 1] + c * c;
+        out[natural_[z]] = 0;
+    }
+    // The block's variance is its AC energy over 64 (the DCT is orthonormal).
+    // An error of variance e costs a picture of variance v about
+    // e / (2v + C2) of its SSIM (C2 = (0.03 * 255)^2), so the same error is
+    // dearer in a flat block than in a busy one: lambda scales with 2v + C2.
+    constexpr float kC2 = 58.5225F;
+    const float lambda = lambda_ * (2.0F * zeroed[DCTSIZE2 - 1] / float(DCTSIZE2) + kC2);
+
+    // Dynamic programming over the positions that may hold a non-zero value:
+    // cost[i] is the cheapest way to code the block up to and including
+    // candidate i, non-zero there. Candidate 0 is the block's start. The
+    // cost through a predecessor is split as base (its cost less the zeroing
+    // distortion up to it) plus the zeroing distortion up to here, so each
+    // predecessor costs a few additions.
+    int position[DCTSIZE2];
+    float cost[DCTSIZE2];
+    float base[DCTSIZE2];
+    int value[DCTSIZE2];
+    int previous[DCTSIZE2];
+    position[0] = 0;
+    cost[0] = 0;
+    base[0] = 0;
+    int count = 1;
+    const float zeroRunCost = lambda * symbolBits_[kZeroRun16];
+    for (int z = 1; z < DCTSIZE2; ++z) {
+        const int high = rounded[z];
+        if (high == 0) {
+            continue;
+        }
+        // The nearest value, and one step towards zero.
+        const int low = std::max(1, high - 1);
+        const int highSize = SizeOf(high), lowSize = SizeOf(low);
+        const float highError = (magnitude[z] - float(high)) * step_[z];
+        const float lowError = (magnitude[z] - float(low)) * step_[z];
+        const float highOwn = highError * highError + lambda * float(highSize);
+        const float lowOwn = lowError * lowError + lambda * float(lowSize);
+        const float* highBits = &symbolBits_[highSize];
+        const float* lowBits = &symbolBits_[lowSize];
+        float best = std::numeric_limits<float>::max();
+        int bestValue = high, bestPrevious = 0;
+        // The nearest predecessors and the block's start: a run back past
+        // more non-zero candidates than this is almost never the cheapest,
+        // and leaving it out keeps a busy block's cost linear. Rounding
+        // every coefficient stays among the paths, so the result never
+        // costs more than plain rounding.
+        auto consider = [&](int i) {
+            const int run = z - position[i] - 1;
+            const float through = base[i] + zeroed[z - 1] + float(run >> 4) * zeroRunCost;
+            const int symbol = (run & 15) << 4;
+            const float viaHigh = through + lambda * highBits[symbol] + highOwn;
+            const float viaLow = through + lambda * lowBits[symbol] + lowOwn;
+            if (viaHigh < best) {
+                best = viaHigh;
+                bestValue = high;
+                bestPrevious = i;
+            }
+            if (viaLow < best) {
+                best = viaLow;
+                bestValue = low;
+                bestPrevious = i;
+            }
+        };
+        for (int i = count - 1; i >= std::max(1, count - kPredecessors); --i) {
+            consider(i);
+        }
+        consider(0);
+        position[count] = z;
+        cost[count] = best;
+        base[count] = best - zeroed[z];
+        value[count] = bestValue;
+        previous[count] = bestPrevious;
+        ++count;
+    }
+
+    // Where the block ends: after the last candidate kept, with an end of
+    // block unless that is the last position.
+    float best = std::numeric_limits<float>::max();
+    int last = 0;
+    for (int i = 0; i < count; ++i) {
+        const float tail = zeroed[DCTSIZE2 - 1] - zeroed[position[i]];
+        const float end = position[i] == DCTSIZE2 - 1 ? 0.0F : lambda * symbolBits_[kEndOfBlock];
+        const float total = cost[i] + tail + end;
+        if (total < best) {
+            best = total;
+            last = i;
+        }
+    }
+    for (int i = last; i > 0; i = previous[i]) {
+        const int k = natural_[position[i]];
+        out[k] = JCOEF(coefficients[k] < 0 ? -value[i] : value[i]);
+    }
+}
+
+float TrellisQuantiser::AcBits(const JCOEF block[DCTSIZE2]) const {
+    float bits = 0;
+    int run = 0;
+    for (int z = 1; z < DCTSIZE2; ++z) {
+        const int v = std::abs(int(block[natural_[z]]));
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        const int size = SizeOf(v);
+        bits += float(run >> 4) * symbolBits_[kZeroRun16] + symbolBits_[((run & 15) << 4) | size] +
+                float(size);
+        run = 0;
+    }
+    if (run > 0) {
+        bits += symbolBits_[kEndOfBlock];
+    }
+    return bits;
+}
+
+}  // namespace pixcinch::jpeg
