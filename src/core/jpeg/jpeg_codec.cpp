@@ -75,10 +75,11 @@ constexpr unsigned int kStandardChrominance[64] = {
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
-// Huffman optimisation and progressive coding make the encoder hold every
-// coefficient of the output (about 3 bytes per pixel at 4:2:0); they take
-// 7-8 % off the bytes. Above this the output is written in one streaming pass
-// with the standard tables. 56 MB still covers 95 % of a 20-megapixel photo,
+// Huffman optimisation, progressive coding and the trellis quantiser hold
+// every coefficient of the output (about 3 bytes per pixel at 4:2:0); the
+// first two take 7-8 % off the bytes, the trellis another 6-10 %. Above this
+// the output is written in one streaming pass with the standard tables and
+// libjpeg's own quantiser. 56 MB still covers 95 % of a 20-megapixel photo,
 // whose shrink then peaks at about 59 MB in all.
 constexpr long kOptimisedOutputLimit = 56L * 1024 * 1024;
 // Progressive scans save another 1.5-3 % over optimised tables alone but
@@ -176,6 +177,19 @@ struct Encoder {
 struct Attempt {
     ShrinkResult result;
 };
+
+// The new picture's padded planes as the first attempt handed them to the
+// quantiser, kept where they are small, so that a retry at a lower quality
+// (a low-quality source at a large percentage) codes them again without
+// decoding and resampling the picture once more.
+struct KeptPlanes {
+    bool complete = false;
+    std::vector<std::vector<std::vector<std::uint8_t>>> imcuRows;  // per iMCU row, per plane
+    std::string libraryMessage;  // the decoder's tolerated warning
+};
+// 8 megapixels of 4:2:0 output; the 20-megapixel photo's shrink stays under
+// 64 MB with it.
+constexpr std::size_t kKeptPlanesLimit = 12 * 1024 * 1024;
 
 // Pictures whose planes the shrink works on directly (see raw_planes.h):
 // YCbCr and grey, the kinds cameras and phones write. RGB- and CMYK-coded
@@ -477,6 +491,18 @@ public:
         }
     }
 
+    // Copies every iMCU row taken into `kept`, when they fit its limit.
+    void Keep(KeptPlanes& kept) {
+        std::size_t bytes = 0;
+        for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            bytes +=
+                strides_[c] * std::size_t(RoundUp(layouts_[c].height, layouts_[c].vSamp * DCTSIZE));
+        }
+        if (bytes <= kKeptPlanesLimit) {
+            kept_ = &kept;
+        }
+    }
+
     // One iMCU row of padded planes (RawPlaneWriter's sink): copied, and
     // coded on the thread.
     void Take(JSAMPARRAY* planes) {
@@ -498,11 +524,31 @@ public:
                             strides_[c]);
             }
         }
+        if (kept_) {
+            kept_->imcuRows.push_back(job->samples);
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             full_.push_back(job);
         }
         changed_.notify_all();
+    }
+
+    // Codes the rows an earlier attempt kept.
+    void Replay(const KeptPlanes& kept) {
+        std::vector<std::vector<JSAMPROW>> rows(layouts_.size());
+        std::vector<JSAMPARRAY> planes(layouts_.size());
+        for (const auto& imcuRow : kept.imcuRows) {
+            for (std::size_t c = 0; c < layouts_.size(); ++c) {
+                rows[c].clear();
+                for (int r = 0; r < layouts_[c].vSamp * DCTSIZE; ++r) {
+                    rows[c].push_back(const_cast<JSAMPROW>(imcuRow[c].data()) +
+                                      std::size_t(r) * strides_[c]);
+                }
+                planes[c] = rows[c].data();
+            }
+            Take(planes.data());
+        }
     }
 
     // Waits until every row taken is coded.
@@ -578,6 +624,7 @@ private:
     std::vector<jvirt_barray_ptr> arrays_;
     std::vector<JBLOCKARRAY> blocks_;
     int imcuRows_ = 0;
+    KeptPlanes* kept_ = nullptr;
     Job jobs_[4];
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -588,7 +635,7 @@ private:
 
 // One decode-scale-encode pass into `out`.
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
-                   Quality quality) {
+                   Quality quality, KeptPlanes& kept) {
     Attempt attempt;
     std::FILE* file = input.Rewound();
     auto decodeFailure = [&](Decoder& decoder) {
@@ -640,10 +687,6 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     }
     const bool invertCmyk = layout->channels == 4 && !in.saw_Adobe_marker;
     const std::vector<unsigned char> icc = decoder.IccProfile();
-
-    if (!Guard(decoder.errors(), [&] { jpeg_start_decompress(&in); })) {
-        return decodeFailure(decoder);
-    }
 
     Encoder encoder;
     jpeg_compress_struct& enc = encoder.info;
@@ -700,116 +743,131 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
             return attempt;
         }
     }
-
-    // The encoder's side: upright rows of each plane of the new picture.
-    bool writeFailed = false;
-    std::optional<RawPlaneWriter> planes;
-    std::vector<std::pair<int, int>> uprightSizes;
-    UprightRoute::Writer write;
-    std::function<bool(int)> wants;
-    if (planar) {
-        planes.emplace(enc, ownCoefficients ? RawPlaneWriter::Sink([&](JSAMPARRAY* rows) {
-                           coefficients->Take(rows);
-                       })
-                                            : RawPlaneWriter::RawData(enc));
-        for (int p = 0; p < planes->planes(); ++p) {
-            uprightSizes.emplace_back(planes->width(p), planes->height(p));
-        }
-        write = [&](int plane, const std::uint8_t* row) {
-            if (!Guard(encoder.errors, [&] { planes->Push(plane, row); })) {
-                writeFailed = true;
-            }
-            return !writeFailed;
-        };
-        wants = [&](int plane) { return !writeFailed && planes->Wants(plane); };
+    const bool replay = ownCoefficients && kept.complete;
+    if (replay) {
+        coefficients->Replay(kept);
     } else {
-        uprightSizes.emplace_back(targetW, targetH);
-        write = [&](int, const std::uint8_t* row) {
-            JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
-            if (!Guard(encoder.errors, [&] { jpeg_write_scanlines(&enc, rows, 1); })) {
-                writeFailed = true;
-            }
-            return !writeFailed;
-        };
-        wants = [&](int) { return !writeFailed && enc.next_scanline < enc.image_height; };
-    }
-    UprightRoute route(orientation, uprightSizes, planar ? 1 : layout->channels, write);
-    if (!route.error().empty()) {
-        attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, route.error());
-        return attempt;
-    }
-    auto writeFailure = [&] {
-        attempt.result = writeFailed ? encoder.Failed()
-                                     : Failure<ShrinkResult>(
-                                           Problem::WriteFailed,
-                                           route.error().empty() ? "write failed" : route.error());
-        return attempt;
-    };
+        if (ownCoefficients) {
+            coefficients->Keep(kept);
+        }
+        if (!Guard(decoder.errors(), [&] { jpeg_start_decompress(&in); })) {
+            return decodeFailure(decoder);
+        }
 
-    // The decoder's side: one resampler per plane of the stored picture.
-    std::vector<std::unique_ptr<Resampler>> resamplers;
-    if (planar) {
-        for (int p = 0; p < in.num_components; ++p) {
-            const jpeg_component_info& source = in.comp_info[p];
+        // The encoder's side: upright rows of each plane of the new picture.
+        bool writeFailed = false;
+        std::optional<RawPlaneWriter> planes;
+        std::vector<std::pair<int, int>> uprightSizes;
+        UprightRoute::Writer write;
+        std::function<bool(int)> wants;
+        if (planar) {
+            planes.emplace(enc, ownCoefficients ? RawPlaneWriter::Sink([&](JSAMPARRAY* rows) {
+                               coefficients->Take(rows);
+                           })
+                                                : RawPlaneWriter::RawData(enc));
+            for (int p = 0; p < planes->planes(); ++p) {
+                uprightSizes.emplace_back(planes->width(p), planes->height(p));
+            }
+            write = [&](int plane, const std::uint8_t* row) {
+                if (!Guard(encoder.errors, [&] { planes->Push(plane, row); })) {
+                    writeFailed = true;
+                }
+                return !writeFailed;
+            };
+            wants = [&](int plane) { return !writeFailed && planes->Wants(plane); };
+        } else {
+            uprightSizes.emplace_back(targetW, targetH);
+            write = [&](int, const std::uint8_t* row) {
+                JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
+                if (!Guard(encoder.errors, [&] { jpeg_write_scanlines(&enc, rows, 1); })) {
+                    writeFailed = true;
+                }
+                return !writeFailed;
+            };
+            wants = [&](int) { return !writeFailed && enc.next_scanline < enc.image_height; };
+        }
+        UprightRoute route(orientation, uprightSizes, planar ? 1 : layout->channels, write);
+        if (!route.error().empty()) {
+            attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, route.error());
+            return attempt;
+        }
+        auto writeFailure = [&] {
+            attempt.result =
+                writeFailed
+                    ? encoder.Failed()
+                    : Failure<ShrinkResult>(Problem::WriteFailed,
+                                            route.error().empty() ? "write failed" : route.error());
+            return attempt;
+        };
+
+        // The decoder's side: one resampler per plane of the stored picture.
+        std::vector<std::unique_ptr<Resampler>> resamplers;
+        if (planar) {
+            for (int p = 0; p < in.num_components; ++p) {
+                const jpeg_component_info& source = in.comp_info[p];
+                resamplers.push_back(std::make_unique<Resampler>(
+                    int(source.downsampled_width), int(source.downsampled_height),
+                    route.storedWidth(p), route.storedHeight(p), 1,
+                    [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
+            }
+        } else {
             resamplers.push_back(std::make_unique<Resampler>(
-                int(source.downsampled_width), int(source.downsampled_height), route.storedWidth(p),
-                route.storedHeight(p), 1,
-                [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
+                int(in.output_width), int(in.output_height), storedTargetW, storedTargetH,
+                layout->channels,
+                [&route](const std::uint8_t* row) { return route.Push(0, row); }));
         }
-    } else {
-        resamplers.push_back(std::make_unique<Resampler>(
-            int(in.output_width), int(in.output_height), storedTargetW, storedTargetH,
-            layout->channels, [&route](const std::uint8_t* row) { return route.Push(0, row); }));
-    }
 
-    // Decode: an iMCU row of planes, or a few interleaved rows, at a time.
-    if (planar) {
-        RawDecodeThread decoding(in, decoder.errors());
-        std::vector<int> rowsOut(std::size_t(in.num_components), 0);
-        while (RawRows* rows = decoding.Next()) {
-            for (std::size_t p = 0; p < rows->components.size(); ++p) {
-                const RawRows::Component& plane = rows->components[p];
-                for (int r = 0; r < plane.rowsPerCall && rowsOut[p] < plane.height; ++r) {
-                    ++rowsOut[p];
-                    if (!resamplers[p]->PushRow(plane.pointers[std::size_t(r)])) {
+        // Decode: an iMCU row of planes, or a few interleaved rows, at a time.
+        if (planar) {
+            RawDecodeThread decoding(in, decoder.errors());
+            std::vector<int> rowsOut(std::size_t(in.num_components), 0);
+            while (RawRows* rows = decoding.Next()) {
+                for (std::size_t p = 0; p < rows->components.size(); ++p) {
+                    const RawRows::Component& plane = rows->components[p];
+                    for (int r = 0; r < plane.rowsPerCall && rowsOut[p] < plane.height; ++r) {
+                        ++rowsOut[p];
+                        if (!resamplers[p]->PushRow(plane.pointers[std::size_t(r)])) {
+                            return writeFailure();
+                        }
+                    }
+                }
+                decoding.Done(rows);
+            }
+            if (decoding.failed()) {
+                return decodeFailure(decoder);
+            }
+        } else {
+            RowBatch batch(in);
+            while (in.output_scanline < in.output_height) {
+                JDIMENSION got = 0;
+                if (!Guard(decoder.errors(), [&] { got = batch.Read(in); })) {
+                    return decodeFailure(decoder);
+                }
+                for (JDIMENSION r = 0; r < got; ++r) {
+                    std::uint8_t* row = batch.pointers[r];
+                    if (invertCmyk) {
+                        // Without an Adobe marker CMYK is stored plainly; the writer
+                        // always adds the marker, which declares it inverted.
+                        for (std::size_t i = 0; i < batch.rowBytes; ++i) {
+                            row[i] = std::uint8_t(255 - row[i]);
+                        }
+                    }
+                    if (!resamplers.front()->PushRow(row)) {
                         return writeFailure();
                     }
                 }
             }
-            decoding.Done(rows);
         }
-        if (decoding.failed()) {
-            return decodeFailure(decoder);
+        // Reading to the end marker catches damage after the last row.
+        if (!decoder.Finish(failure)) {
+            attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
+            return attempt;
         }
-    } else {
-        RowBatch batch(in);
-        while (in.output_scanline < in.output_height) {
-            JDIMENSION got = 0;
-            if (!Guard(decoder.errors(), [&] { got = batch.Read(in); })) {
-                return decodeFailure(decoder);
-            }
-            for (JDIMENSION r = 0; r < got; ++r) {
-                std::uint8_t* row = batch.pointers[r];
-                if (invertCmyk) {
-                    // Without an Adobe marker CMYK is stored plainly; the writer
-                    // always adds the marker, which declares it inverted.
-                    for (std::size_t i = 0; i < batch.rowBytes; ++i) {
-                        row[i] = std::uint8_t(255 - row[i]);
-                    }
-                }
-                if (!resamplers.front()->PushRow(row)) {
-                    return writeFailure();
-                }
-            }
+        if (!route.Drain(wants)) {
+            return writeFailure();
         }
-    }
-    // Reading to the end marker catches damage after the last row.
-    if (!decoder.Finish(failure)) {
-        attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
-        return attempt;
-    }
-    if (!route.Drain(wants)) {
-        return writeFailure();
+        kept.complete = ownCoefficients && !kept.imcuRows.empty();
+        kept.libraryMessage = decoder.ToleratedWarning();
     }
     if (coefficients) {
         coefficients->Finish();
@@ -826,7 +884,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         attempt.result = encoder.Failed();
         return attempt;
     }
-    attempt.result.libraryMessage = decoder.ToleratedWarning();
+    attempt.result.libraryMessage = kept.libraryMessage;
     attempt.result.width = targetW;
     attempt.result.height = targetH;
     return attempt;
@@ -987,9 +1045,10 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
     }
     // Encode; when the result is larger than the original, try again lower.
     constexpr std::size_t kRungs = std::size(kQualityLadder);
+    KeptPlanes kept;
     for (std::size_t rung = 0;;) {
         Attempt attempt =
-            ShrinkOnce(input, out, horizontalPercent, verticalPercent, kQualityLadder[rung]);
+            ShrinkOnce(input, out, horizontalPercent, verticalPercent, kQualityLadder[rung], kept);
         if (!attempt.result.ok()) {
             return attempt.result;
         }

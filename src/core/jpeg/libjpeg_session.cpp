@@ -22,10 +22,6 @@ ErrorState& StateOf(j_common_ptr info) {
     std::longjmp(state.jump, 1);
 }
 
-void OnError(j_common_ptr info) {
-    FailAndJump(info);
-}
-
 // Whether a warning costs no pixel. libjpeg warns and carries on for stray
 // bytes and unknown revisions, which cost nothing, but also after a
 // truncation or a misread scan, where it makes the missing pixels up (grey
@@ -41,19 +37,18 @@ bool Tolerable(j_common_ptr info, ErrorState& state) {
             return true;
         case JWRN_EXTRANEOUS_DATA:
             // Before the first scan the stray bytes sit between segments
-            // (scanners, a Photoshop segment whose length is short).
-            if (decompress->input_scan_number == 0) {
-                return true;
-            }
-            // After a scan they are data the decoder did not need: zero
-            // padding before the end marker, or the tail of a misread scan.
-            // Only the bytes can tell, and they are judged once the end
-            // marker has been read.
-            if (info->err->msg_parm.i[1] == JPEG_EOI && state.skippedBeforeEnd == 0) {
+            // (scanners, a Photoshop segment whose length is short). After a
+            // scan they are data the decoder did not need: zero padding
+            // before the end marker, or the tail of a misread scan. Only the
+            // bytes can tell, and they are judged once the end marker has
+            // been read; anywhere else, or a second time, they are damage.
+            if (decompress->input_scan_number > 0) {
+                if (info->err->msg_parm.i[1] != JPEG_EOI || state.skippedBeforeEnd != 0) {
+                    return false;
+                }
                 state.skippedBeforeEnd = info->err->msg_parm.i[0];
-                return true;
             }
-            return false;
+            return true;
         default:
             return false;
     }
@@ -134,7 +129,7 @@ std::string PixelSize(const jpeg_decompress_struct& info) {
 
 void InstallErrorHandlers(ErrorState& state) {
     jpeg_std_error(&state.pub);
-    state.pub.error_exit = OnError;
+    state.pub.error_exit = FailAndJump;
     state.pub.emit_message = OnMessage;
     state.pub.output_message = Silent;
 }

@@ -22,7 +22,7 @@ constexpr int kMaxAc = 1023;
 constexpr float kMissingSymbolBits = 32.0F;
 constexpr int kEndOfBlock = 0x00;
 constexpr int kZeroRun16 = 0xF0;
-constexpr int kPredecessors = 12;
+constexpr int kPredecessors = 6;
 
 // The orthonormal 8-point DCT-II basis, transposed: kBasis.t[n][k] is
 // frequency k's weight for sample n.

@@ -6,8 +6,10 @@
 // with bits counted from the Huffman table the entropy coder will start from
 // (run lengths, their zero-run escapes and the end of block included). It
 // drops a lone coefficient whose code costs more than it buys, or takes one
-// step less where that saves bits: on the benchmark pictures 3-6 % fewer
-// bytes for a luma SSIM change of a few 1/10000 (bench/sweep.sh).
+// step less where that saves bits. Errors are weighed as SSIM weighs them:
+// the same error costs more in a flat block than in a busy one. On the
+// benchmark pictures that is 6-10 % fewer bytes for a luma SSIM change of a
+// few 1/10000 (bench/sweep.sh).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +29,9 @@ class TrellisQuantiser {
 public:
     // steps: the quantisation table in natural order (as JQUANT_TBL holds it);
     // ac: the Huffman table of the AC coefficients whose code lengths price
-    // the symbols; lambda: bits against distortion, the distortion of each
-    // coefficient measured in its own quantisation steps (so the table's
-    // weighting of the frequencies holds). Lambda 0 rounds to nearest, as
-    // libjpeg does.
+    // the symbols; lambda: bits against squared error, per unit of the
+    // block's 2 x variance + C2 (SSIM's constant), so it is bits against
+    // SSIM. Lambda 0 rounds to nearest, as libjpeg does.
     TrellisQuantiser(const UINT16 steps[DCTSIZE2], const JHUFF_TBL& ac, float lambda);
 
     // Quantises one block's coefficients (natural order) into `out`.
