@@ -142,8 +142,6 @@ void TrellisQuantiser::Quantise(const float coefficients[DCTSIZE2], JCOEF out[DC
         const float lowError = (magnitude[z] - float(low)) * step_[z];
         const float highOwn = highError * highError + lambda * float(highSize);
         const float lowOwn = lowError * lowError + lambda * float(lowSize);
-        const float* highBits = &symbolBits_[highSize];
-        const float* lowBits = &symbolBits_[lowSize];
         float best = std::numeric_limits<float>::max();
         int bestValue = high, bestPrevious = 0;
         // The nearest predecessors and the block's start: a run back past
@@ -151,27 +149,31 @@ void TrellisQuantiser::Quantise(const float coefficients[DCTSIZE2], JCOEF out[DC
         // and leaving it out keeps a busy block's cost linear. Rounding
         // every coefficient stays among the paths, so the result never
         // costs more than plain rounding.
-        auto consider = [&](int i) {
-            const int run = z - position[i] - 1;
-            const float through = base[i] + zeroed[z - 1] + float(run >> 4) * zeroRunCost;
-            const int symbol = (run & 15) << 4;
-            const float viaHigh = through + lambda * highBits[symbol] + highOwn;
-            const float viaLow = through + lambda * lowBits[symbol] + lowOwn;
-            if (viaHigh < best) {
-                best = viaHigh;
-                bestValue = high;
-                bestPrevious = i;
+        auto scan = [&](int size, float own, int v) {
+            const float* bits = &symbolBits_[size];
+            auto consider = [&](int i) {
+                const int run = z - position[i] - 1;
+                const float total = base[i] + zeroed[z - 1] + float(run >> 4) * zeroRunCost +
+                                    lambda * bits[(run & 15) << 4] + own;
+                if (total < best) {
+                    best = total;
+                    bestValue = v;
+                    bestPrevious = i;
+                }
+            };
+            for (int i = count - 1; i >= std::max(1, count - kPredecessors); --i) {
+                consider(i);
             }
-            if (viaLow < best) {
-                best = viaLow;
-                bestValue = low;
-                bestPrevious = i;
-            }
+            consider(0);
         };
-        for (int i = count - 1; i >= std::max(1, count - kPredecessors); --i) {
-            consider(i);
+        if (highSize == lowSize) {
+            // The same symbols either way: one look at the predecessors.
+            const bool nearest = highOwn <= lowOwn;
+            scan(highSize, nearest ? highOwn : lowOwn, nearest ? high : low);
+        } else {
+            scan(highSize, highOwn, high);
+            scan(lowSize, lowOwn, low);
         }
-        consider(0);
         position[count] = z;
         cost[count] = best;
         base[count] = best - zeroed[z];
