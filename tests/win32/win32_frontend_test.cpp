@@ -68,6 +68,44 @@ TEST(ParsePredictionTest, ReadsTheEditorsAnswer) {
             << answer;
 }
 
+// Presses a button of the first window called `title` once it shows.
+std::thread Press(const wchar_t* title, int button) {
+    return std::thread([title, button] {
+        for (int i = 0; i < 2000; ++i) {
+            if (const HWND box = FindWindowW(nullptr, title)) {
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+}
+
+TEST(MessageBoxTest, TheClassicCodesAndAnswersPassStraightThrough) {
+    Win32MessageBoxes boxes;
+    struct Case {
+        int code;
+        const char* title;
+        const wchar_t* shownTitle;
+        int pressed;
+    };
+    const Case cases[] = {
+        {MessageCode::YesNo | MessageCode::Critical, "Overwrite original", L"Overwrite original",
+         IDYES},
+        {MessageCode::YesNo | MessageCode::Critical, "Overwrite original", L"Overwrite original",
+         IDNO},
+        {MessageCode::OkOnly, "", L"Pixcinch", IDOK},  // no title: the application's
+    };
+    for (const Case& c : cases) {
+        std::thread press = Press(c.shownTitle, c.pressed);
+        EXPECT_EQ(boxes.ShowMessage("Overwrite existing file?", c.code, c.title), c.pressed)
+            << c.title;
+        press.join();
+    }
+    EXPECT_EQ(IDYES, MessageAnswer::Yes);
+    EXPECT_EQ(IDNO, MessageAnswer::No);
+}
+
 TEST(EventQueueTest, WorkPostedFromAnotherThreadRunsOnTheWindowThread) {
     EventQueue queue;
     const DWORD windowThread = GetCurrentThreadId();
