@@ -327,6 +327,9 @@ TEST_F(MainWindowTest, ClicksSliderMovesAndMenuCommandsReachThePresenter) {
     EXPECT_EQ(WindowText(window.control("lblWidth")), L"1920");
     EXPECT_EQ(WindowText(window.control("lblHeight")), L"1280");
     EXPECT_EQ(WindowText(window.control("lblFileSize")), L"695070");
+    // A circle's colour in words, for screen readers.
+    EXPECT_EQ(WindowText(window.control("Shape4")).rfind(L"Original width: red", 0), 0u)
+        << WindowText(window.control("Shape4"));
     EXPECT_EQ(platform.editors.started.size(), 1u);
     EXPECT_TRUE(IsWindowEnabled(window.control("cmdResize")));
     EXPECT_FALSE(GetMenuState(GetSubMenu(GetMenu(window.hwnd()), 0), 0, MF_BYPOSITION) & MF_GRAYED);

@@ -573,6 +573,8 @@ void BuiltWindow::SetCircle(std::string_view name, IndicatorColor color, const s
     if (!why.empty())
         tip += ", " + why;
     SetToolTip(name, tip);
+    // An owner-drawn circle shows no text; its text is its name for screen readers.
+    SetWindowTextW(built->hwnd, Widen(tip).c_str());
 }
 
 int BuiltWindow::SliderValue(std::string_view name) const {
