@@ -5,6 +5,7 @@
 // clang-format off
 #include "platform/win32/windows_api.h"
 #include <commctrl.h>
+#include <mapi.h>
 // clang-format on
 
 #include <gtest/gtest.h>
@@ -221,6 +222,81 @@ TEST(RecycleBinTest, ACopyGoesToTheBinAndThePictureStaysWhole) {
     }
     EXPECT_EQ(found, 1);
     std::filesystem::remove_all(bin);
+}
+
+TEST(MapiMailTest, ResultCodesBecomeReasonsInTheUsersWords) {
+    struct Case {
+        unsigned long code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {SUCCESS_SUCCESS, ""},
+        {MAPI_USER_ABORT, ""},  // the user closed the message: nothing to tell
+        {MAPI_E_NOT_SUPPORTED, "no mail program is set up"},
+        {MAPI_E_LOGIN_FAILURE, "the mail program could not log on to your mail account"},
+        {MAPI_E_ATTACHMENT_NOT_FOUND, "the picture was not found"},
+        {MAPI_E_ATTACHMENT_OPEN_FAILURE, "the mail program could not open the picture"},
+        {MAPI_E_FAILURE, "the mail program failed (MAPI error 2)"},
+        {MAPI_E_TOO_MANY_FILES, "the mail program failed (MAPI error 9)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MapiFailure(c.code), c.reason) << c.code;
+}
+
+TEST(MapiMailTest, TheAnsiCodePageTakesOnlyNamesItHoldsExactly) {
+    EXPECT_EQ(ToAnsiCodePage(L"C:\\Pictures\\Holiday 1.jpg"), "C:\\Pictures\\Holiday 1.jpg");
+    EXPECT_EQ(ToAnsiCodePage(L""), "");
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "the system's code page holds every character";
+    // No code page of Windows has these; a look-alike would name another file.
+    EXPECT_EQ(ToAnsiCodePage(L"C:\\Pictures\\\U0001F600.jpg"), std::nullopt);
+    EXPECT_EQ(ToAnsiCodePage(L"C:\\\u0100\u4e2d\u05d0\u0416.jpg"), std::nullopt);
+}
+
+// A fresh prefix has Wine's own mail provider, which hands a mailto: address
+// to xdg-email; the test's PATH puts a stub there that only writes down its
+// arguments. Whatever the provider does, the call must end and its outcome
+// reach the window thread.
+TEST(MapiMailTest, ACallReachesTheProviderOrSaysWhyOnTheWindowThread) {
+    TempFolder folder;
+    const std::string picture = folder / "Holiday 1.jpg";
+    pixcinch::testing::WriteBytes(picture, "bytes of a picture");
+    const char* log = std::getenv("PIXCINCH_XDG_EMAIL_LOG");
+    if (log != nullptr)
+        std::filesystem::remove(pixcinch::testing::PathOf(std::string("Z:") + log));
+
+    EventQueue queue;
+    const DWORD windowThread = GetCurrentThreadId();
+    bool settled = false;
+    DWORD settledOn = 0;
+    std::string reason;
+    MapiMail mail(queue, [&] {
+        settled = true;
+        settledOn = GetCurrentThreadId();
+    });
+    mail.ComposeWithAttachment(picture, [&](const std::string& why) { reason = why; });
+    EXPECT_FALSE(settled) << "the answer comes through the queue, never from inside the call";
+    for (int i = 0; i < 600 && !settled; ++i)
+        Pump(100ms);
+    ASSERT_TRUE(settled) << "no answer within a minute";
+    EXPECT_EQ(settledOn, windowThread);
+    if (!reason.empty()) {
+        // No provider: a reason the user can read, never a silent end.
+        EXPECT_EQ(reason.find("MAPI error"), std::string::npos) << reason;
+        return;
+    }
+    if (log == nullptr)
+        GTEST_SKIP() << "no stub xdg-email to look at";
+    // The provider starts xdg-email on its own, a moment after the call.
+    const std::filesystem::path written = pixcinch::testing::PathOf(std::string("Z:") + log);
+    for (int i = 0; i < 300 && !std::filesystem::exists(written); ++i)
+        Sleep(100);
+    Sleep(200);
+    const std::string arguments = pixcinch::testing::ReadBytes(pixcinch::testing::Utf8(written));
+    EXPECT_NE(arguments.find("mailto:"), std::string::npos) << arguments;
+    // Wine's own provider drops attachments; one that passes it names the picture.
+    if (arguments.find("--attach") != std::string::npos)
+        EXPECT_NE(arguments.find("Holiday 1.jpg"), std::string::npos) << arguments;
 }
 
 std::string Photo(const char* name) {

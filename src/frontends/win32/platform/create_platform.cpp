@@ -63,7 +63,7 @@ private:
     win32::RegistrySystemInfoTool m_systemInfo;
     win32::Win32EditorLauncher m_editor;
     win32::RecycleBin m_trash;
-    win32::NoMail m_mail;
+    win32::MapiMail m_mail;
     // Destroyed before the queue its answers are posted to.
     win32::ThreadBackground m_background;
 };

@@ -3,6 +3,8 @@
 // clang-format off
 #include "platform/win32/windows_api.h"
 #include <commdlg.h>
+#include <mapi.h>
+#include <objbase.h>
 #include <shellapi.h>
 // clang-format on
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 #include "core/platform/app_info.h"
 #include "platform/win32/wide_text.h"
@@ -269,7 +272,7 @@ std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
     return job;
 }
 
-// --- The Recycle Bin and mail ---------------------------------------------------------
+// --- The Recycle Bin ------------------------------------------------------------------
 
 Result<std::string> RecycleBin::KeepInTrash(const std::string& path) {
     // A copy under the same name, in a new folder beside the picture (on the
@@ -320,11 +323,183 @@ void RecycleBin::Withdraw(const std::string&) {
     // A copy in the bin that was not needed does no harm; the user may empty it.
 }
 
-void NoMail::ComposeWithAttachment(const std::string&,
-                                   std::function<void(const std::string& reason)> failed) {
-    m_queue.Post([failed = std::move(failed)] {
-        failed("this version of Pixcinch for Windows does not start a mail program");
-    });
+// --- Mail -----------------------------------------------------------------------------
+
+namespace {
+
+// The Unicode forms of Simple MAPI, which MinGW's mapi.h lacks; laid out as
+// mapi32.dll takes them.
+struct MapiFileDescW {
+    ULONG ulReserved;
+    ULONG flFlags;
+    ULONG nPosition;
+    PWSTR lpszPathName;
+    PWSTR lpszFileName;
+    PVOID lpFileType;
+};
+struct MapiRecipDescW {
+    ULONG ulReserved;
+    ULONG ulRecipClass;
+    PWSTR lpszName;
+    PWSTR lpszAddress;
+    ULONG ulEIDSize;
+    PVOID lpEntryID;
+};
+struct MapiMessageW {
+    ULONG ulReserved;
+    PWSTR lpszSubject;
+    PWSTR lpszNoteText;
+    PWSTR lpszMessageType;
+    PWSTR lpszDateReceived;
+    PWSTR lpszConversationID;
+    FLAGS flFlags;
+    MapiRecipDescW* lpOriginator;
+    ULONG nRecipCount;
+    MapiRecipDescW* lpRecips;
+    ULONG nFileCount;
+    MapiFileDescW* lpFiles;
+};
+using SendMailW = ULONG(WINAPI*)(LHANDLE, ULONG_PTR, MapiMessageW*, FLAGS, ULONG);
+
+// Not placed in the text of the message: attached at its end.
+constexpr ULONG kNoPosition = ULONG(-1);
+
+struct LibraryCloser {
+    void operator()(HMODULE library) const { FreeLibrary(library); }
+};
+
+// The mail program may put up windows of its own on this thread.
+struct ComApartment {
+    ComApartment() : ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComApartment() {
+        if (ok)
+            CoUninitialize();
+    }
+    bool ok;
+};
+
+}  // namespace
+
+std::string MapiFailure(unsigned long code) {
+    switch (code) {
+        case SUCCESS_SUCCESS:
+        case MAPI_USER_ABORT:  // the user closed the message: nothing to say
+            return {};
+        case MAPI_E_LOGIN_FAILURE:
+            return "the mail program could not log on to your mail account";
+        case MAPI_E_NOT_SUPPORTED:
+            return "no mail program is set up";
+        case MAPI_E_ATTACHMENT_NOT_FOUND:
+            return "the picture was not found";
+        case MAPI_E_ATTACHMENT_OPEN_FAILURE:
+            return "the mail program could not open the picture";
+        case MAPI_E_INSUFFICIENT_MEMORY:
+            return "the mail program ran out of memory";
+        default:
+            return "the mail program failed (MAPI error " + std::to_string(code) + ")";
+    }
+}
+
+std::optional<std::string> ToAnsiCodePage(const std::wstring& text) {
+    if (text.empty())
+        return std::string();
+    // No best fit: a character without its exact twin must not become a
+    // look-alike that names another file.
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(),
+                                         int(text.size()), nullptr, 0, nullptr, &lossy);
+    if (size <= 0 || lossy)
+        return std::nullopt;
+    std::string ansi(std::size_t(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), ansi.data(),
+                        size, nullptr, &lossy);
+    // Code pages where the default character is not the whole story (UTF-8
+    // has none): the text must come back as it went.
+    std::wstring back(text.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size,
+                                           back.data(), int(back.size()));
+    if (lossy || length != int(text.size()) || back != text)
+        return std::nullopt;
+    return ansi;
+}
+
+std::string ComposeWithMapi(const std::string& path) {
+    // Only the system's own mapi32.dll, never one planted beside the program
+    // or in the current folder; it hands over to the default mail program.
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryCloser> mapi(
+        LoadLibraryExW(L"mapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!mapi)
+        return "the mail support of Windows (mapi32.dll) is missing";
+    const auto sendWide = reinterpret_cast<SendMailW>(GetProcAddress(mapi.get(), "MAPISendMailW"));
+    const auto sendAnsi =
+        reinterpret_cast<LPMAPISENDMAIL>(GetProcAddress(mapi.get(), "MAPISendMail"));
+    if (sendWide == nullptr && sendAnsi == nullptr)
+        return "the mail support of Windows (mapi32.dll) cannot send messages";
+
+    std::wstring file = Widen(path);
+    const std::size_t slash = file.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? file : file.substr(slash + 1);
+    const ComApartment apartment;
+    // The mail program's window may come to the front over ours.
+    AllowSetForegroundWindow(ASFW_ANY);
+    // No parent window: the program stays usable while the message is
+    // written, and the compose window is the mail program's own.
+    const FLAGS flags = MAPI_DIALOG | MAPI_LOGON_UI;
+    ULONG code = 0;
+    if (sendWide != nullptr) {
+        MapiFileDescW attachment{};
+        attachment.nPosition = kNoPosition;
+        attachment.lpszPathName = file.data();
+        attachment.lpszFileName = name.data();
+        MapiMessageW message{};
+        message.nFileCount = 1;
+        message.lpFiles = &attachment;
+        code = sendWide(0, 0, &message, flags, 0);
+    } else {
+        std::optional<std::string> ansiFile = ToAnsiCodePage(file);
+        std::optional<std::string> ansiName = ToAnsiCodePage(name);
+        if (!ansiFile || !ansiName)
+            return "the mail program takes only names written in the system's code page, "
+                   "and the picture's folder or name has other characters";
+        MapiFileDesc attachment{};
+        attachment.nPosition = kNoPosition;
+        attachment.lpszPathName = ansiFile->data();
+        attachment.lpszFileName = ansiName->data();
+        MapiMessage message{};
+        message.nFileCount = 1;
+        message.lpFiles = &attachment;
+        code = sendAnsi(0, 0, &message, flags, 0);
+    }
+    return MapiFailure(code);
+}
+
+MapiMail::MapiMail(EventQueue& queue, std::function<void()> settled)
+    : m_link(std::make_shared<Link>()), m_settled(std::move(settled)) {
+    m_link->queue = &queue;
+}
+
+MapiMail::~MapiMail() {
+    // Calls still open post nothing once the queue may be gone.
+    std::lock_guard lock(m_link->mutex);
+    m_link->queue = nullptr;
+}
+
+void MapiMail::ComposeWithAttachment(const std::string& path,
+                                     std::function<void(const std::string& reason)> failed) {
+    // Detached: the compose window may stay open past the end of the program,
+    // and nothing waits for it.
+    std::thread([link = m_link, path, failed = std::move(failed), settled = m_settled] {
+        const std::string reason = ComposeWithMapi(path);
+        std::lock_guard lock(link->mutex);
+        if (link->queue == nullptr)
+            return;
+        link->queue->Post([reason, failed, settled] {
+            if (!reason.empty())
+                failed(reason);
+            if (settled)
+                settled();
+        });
+    }).detach();
 }
 
 }  // namespace pixcinch::win32

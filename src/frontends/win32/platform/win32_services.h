@@ -4,6 +4,10 @@
 // message boxes, the clipboard, the editor with its answers handed to the
 // window thread, the Recycle Bin, and mail.
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,16 +74,44 @@ public:
     void Withdraw(const std::string& trashedPath) override;
 };
 
-// No mail program is reached from the Windows program yet: the user is told
-// where the picture is, to attach it by hand.
-class NoMail final : public MailProgram {
+// What a Simple MAPI result means for the user; empty when there is nothing
+// to tell (sent, or cancelled by the user).
+std::string MapiFailure(unsigned long code);
+
+// The text in the system's ANSI code page, or nothing when a character has
+// no exact counterpart there.
+std::optional<std::string> ToAnsiCodePage(const std::wstring& text);
+
+// Hands the picture to the user's mail program through Simple MAPI and waits
+// until the program is done with it (the compose window may stay open for a
+// long time). Returns what to tell the user, or empty.
+std::string ComposeWithMapi(const std::string& path);
+
+// The user's mail program, reached through mapi32.dll, which opens a new
+// message with the picture attached. The call is made on a thread of its own,
+// since it lasts as long as the compose window; its answer reaches the window
+// thread through the queue. A call still open when the program ends is left
+// to end with the process.
+class MapiMail final : public MailProgram {
 public:
-    explicit NoMail(EventQueue& queue) : m_queue(queue) {}
+    // `settled`, if given, runs on the window thread after each call, whatever
+    // its outcome.
+    explicit MapiMail(EventQueue& queue, std::function<void()> settled = nullptr);
+    ~MapiMail() override;
+    MapiMail(const MapiMail&) = delete;
+    MapiMail& operator=(const MapiMail&) = delete;
+
     void ComposeWithAttachment(const std::string& path,
                                std::function<void(const std::string& reason)> failed) override;
 
 private:
-    EventQueue& m_queue;
+    // Shared with the calls still running: the queue, while it may be posted to.
+    struct Link {
+        std::mutex mutex;
+        EventQueue* queue = nullptr;
+    };
+    std::shared_ptr<Link> m_link;
+    std::function<void()> m_settled;
 };
 
 }  // namespace pixcinch::win32
