@@ -28,6 +28,7 @@
 #include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/main_window.h"
 #include "native/temp_folder.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_file_system.h"
 
 namespace pixcinch::win32 {
@@ -254,17 +255,27 @@ TEST(MapiMailTest, TheAnsiCodePageTakesOnlyNamesItHoldsExactly) {
 }
 
 // A fresh prefix has Wine's own mail provider, which hands a mailto: address
-// to xdg-email; the test's PATH puts a stub there that only writes down its
-// arguments. Whatever the provider does, the call must end and its outcome
-// reach the window thread.
+// to the desktop's mail or web program, named in the prefix's registry; the
+// test names a stub there that only writes down what it was given. Whatever
+// the provider does, the call must end and its outcome reach the window
+// thread.
 TEST(MapiMailTest, ACallReachesTheProviderOrSaysWhyOnTheWindowThread) {
+    const char* stub = std::getenv("PIXCINCH_DESKTOP_STUB");
+    const char* log = std::getenv("PIXCINCH_DESKTOP_STUB_LOG");
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (stub == nullptr || log == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr)
+        GTEST_SKIP() << "only under Wine, with a stub in place of the desktop's programs";
+    const std::wstring program = Widen(stub);
+    for (const wchar_t* value : {L"Mailers", L"Browsers"})
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", value, REG_SZ,
+                                  program.c_str(), DWORD((program.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    const std::filesystem::path written = pixcinch::testing::PathOf(std::string("Z:") + log);
+    std::filesystem::remove(written);
+
     TempFolder folder;
     const std::string picture = folder / "Holiday 1.jpg";
     pixcinch::testing::WriteBytes(picture, "bytes of a picture");
-    const char* log = std::getenv("PIXCINCH_XDG_EMAIL_LOG");
-    if (log != nullptr)
-        std::filesystem::remove(pixcinch::testing::PathOf(std::string("Z:") + log));
-
     EventQueue queue;
     const DWORD windowThread = GetCurrentThreadId();
     bool settled = false;
@@ -285,18 +296,16 @@ TEST(MapiMailTest, ACallReachesTheProviderOrSaysWhyOnTheWindowThread) {
         EXPECT_EQ(reason.find("MAPI error"), std::string::npos) << reason;
         return;
     }
-    if (log == nullptr)
-        GTEST_SKIP() << "no stub xdg-email to look at";
-    // The provider starts xdg-email on its own, a moment after the call.
-    const std::filesystem::path written = pixcinch::testing::PathOf(std::string("Z:") + log);
+    // The provider starts the desktop's program on its own, a moment after the call.
     for (int i = 0; i < 300 && !std::filesystem::exists(written); ++i)
         Sleep(100);
     Sleep(200);
     const std::string arguments = pixcinch::testing::ReadBytes(pixcinch::testing::Utf8(written));
     EXPECT_NE(arguments.find("mailto:"), std::string::npos) << arguments;
     // Wine's own provider drops attachments; one that passes it names the picture.
-    if (arguments.find("--attach") != std::string::npos)
+    if (arguments.find("--attach") != std::string::npos) {
         EXPECT_NE(arguments.find("Holiday 1.jpg"), std::string::npos) << arguments;
+    }
 }
 
 std::string Photo(const char* name) {

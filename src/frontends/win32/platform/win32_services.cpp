@@ -12,7 +12,6 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
-#include <type_traits>
 
 #include "core/platform/app_info.h"
 #include "platform/win32/wide_text.h"
@@ -364,10 +363,6 @@ using SendMailW = ULONG(WINAPI*)(LHANDLE, ULONG_PTR, MapiMessageW*, FLAGS, ULONG
 // Not placed in the text of the message: attached at its end.
 constexpr ULONG kNoPosition = ULONG(-1);
 
-struct LibraryCloser {
-    void operator()(HMODULE library) const { FreeLibrary(library); }
-};
-
 // The mail program may put up windows of its own on this thread.
 struct ComApartment {
     ComApartment() : ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
@@ -426,13 +421,17 @@ std::optional<std::string> ToAnsiCodePage(const std::wstring& text) {
 std::string ComposeWithMapi(const std::string& path) {
     // Only the system's own mapi32.dll, never one planted beside the program
     // or in the current folder; it hands over to the default mail program.
-    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryCloser> mapi(
-        LoadLibraryExW(L"mapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    if (!mapi)
+    // Loaded once and kept: a mail program's provider may have work of its
+    // own still running when a call returns.
+    static const HMODULE mapi =
+        LoadLibraryExW(L"mapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (mapi == nullptr)
         return "the mail support of Windows (mapi32.dll) is missing";
-    const auto sendWide = reinterpret_cast<SendMailW>(GetProcAddress(mapi.get(), "MAPISendMailW"));
-    const auto sendAnsi =
-        reinterpret_cast<LPMAPISENDMAIL>(GetProcAddress(mapi.get(), "MAPISendMail"));
+    // Through void*: a FARPROC is no function pointer of the right type.
+    const auto sendWide =
+        reinterpret_cast<SendMailW>(reinterpret_cast<void*>(GetProcAddress(mapi, "MAPISendMailW")));
+    const auto sendAnsi = reinterpret_cast<LPMAPISENDMAIL>(
+        reinterpret_cast<void*>(GetProcAddress(mapi, "MAPISendMail")));
     if (sendWide == nullptr && sendAnsi == nullptr)
         return "the mail support of Windows (mapi32.dll) cannot send messages";
 
