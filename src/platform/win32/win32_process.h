@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/editor_channel.h"
 #include "core/platform/launcher.h"
 #include "core/platform/status.h"
 
@@ -35,40 +36,12 @@ public:
 // DeliverPending(), so the handlers run on the event thread as every other
 // handler does; WhenPending() is called from the reading thread to ask for
 // that (a posted window message, for example).
-class EditorChannel {
+class EditorChannel : public pixcinch::EditorChannel {
 public:
-    virtual ~EditorChannel() = default;
-
-    virtual void Send(const std::string& record) = 0;
-    // Ends the editor if it is still running; no handler is called afterwards.
-    virtual void Stop() = 0;
-    virtual bool IsRunning() const = 0;
-
-    void SetAnswerHandler(std::function<void(const std::string&)> handler) {
-        m_onAnswer = std::move(handler);
-    }
-    // Called once when the editor ends by itself (quit, crash); with how it ended.
-    void SetExitHandler(std::function<void(const std::string&)> handler) {
-        m_onExit = std::move(handler);
-    }
     // Calls the handlers for everything the editor said since the last call.
     virtual void DeliverPending() = 0;
     // Set before anything can arrive, that is before the first Send.
     virtual void WhenPending(std::function<void()> wake) = 0;
-
-protected:
-    void Answer(const std::string& line) {
-        if (m_onAnswer)
-            m_onAnswer(line);
-    }
-    void Exited(const std::string& how) {
-        if (m_onExit)
-            m_onExit(how);
-    }
-
-private:
-    std::function<void(const std::string&)> m_onAnswer;
-    std::function<void(const std::string&)> m_onExit;
 };
 
 // Starts the editor program as a child process with no window of its own;
