@@ -332,21 +332,22 @@ TEST(FileSystem, RenameMovesTheFile) {
     ASSERT_EQ(Mode(dir.filePath("sub/kept.jpg")), 0640);
 }
 
-struct RenameRefusesAndTouchesNothingRow {
+// A refused rename or replace leaves the folder exactly as it was.
+struct RefusedMoveRow {
     std::string name;
     Setup source;
     Setup target;
 };
 
-void CheckRenameRefusesAndTouchesNothing(const RenameRefusesAndTouchesNothingRow& row) {
-    const auto& source = row.source;
-    const auto& target = row.target;
+using Move = Status (PosixFileSystem::*)(const std::string&, const std::string&);
+
+void CheckRefusedAndTouchesNothing(Move move, const RefusedMoveRow& row) {
     TempDir dir;
-    const std::string from = Make(dir, "smaller.jpg", source);
-    const std::string to = Make(dir, "photo.jpg", target);
+    const std::string from = Make(dir, "smaller.jpg", row.source);
+    const std::string to = Make(dir, "photo.jpg", row.target);
     const Strings before = Snapshot(dir.path());
 
-    const Status result = files.RenameFile(from, to);
+    const Status result = (files.*move)(from, to);
 
     ASSERT_TRUE(!result);
     ASSERT_TRUE(!result.reason().empty());
@@ -354,7 +355,7 @@ void CheckRenameRefusesAndTouchesNothing(const RenameRefusesAndTouchesNothingRow
 }
 
 TEST(FileSystem, RenameRefusesAndTouchesNothing) {
-    std::vector<RenameRefusesAndTouchesNothingRow> rows;
+    std::vector<RefusedMoveRow> rows;
     rows.push_back({"target exists", Setup::File, Setup::File});
     rows.push_back({"target read-only", Setup::File, Setup::ReadOnlyFile});
     rows.push_back({"target is a dangling link", Setup::File, Setup::DanglingLink});
@@ -362,7 +363,9 @@ TEST(FileSystem, RenameRefusesAndTouchesNothing) {
     rows.push_back({"source missing", Setup::Missing, Setup::Missing});
     rows.push_back({"source is a folder", Setup::Folder, Setup::Missing});
 
-    ForEachRow(rows, CheckRenameRefusesAndTouchesNothing);
+    ForEachRow<RefusedMoveRow>(rows, [](const RefusedMoveRow& row) {
+        CheckRefusedAndTouchesNothing(&PosixFileSystem::RenameFile, row);
+    });
 }
 
 // /dev/shm is a memory file system on Linux, so a move there from the
@@ -456,35 +459,16 @@ TEST(FileSystem, ReplaceThroughALinkReplacesWhatItPointsTo) {
     ASSERT_EQ(Snapshot(dir.filePath("pictures")).size(), 1u);
 }
 
-struct ReplaceRefusesAndTouchesNothingRow {
-    std::string name;
-    Setup source;
-    Setup target;
-};
-
-void CheckReplaceRefusesAndTouchesNothing(const ReplaceRefusesAndTouchesNothingRow& row) {
-    const auto& source = row.source;
-    const auto& target = row.target;
-    TempDir dir;
-    const std::string from = Make(dir, "smaller.jpg", source);
-    const std::string to = Make(dir, "photo.jpg", target);
-    const Strings before = Snapshot(dir.path());
-
-    const Status result = files.ReplaceFile(from, to);
-
-    ASSERT_TRUE(!result);
-    ASSERT_TRUE(!result.reason().empty());
-    ASSERT_EQ(Snapshot(dir.path()), before);
-}
-
 TEST(FileSystem, ReplaceRefusesAndTouchesNothing) {
-    std::vector<ReplaceRefusesAndTouchesNothingRow> rows;
+    std::vector<RefusedMoveRow> rows;
     rows.push_back({"source missing", Setup::Missing, Setup::File});
     rows.push_back({"source is a folder", Setup::Folder, Setup::File});
     rows.push_back({"target is a folder", Setup::File, Setup::Folder});
     rows.push_back({"target is a dangling link", Setup::File, Setup::DanglingLink});
 
-    ForEachRow(rows, CheckReplaceRefusesAndTouchesNothing);
+    ForEachRow<RefusedMoveRow>(rows, [](const RefusedMoveRow& row) {
+        CheckRefusedAndTouchesNothing(&PosixFileSystem::ReplaceFile, row);
+    });
 }
 
 // On one file system the work file itself takes the old picture's place,
