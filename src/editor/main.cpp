@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/large_pages.h"
 #include "core/platform/native_files.h"
 #include "editor/editor.h"
 
@@ -47,6 +48,7 @@ int Predict(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pixcinch::native::StartWithLargePages(argv);
     pixcinch::native::UseBinaryStandardStreams();
     if (argc >= 2 && std::string_view(argv[1]) == "--predict") {
         return Predict(argc, argv);

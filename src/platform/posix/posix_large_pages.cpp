@@ -1,0 +1,44 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/platform/large_pages.h"
+
+namespace pixcinch::native {
+
+void StartWithLargePages(char** argv) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
+    // glibc reads its tunables once, at start-up; this one makes malloc mark
+    // its big blocks for transparent huge pages.
+    constexpr const char* kTunable = "glibc.malloc.hugetlb";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const std::string before = tunables ? tunables : "";
+    if (before.find(kTunable) != std::string::npos) {
+        return;  // asked already, or the user chose otherwise
+    }
+    // Only where the kernel gives huge pages to those who ask: "always" gives
+    // them without asking, "never" not at all.
+    std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    if (!std::getline(modes, mode) || mode.find("[madvise]") == std::string::npos) {
+        return;
+    }
+    const std::string asking = (before.empty() ? "" : before + ":") + kTunable + "=1";
+    if (setenv("GLIBC_TUNABLES", asking.c_str(), 1) != 0) {
+        return;
+    }
+    execv("/proc/self/exe", argv);
+    // Still this process: go on with small pages, as if never asked.
+    if (tunables) {
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    } else {
+        unsetenv("GLIBC_TUNABLES");
+    }
+#else
+    (void)argv;
+#endif
+}
+
+}  // namespace pixcinch::native
