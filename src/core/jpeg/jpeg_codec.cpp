@@ -443,8 +443,9 @@ constexpr float kTrellisLambda = 0.002F;
 // The new picture's coefficients, made from its planes by our own DCT and
 // trellis quantiser and held whole (as libjpeg's optimised encoder holds
 // them) until jpeg_write_coefficients codes them. The DCT and quantiser run
-// on a thread of their own, an iMCU row at a time, beside the decoding and
-// the resampling: they cost about as much as the resampling.
+// on threads of their own, an iMCU row each at a time, beside the decoding
+// and the resampling: on a detailed picture they cost more than both, and a
+// second thread takes the zone plate at 95 % from 0.43 to 0.35 s on 2 cores.
 class CoefficientPlanes {
 public:
     // After the encoder's parameters are set; Allocate before the first Take.
@@ -506,8 +507,11 @@ public:
     // One iMCU row of padded planes (RawPlaneWriter's sink): copied, and
     // coded on the thread.
     void Take(JSAMPARRAY* planes) {
-        if (!thread_.joinable()) {
-            thread_ = std::thread([this] { Run(); });
+        if (threads_.empty()) {
+            const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, 3U);
+            for (unsigned i = 0; i < workers; ++i) {
+                threads_.emplace_back([this] { Run(); });
+            }
         }
         Job* job = nullptr;
         {
@@ -553,7 +557,7 @@ public:
 
     // Waits until every row taken is coded.
     void Finish() {
-        if (!thread_.joinable()) {
+        if (threads_.empty()) {
             return;
         }
         {
@@ -561,7 +565,10 @@ public:
             finished_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
     }
 
     jvirt_barray_ptr* arrays() { return arrays_.data(); }
@@ -625,12 +632,12 @@ private:
     std::vector<JBLOCKARRAY> blocks_;
     int imcuRows_ = 0;
     KeptPlanes* kept_ = nullptr;
-    Job jobs_[4];
+    Job jobs_[6];  // rows enough in hand to keep every thread busy
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Job*> free_, full_;
     bool finished_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 // One decode-scale-encode pass into `out`.

@@ -22,23 +22,61 @@ constexpr int kMaxAc = 1023;
 constexpr float kMissingSymbolBits = 32.0F;
 constexpr int kEndOfBlock = 0x00;
 constexpr int kZeroRun16 = 0xF0;
-constexpr int kPredecessors = 6;
+// How far back a run may start (see Quantise): 3 instead of 6 gave at most
+// 0.15 % more bytes and took a tenth off the time on the zone plate.
+constexpr int kPredecessors = 3;
 
-// The orthonormal 8-point DCT-II basis, transposed: kBasis.t[n][k] is
-// frequency k's weight for sample n.
-struct Basis {
-    float t[DCTSIZE][DCTSIZE];
-    Basis() {
+// The Arai-Agui-Nakajima factorisation of the 8-point DCT: 5 multiplications
+// a transform instead of 64, with each output off by a known factor that the
+// last step takes out. kScale[u][v] is 1 / (8 * a[u] * a[v]), where
+// a[0] = 1 and a[k] = sqrt(2) * cos(k * pi / 16).
+struct AanScale {
+    float s[DCTSIZE][DCTSIZE];
+    AanScale() {
         const double pi = std::acos(-1.0);
+        double a[DCTSIZE];
         for (int k = 0; k < DCTSIZE; ++k) {
-            const double scale = k == 0 ? std::sqrt(1.0 / 8.0) : std::sqrt(2.0 / 8.0);
-            for (int n = 0; n < DCTSIZE; ++n) {
-                t[n][k] = float(scale * std::cos((2 * n + 1) * k * pi / 16.0));
+            a[k] = k == 0 ? 1.0 : std::sqrt(2.0) * std::cos(k * pi / 16.0);
+        }
+        for (int u = 0; u < DCTSIZE; ++u) {
+            for (int v = 0; v < DCTSIZE; ++v) {
+                s[u][v] = float(1.0 / (8.0 * a[u] * a[v]));
             }
         }
     }
 };
-const Basis kBasis;
+const AanScale kAanScale;
+
+// One pass of the factorised transform over eight lanes at once: v[n] holds
+// sample n of each lane, and comes back as frequency n. Every statement is a
+// loop over the lanes, which the compiler turns into vector instructions.
+void Aan8(float v[DCTSIZE][DCTSIZE]) {
+    for (int i = 0; i < DCTSIZE; ++i) {
+        const float tmp0 = v[0][i] + v[7][i], tmp7 = v[0][i] - v[7][i];
+        const float tmp1 = v[1][i] + v[6][i], tmp6 = v[1][i] - v[6][i];
+        const float tmp2 = v[2][i] + v[5][i], tmp5 = v[2][i] - v[5][i];
+        const float tmp3 = v[3][i] + v[4][i], tmp4 = v[3][i] - v[4][i];
+
+        const float even10 = tmp0 + tmp3, even13 = tmp0 - tmp3;
+        const float even11 = tmp1 + tmp2, even12 = tmp1 - tmp2;
+        v[0][i] = even10 + even11;
+        v[4][i] = even10 - even11;
+        const float z1 = (even12 + even13) * 0.707106781F;
+        v[2][i] = even13 + z1;
+        v[6][i] = even13 - z1;
+
+        const float odd10 = tmp4 + tmp5, odd11 = tmp5 + tmp6, odd12 = tmp6 + tmp7;
+        const float z5 = (odd10 - odd12) * 0.382683433F;
+        const float z2 = 0.541196100F * odd10 + z5;
+        const float z4 = 1.306562965F * odd12 + z5;
+        const float z3 = odd11 * 0.707106781F;
+        const float z11 = tmp7 + z3, z13 = tmp7 - z3;
+        v[5][i] = z13 + z2;
+        v[3][i] = z13 - z2;
+        v[1][i] = z11 + z4;
+        v[7][i] = z11 - z4;
+    }
+}
 
 int SizeOf(int magnitude) {
     return int(std::bit_width(unsigned(magnitude)));
@@ -48,28 +86,27 @@ int SizeOf(int magnitude) {
 
 void ForwardDct(const std::uint8_t* const rows[DCTSIZE], std::size_t x,
                 float coefficients[DCTSIZE2]) {
-    // Rows, then columns; the inner loops run over contiguous frequencies so
-    // the compiler vectorises them.
-    float across[DCTSIZE][DCTSIZE] = {};
+    // Down the columns, then (transposed) along the rows.
+    float block[DCTSIZE][DCTSIZE];
     for (int y = 0; y < DCTSIZE; ++y) {
         const std::uint8_t* row = rows[y] + x;
         for (int n = 0; n < DCTSIZE; ++n) {
-            const float sample = float(int(row[n]) - CENTERJSAMPLE);
-            for (int k = 0; k < DCTSIZE; ++k) {
-                across[y][k] += kBasis.t[n][k] * sample;
-            }
+            block[y][n] = float(int(row[n]) - CENTERJSAMPLE);
         }
     }
-    float out[DCTSIZE][DCTSIZE] = {};
-    for (int y = 0; y < DCTSIZE; ++y) {
-        for (int u = 0; u < DCTSIZE; ++u) {
-            const float weight = kBasis.t[y][u];
-            for (int v = 0; v < DCTSIZE; ++v) {
-                out[u][v] += weight * across[y][v];
-            }
+    Aan8(block);  // block[u][x]: vertical frequency u of column x
+    float across[DCTSIZE][DCTSIZE];
+    for (int u = 0; u < DCTSIZE; ++u) {
+        for (int n = 0; n < DCTSIZE; ++n) {
+            across[n][u] = block[u][n];
         }
     }
-    std::copy(&out[0][0], &out[0][0] + DCTSIZE2, coefficients);
+    Aan8(across);  // across[v][u]
+    for (int u = 0; u < DCTSIZE; ++u) {
+        for (int v = 0; v < DCTSIZE; ++v) {
+            coefficients[u * DCTSIZE + v] = across[v][u] * kAanScale.s[u][v];
+        }
+    }
 }
 
 TrellisQuantiser::TrellisQuantiser(const UINT16 steps[DCTSIZE2], const JHUFF_TBL& ac, float lambda)
