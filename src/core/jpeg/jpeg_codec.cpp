@@ -19,6 +19,7 @@
 #include "core/jpeg/oriented_buffer.h"
 #include "core/jpeg/raw_planes.h"
 #include "core/jpeg/resampler.h"
+#include "core/jpeg/scan_statistics.h"
 #include "core/jpeg/trellis.h"
 
 namespace pixcinch::jpeg {
@@ -449,12 +450,19 @@ constexpr float kTrellisLambda = 0.002F;
 class CoefficientPlanes {
 public:
     // After the encoder's parameters are set; Allocate before the first Take.
-    CoefficientPlanes(const jpeg_compress_struct& enc, float lambda) : layouts_(LayoutPlanes(enc)) {
-        int maxH = 1;
+    CoefficientPlanes(const jpeg_compress_struct& enc, float lambda)
+        : layouts_(LayoutPlanes(enc)),
+          statistics_(enc),
+          sequential_(enc, ScanStatistics::Script::Sequential),
+          progressive_(enc.scan_info != nullptr) {
+        int maxH = 1, maxV = 1;
         for (const PlaneLayout& plane : layouts_) {
             maxH = std::max(maxH, plane.hSamp);
+            maxV = std::max(maxV, plane.vSamp);
         }
         const int mcus = (int(enc.image_width) + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
+        coded_.assign((enc.image_height + JDIMENSION(maxV * DCTSIZE) - 1) / JDIMENSION(maxV * DCTSIZE),
+                      false);
         for (int c = 0; c < enc.num_components; ++c) {
             const jpeg_component_info& component = enc.comp_info[c];
             quantisers_.emplace_back(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
@@ -512,6 +520,7 @@ public:
             for (unsigned i = 0; i < workers; ++i) {
                 threads_.emplace_back([this] { Run(); });
             }
+            gatherer_ = std::thread([this] { Gather(); });
         }
         Job* job = nullptr;
         {
@@ -569,9 +578,22 @@ public:
             thread.join();
         }
         threads_.clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            coding_ = false;
+        }
+        changed_.notify_all();
+        gatherer_.join();
     }
 
     jvirt_barray_ptr* arrays() { return arrays_.data(); }
+
+    // Every scan's symbol counts, once every row is coded and Finish returned:
+    // of the scans as set, and of one sequential scan.
+    const ScanStatistics* statistics() const { return gathered_ ? &statistics_ : nullptr; }
+    const ScanStatistics* sequential() const {
+        return gathered_ ? progressive_ ? &sequential_ : &statistics_ : nullptr;
+    }
 
 private:
     struct Job {
@@ -597,10 +619,31 @@ private:
             Code(*job);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                coded_[std::size_t(job->imcuRow)] = true;
                 free_.push_back(job);
             }
             changed_.notify_all();
         }
+    }
+
+    // Counts the rows' symbols in order, each as soon as it is coded.
+    void Gather() {
+        for (std::size_t row = 0; row < coded_.size(); ++row) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return coded_[row] || !coding_; });
+                if (!coded_[row]) {
+                    return;  // the picture ended early: no counts
+                }
+            }
+            statistics_.Add(blocks_, int(row));
+            if (progressive_) {
+                sequential_.Add(blocks_, int(row));
+            }
+        }
+        statistics_.Finish();
+        sequential_.Finish();
+        gathered_ = true;
     }
 
     void Code(const Job& job) {
@@ -630,6 +673,12 @@ private:
     std::vector<std::size_t> strides_;  // of each plane's padded rows
     std::vector<jvirt_barray_ptr> arrays_;
     std::vector<JBLOCKARRAY> blocks_;
+    ScanStatistics statistics_;
+    ScanStatistics sequential_;  // counted only beside a progressive script
+    bool progressive_;
+    std::vector<bool> coded_;  // per iMCU row
+    bool coding_ = true;
+    bool gathered_ = false;    // read after the gatherer is joined
     int imcuRows_ = 0;
     KeptPlanes* kept_ = nullptr;
     Job jobs_[6];  // rows enough in hand to keep every thread busy
@@ -638,7 +687,29 @@ private:
     std::deque<Job*> free_, full_;
     bool finished_ = false;
     std::vector<std::thread> threads_;
+    std::thread gatherer_;
 };
+
+// Progressive scans make most photographs 1.5-4 % smaller, but a picture
+// that is fine detail all over (the zone plate) 1.5 % larger, and they cost
+// libjpeg two passes over the coefficients a scan, nine scans, after the
+// last coefficient is known. The counts of both codings give their exact
+// sizes; the smaller one is written. A sequential scan then takes the
+// tables from the counts and needs one pass instead of two (progressive
+// scans always count for themselves in libjpeg).
+void CodeSequentiallyIfSmaller(jpeg_compress_struct& enc, const CoefficientPlanes& coefficients) {
+    const ScanStatistics* sequential = coefficients.sequential();
+    if (sequential == nullptr) {
+        return;  // no counts: libjpeg counts for itself
+    }
+    if (enc.scan_info != nullptr && coefficients.statistics()->Bytes(enc) < sequential->Bytes(enc)) {
+        return;
+    }
+    enc.scan_info = nullptr;
+    enc.num_scans = 0;
+    enc.optimize_coding = FALSE;
+    sequential->Install(enc, 0);
+}
 
 // One decode-scale-encode pass into `out`.
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
@@ -881,6 +952,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     }
     if (!Guard(encoder.errors, [&] {
             if (ownCoefficients) {
+                CodeSequentiallyIfSmaller(enc, *coefficients);
                 jpeg_write_coefficients(&enc, coefficients->arrays());
                 if (!icc.empty()) {
                     jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));

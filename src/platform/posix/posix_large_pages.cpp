@@ -29,7 +29,14 @@ void StartWithLargePages(char** argv) {
     if (setenv("GLIBC_TUNABLES", asking.c_str(), 1) != 0) {
         return;
     }
-    execv("/proc/self/exe", argv);
+    // The program's own path, not /proc/self/exe, so that it keeps its name
+    // in the process list.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        execv(self, argv);
+    }
     // Still this process: go on with small pages, as if never asked.
     if (tunables) {
         setenv("GLIBC_TUNABLES", before.c_str(), 1);

@@ -1,0 +1,295 @@
+#include "core/jpeg/scan_statistics.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+// libjpeg's builder of optimal Huffman tables from symbol counts (Annex K.2
+// with its 16-bit limit). Exported by the library but declared only in a
+// header it does not install.
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
+
+namespace pixcinch::jpeg {
+namespace {
+
+// Zigzag position -> natural (row-major) index.
+constexpr int kZigzag[DCTSIZE2] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+constexpr int kZeroRun16 = 0xF0;
+// An end-of-band run is ended before it overflows its counter, or before
+// the correction bits buffered with it overflow libjpeg's buffer of 1000
+// during the next block.
+constexpr long kLongestRun = 0x7FFF;
+constexpr long kMostCorrectionBits = 1000 - DCTSIZE2 + 1;
+
+int Bits(int magnitude) {
+    return int(std::bit_width(unsigned(magnitude)));
+}
+
+}  // namespace
+
+ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
+    : layouts_(LayoutPlanes(enc)) {
+    int maxH = 1;
+    for (int c = 0; c < enc.num_components; ++c) {
+        dcTable_.push_back(enc.comp_info[c].dc_tbl_no);
+        acTable_.push_back(enc.comp_info[c].ac_tbl_no);
+        maxH = std::max(maxH, enc.comp_info[c].h_samp_factor);
+    }
+    mcusPerRow_ = int((enc.image_width + JDIMENSION(maxH * DCTSIZE) - 1) / JDIMENSION(maxH * DCTSIZE));
+    if (script == Script::Sequential || enc.scan_info == nullptr || enc.num_scans == 0) {
+        Scan scan;
+        scan.sequential = true;
+        for (int c = 0; c < enc.num_components; ++c) {
+            scan.components.push_back(c);
+        }
+        scans_.push_back(scan);
+        return;
+    }
+    for (int s = 0; s < enc.num_scans; ++s) {
+        const jpeg_scan_info& info = enc.scan_info[s];
+        Scan scan;
+        scan.components.assign(info.component_index, info.component_index + info.comps_in_scan);
+        scan.ss = info.Ss;
+        scan.se = info.Se;
+        scan.ah = info.Ah;
+        scan.al = info.Al;
+        scans_.push_back(scan);
+    }
+}
+
+void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow) {
+    for (Scan& scan : scans_) {
+        if (scan.components.size() > 1) {
+            AddInterleaved(scan, blocks, imcuRow);
+            continue;
+        }
+        // One component: its blocks in rows, no padding.
+        const int c = scan.components.front();
+        const PlaneLayout& plane = layouts_[std::size_t(c)];
+        for (int y = 0; y < plane.vSamp; ++y) {
+            const int row = imcuRow * plane.vSamp + y;
+            if (row >= plane.heightInBlocks) {
+                break;
+            }
+            const JBLOCKROW blockRow = blocks[std::size_t(c)][row];
+            for (int x = 0; x < plane.widthInBlocks; ++x) {
+                AddBlock(scan, 0, blockRow[x]);
+            }
+        }
+    }
+}
+
+// Several components: MCU by MCU, each padded to whole MCUs at the right and
+// bottom edges with blocks of no AC and the DC of the block before them, as
+// libjpeg pads them.
+void ScanStatistics::AddInterleaved(Scan& scan, const std::vector<JBLOCKARRAY>& blocks,
+                                    int imcuRow) {
+    JCOEF padding[DCTSIZE2] = {};
+    for (int mcu = 0; mcu < mcusPerRow_; ++mcu) {
+        for (std::size_t i = 0; i < scan.components.size(); ++i) {
+            const int c = scan.components[i];
+            const PlaneLayout& plane = layouts_[std::size_t(c)];
+            JCOEF lastDc = 0;
+            for (int y = 0; y < plane.vSamp; ++y) {
+                const int row = imcuRow * plane.vSamp + y;
+                for (int x = 0; x < plane.hSamp; ++x) {
+                    const int column = mcu * plane.hSamp + x;
+                    const JCOEF* block = padding;
+                    if (row < plane.heightInBlocks && column < plane.widthInBlocks) {
+                        block = blocks[std::size_t(c)][row][column];
+                    } else {
+                        padding[0] = lastDc;
+                    }
+                    lastDc = block[0];
+                    AddBlock(scan, int(i), block);
+                }
+            }
+        }
+    }
+}
+
+void ScanStatistics::AddBlock(Scan& scan, int inScan, const JCOEF* block) {
+    const int c = scan.components[std::size_t(inScan)];
+    if (scan.sequential) {
+        const int dc = block[0];
+        const int dcBits = Bits(std::abs(dc - scan.lastDc[std::size_t(inScan)]));
+        scan.dc[std::size_t(dcTable_[std::size_t(c)])][std::size_t(dcBits)]++;
+        scan.extraBits += dcBits;
+        scan.lastDc[std::size_t(inScan)] = dc;
+        Counts& ac = scan.ac[std::size_t(acTable_[std::size_t(c)])];
+        int run = 0;
+        for (int k = 1; k < DCTSIZE2; ++k) {
+            const int v = block[kZigzag[k]];
+            if (v == 0) {
+                ++run;
+                continue;
+            }
+            for (; run > 15; run -= 16) {
+                ac[kZeroRun16]++;
+            }
+            const int size = Bits(std::abs(v));
+            ac[std::size_t((run << 4) + size)]++;
+            scan.extraBits += size;
+            run = 0;
+        }
+        if (run > 0) {
+            ac[0]++;  // end of block
+        }
+        return;
+    }
+    if (scan.ss == 0) {
+        // A DC scan: a refinement sends raw bits, a first scan differences.
+        if (scan.ah == 0) {
+            const int dc = int(block[0]) >> scan.al;
+            const int dcBits = Bits(std::abs(dc - scan.lastDc[std::size_t(inScan)]));
+            scan.dc[std::size_t(dcTable_[std::size_t(c)])][std::size_t(dcBits)]++;
+            scan.extraBits += dcBits;
+            scan.lastDc[std::size_t(inScan)] = dc;
+        } else {
+            scan.extraBits += 1;  // one raw bit a block
+        }
+        return;
+    }
+    const int acTable = acTable_[std::size_t(c)];
+    Counts& ac = scan.ac[std::size_t(acTable)];
+    int magnitude[DCTSIZE2];
+    bool any = false;
+    int lastNewlyOne = 0;  // the band's last coefficient that becomes 1 here
+    for (int k = scan.ss; k <= scan.se; ++k) {
+        magnitude[k] = std::abs(int(block[kZigzag[k]])) >> scan.al;
+        any = any || magnitude[k] != 0;
+        if (magnitude[k] == 1) {
+            lastNewlyOne = k - scan.ss;
+        }
+    }
+    int run = 0;
+    if (scan.ah == 0) {
+        // A first scan of the band.
+        if (any) {
+            EndRun(scan, acTable);
+        }
+        for (int k = scan.ss; k <= scan.se; ++k) {
+            if (magnitude[k] == 0) {
+                ++run;
+                continue;
+            }
+            for (; run > 15; run -= 16) {
+                ac[kZeroRun16]++;
+            }
+            const int size = Bits(magnitude[k]);
+            ac[std::size_t((run << 4) + size)]++;
+            scan.extraBits += size;
+            run = 0;
+        }
+        if (run > 0 && ++scan.endOfBandRun == kLongestRun) {
+            EndRun(scan, acTable);
+        }
+        return;
+    }
+    // A refinement: coefficients already sent add a correction bit, those
+    // becoming 1 a symbol; zero runs that the end of band can swallow are
+    // not broken up.
+    long buffered = 0;
+    for (int k = scan.ss; k <= scan.se; ++k) {
+        if (magnitude[k] == 0) {
+            ++run;
+            continue;
+        }
+        for (; run > 15 && k - scan.ss <= lastNewlyOne; run -= 16) {
+            EndRun(scan, acTable);
+            ac[kZeroRun16]++;
+            buffered = 0;
+        }
+        if (magnitude[k] > 1) {
+            ++buffered;
+            ++scan.extraBits;  // its correction bit
+            continue;
+        }
+        EndRun(scan, acTable);
+        ac[std::size_t((run << 4) + 1)]++;
+        ++scan.extraBits;  // its sign
+        buffered = 0;
+        run = 0;
+    }
+    if (run > 0 || buffered > 0) {
+        ++scan.endOfBandRun;
+        scan.correctionBits += buffered;
+        if (scan.endOfBandRun == kLongestRun || scan.correctionBits > kMostCorrectionBits) {
+            EndRun(scan, acTable);
+        }
+    }
+}
+
+void ScanStatistics::EndRun(Scan& scan, int acTable) {
+    if (scan.endOfBandRun > 0) {
+        const int lengthBits = Bits(int(scan.endOfBandRun)) - 1;
+        scan.ac[std::size_t(acTable)][std::size_t(lengthBits << 4)]++;
+        scan.extraBits += lengthBits;
+        scan.endOfBandRun = 0;
+        scan.correctionBits = 0;
+    }
+}
+
+void ScanStatistics::Finish() {
+    for (Scan& scan : scans_) {
+        if (!scan.sequential && scan.ss > 0) {
+            EndRun(scan, acTable_[std::size_t(scan.components.front())]);
+        }
+    }
+}
+
+template <class Build>
+void ScanStatistics::ForEachTable(const Scan& scan, Build build) const {
+    bool builtDc[NUM_HUFF_TBLS] = {}, builtAc[NUM_HUFF_TBLS] = {};
+    for (int c : scan.components) {
+        const int dc = dcTable_[std::size_t(c)], ac = acTable_[std::size_t(c)];
+        if ((scan.sequential || (scan.ss == 0 && scan.ah == 0)) && !builtDc[dc]) {
+            build(false, dc, scan.dc[std::size_t(dc)]);
+            builtDc[dc] = true;
+        }
+        if ((scan.sequential || scan.ss > 0) && !builtAc[ac]) {
+            build(true, ac, scan.ac[std::size_t(ac)]);
+            builtAc[ac] = true;
+        }
+    }
+}
+
+void ScanStatistics::Install(jpeg_compress_struct& enc, int s) const {
+    ForEachTable(scans_[std::size_t(s)], [&enc](bool ac, int slot, const Counts& counts) {
+        JHUFF_TBL*& table = ac ? enc.ac_huff_tbl_ptrs[slot] : enc.dc_huff_tbl_ptrs[slot];
+        if (table == nullptr) {
+            table = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(&enc));
+        }
+        Counts frequencies = counts;  // the builder changes them
+        jpeg_gen_optimal_table(&enc, table, frequencies.data());
+        table->sent_table = FALSE;
+    });
+}
+
+std::int64_t ScanStatistics::Bytes(jpeg_compress_struct& enc) const {
+    std::int64_t bits = 0;
+    for (const Scan& scan : scans_) {
+        bits += scan.extraBits;
+        ForEachTable(scan, [&](bool, int, const Counts& counts) {
+            JHUFF_TBL table{};
+            Counts frequencies = counts;
+            jpeg_gen_optimal_table(&enc, &table, frequencies.data());
+            std::size_t next = 0;
+            for (int length = 1; length <= 16; ++length) {
+                for (int i = 0; i < table.bits[length]; ++i, ++next) {
+                    bits += std::int64_t(length) * counts[table.huffval[next]];
+                }
+            }
+            bits += 8 * (21 + std::int64_t(next));  // its table in the file
+        });
+        bits += 8 * 14;  // the scan's header
+    }
+    return bits / 8;
+}
+
+}  // namespace pixcinch::jpeg

@@ -1,0 +1,82 @@
+#pragma once
+
+// The symbol counts of the scans of the new picture, gathered on a thread of
+// their own while its coefficients are still being made. They give:
+// - the exact size of each coding, progressive or sequential, so the
+//   smaller one is written (the zone plate comes out 1.5 % smaller
+//   sequential, photographs 1.5-4 % smaller progressive);
+// - a sequential scan's optimal tables, so that libjpeg needs only its
+//   output pass instead of a counting pass before it (the zone plate at
+//   95 %: 20 ms instead of 57 once the last coefficient is known).
+//   libjpeg always counts a progressive scan itself.
+//
+// The counts are libjpeg's own: the same symbols in the same block order,
+// padding blocks, end-of-band runs and their forced ends included. The
+// sequential tables built from them are the ones libjpeg builds, and the
+// file is the same byte for byte (tests/jpeg/scan_statistics_test.cpp).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include "core/jpeg/raw_planes.h"
+
+namespace pixcinch::jpeg {
+
+class ScanStatistics {
+public:
+    // After the encoder's parameters are set: its sampling, its table
+    // numbers and its scan script (none: one sequential scan), or a single
+    // sequential scan whatever the script.
+    enum class Script { AsSet, Sequential };
+    explicit ScanStatistics(const jpeg_compress_struct& enc, Script script = Script::AsSet);
+
+    // Counts the blocks of iMCU row `imcuRow` of every component (blocks[c]
+    // as the encoder's virtual arrays hold them). Rows in order, each once.
+    void Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow);
+
+    int scans() const { return int(scans_.size()); }
+
+    // Ends each scan's pending end-of-band run; once, after the last row.
+    void Finish();
+
+    // Builds scan `scan`'s optimal tables into the encoder's table slots
+    // and marks them unsent, so the scan's header carries them.
+    void Install(jpeg_compress_struct& enc, int scan) const;
+
+    // The bytes the scans' entropy-coded data and tables take with those
+    // tables, a little under the truth (no byte stuffing): to choose
+    // between codings. `enc` only reports errors.
+    std::int64_t Bytes(jpeg_compress_struct& enc) const;
+
+private:
+    using Counts = std::array<long, 257>;
+    struct Scan {
+        std::vector<int> components;
+        int ss = 0, se = DCTSIZE2 - 1, ah = 0, al = 0;
+        bool sequential = false;
+        std::array<Counts, NUM_HUFF_TBLS> dc{}, ac{};
+        std::array<int, MAX_COMPS_IN_SCAN> lastDc{};
+        long endOfBandRun = 0;
+        long correctionBits = 0;
+        std::int64_t extraBits = 0;  // sent as they are, beside the codes
+    };
+
+    void AddBlock(Scan& scan, int inScan, const JCOEF* block);
+    void AddInterleaved(Scan& scan, const std::vector<JBLOCKARRAY>& blocks, int imcuRow);
+    void EndRun(Scan& scan, int acTable);
+    template <class Build>
+    void ForEachTable(const Scan& scan, Build build) const;
+
+    std::vector<PlaneLayout> layouts_;
+    std::vector<int> dcTable_, acTable_;  // per component
+    int mcusPerRow_ = 0;
+    std::vector<Scan> scans_;
+};
+
+}  // namespace pixcinch::jpeg
