@@ -60,9 +60,8 @@ Transcoded Transcode(const std::string& jpeg, bool progressive, Coding coding) {
         }
         blocks.push_back(rows[std::size_t(c)].data());
     }
-    const int imcuRows =
-        int((in.image_height + JDIMENSION(in.max_v_samp_factor * DCTSIZE) - 1) /
-            JDIMENSION(in.max_v_samp_factor * DCTSIZE));
+    const int imcuRows = int((in.image_height + JDIMENSION(in.max_v_samp_factor * DCTSIZE) - 1) /
+                             JDIMENSION(in.max_v_samp_factor * DCTSIZE));
     for (int r = 0; r < imcuRows; ++r) {
         statistics.Add(blocks, r);
     }

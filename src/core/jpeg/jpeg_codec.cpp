@@ -461,8 +461,9 @@ public:
             maxV = std::max(maxV, plane.vSamp);
         }
         const int mcus = (int(enc.image_width) + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
-        coded_.assign((enc.image_height + JDIMENSION(maxV * DCTSIZE) - 1) / JDIMENSION(maxV * DCTSIZE),
-                      false);
+        coded_.assign(
+            (enc.image_height + JDIMENSION(maxV * DCTSIZE) - 1) / JDIMENSION(maxV * DCTSIZE),
+            false);
         for (int c = 0; c < enc.num_components; ++c) {
             const jpeg_component_info& component = enc.comp_info[c];
             quantisers_.emplace_back(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
@@ -678,7 +679,7 @@ private:
     bool progressive_;
     std::vector<bool> coded_;  // per iMCU row
     bool coding_ = true;
-    bool gathered_ = false;    // read after the gatherer is joined
+    bool gathered_ = false;  // read after the gatherer is joined
     int imcuRows_ = 0;
     KeptPlanes* kept_ = nullptr;
     Job jobs_[6];  // rows enough in hand to keep every thread busy
@@ -702,7 +703,8 @@ void CodeSequentiallyIfSmaller(jpeg_compress_struct& enc, const CoefficientPlane
     if (sequential == nullptr) {
         return;  // no counts: libjpeg counts for itself
     }
-    if (enc.scan_info != nullptr && coefficients.statistics()->Bytes(enc) < sequential->Bytes(enc)) {
+    if (enc.scan_info != nullptr &&
+        coefficients.statistics()->Bytes(enc) < sequential->Bytes(enc)) {
         return;
     }
     enc.scan_info = nullptr;

@@ -40,7 +40,8 @@ ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
         acTable_.push_back(enc.comp_info[c].ac_tbl_no);
         maxH = std::max(maxH, enc.comp_info[c].h_samp_factor);
     }
-    mcusPerRow_ = int((enc.image_width + JDIMENSION(maxH * DCTSIZE) - 1) / JDIMENSION(maxH * DCTSIZE));
+    mcusPerRow_ =
+        int((enc.image_width + JDIMENSION(maxH * DCTSIZE) - 1) / JDIMENSION(maxH * DCTSIZE));
     if (script == Script::Sequential || enc.scan_info == nullptr || enc.num_scans == 0) {
         Scan scan;
         scan.sequential = true;
