@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -484,21 +487,29 @@ public:
     CoefficientPlanes(const CoefficientPlanes&) = delete;
     CoefficientPlanes& operator=(const CoefficientPlanes&) = delete;
 
-    // Through libjpeg's memory manager, within its limit: call guarded.
-    void Allocate(jpeg_compress_struct& enc) {
-        for (std::size_t c = 0; c < layouts_.size(); ++c) {
-            const PlaneLayout& plane = layouts_[c];
-            arrays_[c] = enc.mem->request_virt_barray(
-                reinterpret_cast<j_common_ptr>(&enc), JPOOL_IMAGE, FALSE,
-                JDIMENSION(RoundUp(plane.widthInBlocks, plane.hSamp)), JDIMENSION(Rows(plane)),
-                JDIMENSION(Rows(plane)));
-        }
-        enc.mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(&enc));
-        for (std::size_t c = 0; c < layouts_.size(); ++c) {
-            blocks_[c] =
-                enc.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&enc), arrays_[c], 0,
-                                            JDIMENSION(Rows(layouts_[c])), TRUE);
-        }
+    // Through libjpeg's memory manager, within its limit. The arrays belong
+    // to a compressor of their own, so that the two writing the progressive
+    // scans (see WriteProgressive) can both read them until both are done:
+    // each frees its own memory when it finishes. An empty text when done.
+    std::string Allocate() {
+        jpeg_compress_struct& owner = owner_.info;
+        const bool allocated =
+            owner_.created && Guard(owner_.errors, [&] {
+                for (std::size_t c = 0; c < layouts_.size(); ++c) {
+                    const PlaneLayout& plane = layouts_[c];
+                    arrays_[c] = owner.mem->request_virt_barray(
+                        reinterpret_cast<j_common_ptr>(&owner), JPOOL_IMAGE, FALSE,
+                        JDIMENSION(RoundUp(plane.widthInBlocks, plane.hSamp)),
+                        JDIMENSION(Rows(plane)), JDIMENSION(Rows(plane)));
+                }
+                owner.mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(&owner));
+                for (std::size_t c = 0; c < layouts_.size(); ++c) {
+                    blocks_[c] = owner.mem->access_virt_barray(
+                        reinterpret_cast<j_common_ptr>(&owner), arrays_[c], 0,
+                        JDIMENSION(Rows(layouts_[c])), TRUE);
+                }
+            });
+        return allocated ? std::string() : owner_.Error();
     }
 
     // Copies every iMCU row taken into `kept`, when they fit its limit.
@@ -669,6 +680,7 @@ private:
         }
     }
 
+    Encoder owner_;  // of the arrays
     std::vector<PlaneLayout> layouts_;
     std::vector<TrellisQuantiser> quantisers_;
     std::vector<std::size_t> strides_;  // of each plane's padded rows
@@ -711,6 +723,119 @@ void CodeSequentiallyIfSmaller(jpeg_compress_struct& enc, const CoefficientPlane
     enc.num_scans = 0;
     enc.optimize_coding = FALSE;
     sequential->Install(enc, 0);
+}
+
+// kColourScans in two scripts that two compressors write at once: libjpeg
+// writes one scan after another on one thread, two passes over the
+// coefficients each, and the progressive scans took as long as decoding,
+// resampling and quantising together. The last luma refinement, the
+// dearest scan, is written by a second compressor whose script must lead
+// up to it (a DC scan and the luma's first bits, thrown away), and goes in
+// before the first compressor's end marker. The two halves take about the
+// same time: the q75 forest photo at 90 %, 90 ms of scans before, 55 after.
+constexpr jpeg_scan_info kColourScansFirst[] = {
+    kColourScans[0], kColourScans[1], kColourScans[2], kColourScans[3],
+    kColourScans[4], kColourScans[5], kColourScans[7], kColourScans[8],
+};
+constexpr jpeg_scan_info kLastLumaRefinement = kColourScans[6];
+constexpr jpeg_scan_info kUpToLastLumaRefinement[] = {
+    kColourScans[0], {1, {0}, 1, 63, 0, 1}, kLastLumaRefinement};
+
+// The bytes of a JPEG stream's last scan: the tables before its SOS marker,
+// the marker and its entropy-coded data, up to the end marker. Empty when
+// the stream is not as libjpeg writes it.
+std::string LastScan(const unsigned char* data, std::size_t size) {
+    std::size_t position = 2, tablesStart = 0, lastStart = 0;
+    bool inTables = false;
+    while (position + 2 <= size && data[position] == 0xFF) {
+        const unsigned char marker = data[position + 1];
+        if (marker == 0xD9) {  // end of image
+            return lastStart == 0 ? std::string()
+                                  : std::string(reinterpret_cast<const char*>(data) + lastStart,
+                                                position - lastStart);
+        }
+        if (position + 4 > size) {
+            break;
+        }
+        if (!inTables) {
+            tablesStart = position;
+            inTables = true;
+        }
+        position += 2 + (std::size_t(data[position + 2]) << 8 | data[position + 3]);
+        if (marker != 0xDA) {  // not a start of scan
+            continue;
+        }
+        lastStart = tablesStart;
+        inTables = false;
+        // Entropy-coded data ends at the first 0xFF that is neither a
+        // stuffed byte (0xFF00) nor a restart marker.
+        while (position + 1 < size &&
+               (data[position] != 0xFF || data[position + 1] == 0x00 ||
+                (data[position + 1] >= 0xD0 && data[position + 1] <= 0xD7))) {
+            ++position;
+        }
+    }
+    return std::string();
+}
+
+// Writes the progressive picture with kColourScans through two compressors
+// at once (see kColourScansFirst): `encoder`'s own into `file`, and a
+// second one into memory whose last scan is spliced in before the end
+// marker. An empty text when done.
+std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
+                             const std::vector<unsigned char>& icc, std::FILE* file) {
+    jpeg_compress_struct& enc = encoder.info;
+    Encoder second;
+    unsigned char* buffer = nullptr;
+    unsigned long bytes = 0;
+    bool secondDone = false;
+    std::thread writing([&] {
+        jpeg_compress_struct& two = second.info;
+        secondDone = second.created && Guard(second.errors, [&] {
+                         jpeg_mem_dest(&two, &buffer, &bytes);
+                         two.image_width = enc.image_width;
+                         two.image_height = enc.image_height;
+                         two.input_components = enc.input_components;
+                         two.in_color_space = enc.in_color_space;
+                         jpeg_set_defaults(&two);
+                         for (int c = 0; c < enc.num_components; ++c) {
+                             two.comp_info[c].h_samp_factor = enc.comp_info[c].h_samp_factor;
+                             two.comp_info[c].v_samp_factor = enc.comp_info[c].v_samp_factor;
+                         }
+                         two.scan_info = kUpToLastLumaRefinement;
+                         two.num_scans = int(std::size(kUpToLastLumaRefinement));
+                         jpeg_write_coefficients(&two, coefficients.arrays());
+                         jpeg_finish_compress(&two);
+                     });
+    });
+    const bool firstDone = Guard(encoder.errors, [&] {
+        enc.scan_info = kColourScansFirst;
+        enc.num_scans = int(std::size(kColourScansFirst));
+        jpeg_write_coefficients(&enc, coefficients.arrays());
+        if (!icc.empty()) {
+            jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+        }
+        jpeg_finish_compress(&enc);
+    });
+    writing.join();
+    const std::string last = secondDone ? LastScan(buffer, bytes) : std::string();
+    std::free(buffer);
+    if (!firstDone) {
+        return encoder.Error();
+    }
+    if (!secondDone) {
+        return second.Error();
+    }
+    if (last.empty()) {
+        return "the last scan could not be found";
+    }
+    static constexpr unsigned char kEndOfImage[] = {0xFF, 0xD9};
+    if (std::fseek(file, -2, SEEK_END) != 0 ||
+        std::fwrite(last.data(), 1, last.size(), file) != last.size() ||
+        std::fwrite(kEndOfImage, 1, 2, file) != 2 || std::fflush(file) != 0) {
+        return "write failed";
+    }
+    return std::string();
 }
 
 // One decode-scale-encode pass into `out`.
@@ -818,8 +943,8 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     std::optional<CoefficientPlanes> coefficients;
     if (ownCoefficients) {
         coefficients.emplace(enc, kTrellisLambda);
-        if (!Guard(encoder.errors, [&] { coefficients->Allocate(enc); })) {
-            attempt.result = encoder.Failed();
+        if (const std::string error = coefficients->Allocate(); !error.empty()) {
+            attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, error);
             return attempt;
         }
     }
@@ -952,16 +1077,26 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     if (coefficients) {
         coefficients->Finish();
     }
-    if (!Guard(encoder.errors, [&] {
-            if (ownCoefficients) {
-                CodeSequentiallyIfSmaller(enc, *coefficients);
-                jpeg_write_coefficients(&enc, coefficients->arrays());
-                if (!icc.empty()) {
-                    jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
-                }
-            }
-            jpeg_finish_compress(&enc);
-        })) {
+    if (ownCoefficients &&
+        !Guard(encoder.errors, [&] { CodeSequentiallyIfSmaller(enc, *coefficients); })) {
+        attempt.result = encoder.Failed();
+        return attempt;
+    }
+    if (ownCoefficients && enc.scan_info == kColourScans) {
+        if (const std::string error = WriteProgressive(encoder, *coefficients, icc, out.stream());
+            !error.empty()) {
+            attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, error);
+            return attempt;
+        }
+    } else if (!Guard(encoder.errors, [&] {
+                   if (ownCoefficients) {
+                       jpeg_write_coefficients(&enc, coefficients->arrays());
+                       if (!icc.empty()) {
+                           jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+                       }
+                   }
+                   jpeg_finish_compress(&enc);
+               })) {
         attempt.result = encoder.Failed();
         return attempt;
     }

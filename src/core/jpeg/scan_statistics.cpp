@@ -32,6 +32,15 @@ int Bits(int magnitude) {
 
 }  // namespace
 
+void ScanStatistics::Magnitudes::Load(const JCOEF* block) {
+    nonZero = 0;
+    for (int k = 1; k < DCTSIZE2; ++k) {
+        const int v = std::abs(int(block[kZigzag[k]]));
+        value[k] = v;
+        nonZero |= std::uint64_t(v != 0) << k;
+    }
+}
+
 ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
     : layouts_(LayoutPlanes(enc)) {
     int maxH = 1;
@@ -49,6 +58,7 @@ ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
             scan.components.push_back(c);
         }
         scans_.push_back(scan);
+        IndexScans();
         return;
     }
     for (int s = 0; s < enc.num_scans; ++s) {
@@ -61,133 +71,153 @@ ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
         scan.al = info.Al;
         scans_.push_back(scan);
     }
+    IndexScans();
+}
+
+void ScanStatistics::IndexScans() {
+    scansOf_.assign(layouts_.size(), {});
+    for (std::size_t s = 0; s < scans_.size(); ++s) {
+        for (const int c : scans_[s].components) {
+            scansOf_[std::size_t(c)].push_back(int(s));
+        }
+    }
 }
 
 void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow) {
     for (Scan& scan : scans_) {
         if (scan.components.size() > 1) {
-            AddInterleaved(scan, blocks, imcuRow);
-            continue;
+            AddInterleavedDc(scan, blocks, imcuRow);
         }
-        // One component: its blocks in rows, no padding.
-        const int c = scan.components.front();
-        const PlaneLayout& plane = layouts_[std::size_t(c)];
+    }
+    // The rest block by block, each component's blocks in rows: the order of
+    // a one-component scan. Each block's magnitudes are read once for all the
+    // scans that hold it; an interleaved sequential scan's AC symbols do not
+    // depend on the order of the blocks.
+    Magnitudes magnitudes;
+    for (std::size_t c = 0; c < layouts_.size(); ++c) {
+        const PlaneLayout& plane = layouts_[c];
         for (int y = 0; y < plane.vSamp; ++y) {
             const int row = imcuRow * plane.vSamp + y;
             if (row >= plane.heightInBlocks) {
                 break;
             }
-            const JBLOCKROW blockRow = blocks[std::size_t(c)][row];
+            const JBLOCKROW blockRow = blocks[c][row];
             for (int x = 0; x < plane.widthInBlocks; ++x) {
-                AddBlock(scan, 0, blockRow[x]);
-            }
-        }
-    }
-}
-
-// Several components: MCU by MCU, each padded to whole MCUs at the right and
-// bottom edges with blocks of no AC and the DC of the block before them, as
-// libjpeg pads them.
-void ScanStatistics::AddInterleaved(Scan& scan, const std::vector<JBLOCKARRAY>& blocks,
-                                    int imcuRow) {
-    JCOEF padding[DCTSIZE2] = {};
-    for (int mcu = 0; mcu < mcusPerRow_; ++mcu) {
-        for (std::size_t i = 0; i < scan.components.size(); ++i) {
-            const int c = scan.components[i];
-            const PlaneLayout& plane = layouts_[std::size_t(c)];
-            JCOEF lastDc = 0;
-            for (int y = 0; y < plane.vSamp; ++y) {
-                const int row = imcuRow * plane.vSamp + y;
-                for (int x = 0; x < plane.hSamp; ++x) {
-                    const int column = mcu * plane.hSamp + x;
-                    const JCOEF* block = padding;
-                    if (row < plane.heightInBlocks && column < plane.widthInBlocks) {
-                        block = blocks[std::size_t(c)][row][column];
-                    } else {
-                        padding[0] = lastDc;
+                const JCOEF* block = blockRow[x];
+                magnitudes.Load(block);
+                for (const int s : scansOf_[c]) {
+                    Scan& scan = scans_[std::size_t(s)];
+                    if (scan.components.size() == 1) {
+                        AddBlock(scan, int(c), block, magnitudes);
+                    } else if (scan.sequential) {
+                        AddSequentialAc(scan, int(c), magnitudes);
                     }
-                    lastDc = block[0];
-                    AddBlock(scan, int(i), block);
                 }
             }
         }
     }
 }
 
-void ScanStatistics::AddBlock(Scan& scan, int inScan, const JCOEF* block) {
-    const int c = scan.components[std::size_t(inScan)];
+// Several components: their DCs MCU by MCU, each padded to whole MCUs at the
+// right and bottom edges with blocks of no AC and the DC of the block before
+// them, as libjpeg pads them.
+void ScanStatistics::AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>& blocks,
+                                      int imcuRow) {
+    for (int mcu = 0; mcu < mcusPerRow_; ++mcu) {
+        for (std::size_t i = 0; i < scan.components.size(); ++i) {
+            const int c = scan.components[i];
+            const PlaneLayout& plane = layouts_[std::size_t(c)];
+            int dc = 0;
+            for (int y = 0; y < plane.vSamp; ++y) {
+                const int row = imcuRow * plane.vSamp + y;
+                for (int x = 0; x < plane.hSamp; ++x) {
+                    const int column = mcu * plane.hSamp + x;
+                    const bool padding =
+                        row >= plane.heightInBlocks || column >= plane.widthInBlocks;
+                    if (!padding) {
+                        dc = blocks[std::size_t(c)][row][column][0];
+                    }
+                    AddDc(scan, int(i), c, dc);
+                    if (padding && scan.sequential) {
+                        scan.ac[std::size_t(acTable_[std::size_t(c)])][0]++;  // end of block
+                    }
+                }
+            }
+        }
+    }
+}
+
+void ScanStatistics::AddDc(Scan& scan, int inScan, int c, int dc) {
+    if (!scan.sequential && scan.ah != 0) {
+        scan.extraBits += 1;  // a refinement: one raw bit a block
+        return;
+    }
+    const int value = dc >> scan.al;
+    const int bits = Bits(std::abs(value - scan.lastDc[std::size_t(inScan)]));
+    scan.dc[std::size_t(dcTable_[std::size_t(c)])][std::size_t(bits)]++;
+    scan.extraBits += bits;
+    scan.lastDc[std::size_t(inScan)] = value;
+}
+
+void ScanStatistics::AddSequentialAc(Scan& scan, int c, const Magnitudes& magnitudes) {
+    Counts& ac = scan.ac[std::size_t(acTable_[std::size_t(c)])];
+    int previous = 0;
+    for (std::uint64_t left = magnitudes.nonZero; left != 0; left &= left - 1) {
+        const int k = std::countr_zero(left);
+        int run = k - previous - 1;
+        for (; run > 15; run -= 16) {
+            ac[kZeroRun16]++;
+        }
+        const int size = Bits(magnitudes.value[k]);
+        ac[std::size_t((run << 4) + size)]++;
+        scan.extraBits += size;
+        previous = k;
+    }
+    if (previous < DCTSIZE2 - 1) {
+        ac[0]++;  // end of block
+    }
+}
+
+// A block of a one-component scan.
+void ScanStatistics::AddBlock(Scan& scan, int c, const JCOEF* block, const Magnitudes& magnitudes) {
     if (scan.sequential) {
-        const int dc = block[0];
-        const int dcBits = Bits(std::abs(dc - scan.lastDc[std::size_t(inScan)]));
-        scan.dc[std::size_t(dcTable_[std::size_t(c)])][std::size_t(dcBits)]++;
-        scan.extraBits += dcBits;
-        scan.lastDc[std::size_t(inScan)] = dc;
-        Counts& ac = scan.ac[std::size_t(acTable_[std::size_t(c)])];
-        int run = 0;
-        for (int k = 1; k < DCTSIZE2; ++k) {
-            const int v = block[kZigzag[k]];
-            if (v == 0) {
-                ++run;
-                continue;
-            }
-            for (; run > 15; run -= 16) {
-                ac[kZeroRun16]++;
-            }
-            const int size = Bits(std::abs(v));
-            ac[std::size_t((run << 4) + size)]++;
-            scan.extraBits += size;
-            run = 0;
-        }
-        if (run > 0) {
-            ac[0]++;  // end of block
-        }
+        AddDc(scan, 0, c, block[0]);
+        AddSequentialAc(scan, c, magnitudes);
         return;
     }
     if (scan.ss == 0) {
-        // A DC scan: a refinement sends raw bits, a first scan differences.
-        if (scan.ah == 0) {
-            const int dc = int(block[0]) >> scan.al;
-            const int dcBits = Bits(std::abs(dc - scan.lastDc[std::size_t(inScan)]));
-            scan.dc[std::size_t(dcTable_[std::size_t(c)])][std::size_t(dcBits)]++;
-            scan.extraBits += dcBits;
-            scan.lastDc[std::size_t(inScan)] = dc;
-        } else {
-            scan.extraBits += 1;  // one raw bit a block
-        }
+        AddDc(scan, 0, c, block[0]);
         return;
     }
     const int acTable = acTable_[std::size_t(c)];
     Counts& ac = scan.ac[std::size_t(acTable)];
-    int magnitude[DCTSIZE2];
-    bool any = false;
-    int lastNewlyOne = 0;  // the band's last coefficient that becomes 1 here
-    for (int k = scan.ss; k <= scan.se; ++k) {
-        magnitude[k] = std::abs(int(block[kZigzag[k]])) >> scan.al;
-        any = any || magnitude[k] != 0;
-        if (magnitude[k] == 1) {
-            lastNewlyOne = k - scan.ss;
-        }
-    }
-    int run = 0;
+    const std::uint64_t band =
+        (~std::uint64_t(0) >> (DCTSIZE2 - 1 - scan.se)) & (~std::uint64_t(0) << scan.ss);
+    const std::uint64_t inBand = magnitudes.nonZero & band;
+    int previous = scan.ss - 1;  // the last position not zero after the shift
     if (scan.ah == 0) {
         // A first scan of the band.
-        if (any) {
-            EndRun(scan, acTable);
-        }
-        for (int k = scan.ss; k <= scan.se; ++k) {
-            if (magnitude[k] == 0) {
-                ++run;
+        bool any = false;
+        for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
+            const int value = magnitudes.value[k] >> scan.al;
+            if (value == 0) {
                 continue;
             }
+            if (!any) {
+                EndRun(scan, acTable);
+                any = true;
+            }
+            int run = k - previous - 1;
             for (; run > 15; run -= 16) {
                 ac[kZeroRun16]++;
             }
-            const int size = Bits(magnitude[k]);
+            const int size = Bits(value);
             ac[std::size_t((run << 4) + size)]++;
             scan.extraBits += size;
-            run = 0;
+            previous = k;
         }
-        if (run > 0 && ++scan.endOfBandRun == kLongestRun) {
+        if (previous < scan.se && ++scan.endOfBandRun == kLongestRun) {
             EndRun(scan, acTable);
         }
         return;
@@ -195,18 +225,29 @@ void ScanStatistics::AddBlock(Scan& scan, int inScan, const JCOEF* block) {
     // A refinement: coefficients already sent add a correction bit, those
     // becoming 1 a symbol; zero runs that the end of band can swallow are
     // not broken up.
+    int lastNewlyOne = scan.ss;
+    for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
+        const int k = std::countr_zero(left);
+        if (magnitudes.value[k] >> scan.al == 1) {
+            lastNewlyOne = k;
+        }
+    }
+    int run = 0;
     long buffered = 0;
-    for (int k = scan.ss; k <= scan.se; ++k) {
-        if (magnitude[k] == 0) {
-            ++run;
+    for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
+        const int k = std::countr_zero(left);
+        const int value = magnitudes.value[k] >> scan.al;
+        if (value == 0) {
             continue;
         }
-        for (; run > 15 && k - scan.ss <= lastNewlyOne; run -= 16) {
+        run += k - previous - 1;
+        previous = k;
+        for (; run > 15 && k <= lastNewlyOne; run -= 16) {
             EndRun(scan, acTable);
             ac[kZeroRun16]++;
             buffered = 0;
         }
-        if (magnitude[k] > 1) {
+        if (value > 1) {
             ++buffered;
             ++scan.extraBits;  // its correction bit
             continue;
@@ -217,6 +258,7 @@ void ScanStatistics::AddBlock(Scan& scan, int inScan, const JCOEF* block) {
         buffered = 0;
         run = 0;
     }
+    run += scan.se - previous;
     if (run > 0 || buffered > 0) {
         ++scan.endOfBandRun;
         scan.correctionBits += buffered;

@@ -67,8 +67,18 @@ private:
         std::int64_t extraBits = 0;  // sent as they are, beside the codes
     };
 
-    void AddBlock(Scan& scan, int inScan, const JCOEF* block);
-    void AddInterleaved(Scan& scan, const std::vector<JBLOCKARRAY>& blocks, int imcuRow);
+    // One block's AC magnitudes in zigzag order, and which are not zero.
+    struct Magnitudes {
+        int value[DCTSIZE2];
+        std::uint64_t nonZero = 0;  // bit k for value[k], k >= 1
+        void Load(const JCOEF* block);
+    };
+
+    void IndexScans();
+    void AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>& blocks, int imcuRow);
+    void AddDc(Scan& scan, int inScan, int component, int dc);
+    void AddSequentialAc(Scan& scan, int component, const Magnitudes& magnitudes);
+    void AddBlock(Scan& scan, int component, const JCOEF* block, const Magnitudes& magnitudes);
     void EndRun(Scan& scan, int acTable);
     template <class Build>
     void ForEachTable(const Scan& scan, Build build) const;
@@ -77,6 +87,7 @@ private:
     std::vector<int> dcTable_, acTable_;  // per component
     int mcusPerRow_ = 0;
     std::vector<Scan> scans_;
+    std::vector<std::vector<int>> scansOf_;  // per component, the scans that hold it
 };
 
 }  // namespace pixcinch::jpeg
