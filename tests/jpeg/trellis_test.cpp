@@ -70,6 +70,37 @@ Picture Decode(const std::string& path, J_COLOR_SPACE space) {
     return picture;
 }
 
+// For a progressive file: whether its scans, read to the end, send every
+// bit of every coefficient. Sequential files send them all in one scan.
+bool SendsEveryBit(const std::string& path, bool* progressive = nullptr) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    jpeg_read_coefficients(&info);
+    bool every = true;
+    if (progressive) {
+        *progressive = info.progressive_mode;
+    }
+    if (info.progressive_mode) {
+        for (int c = 0; c < info.num_components; ++c) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                every = every && info.coef_bits[c][k] == 0;
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return every;
+}
+
 void Encode(const Picture& picture, const std::string& path, int quality) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -253,6 +284,20 @@ TEST(TrellisShrink, DecodesToTheSamePictureWithinABound) {
         EXPECT_LT(all / double(in.samples.size()), 3.0);
         EXPECT_LT(edge / edges, 4.0);
     }
+}
+
+// A photograph's colour scans are written by two compressors at once and
+// put together: the file must still carry every bit of every coefficient.
+TEST(TrellisShrink, ProgressiveScansWrittenInTwoHalvesSendEveryBit) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    ASSERT_NE(photos, nullptr);
+    TempFolder temp;
+    const ShrinkResult result =
+        ShrinkJpeg(std::string(photos) + "/canon-1920x1280-q98.jpg", temp / "out.jpg", 90, 90);
+    ASSERT_TRUE(result.ok()) << result.detail;
+    bool progressive = false;
+    EXPECT_TRUE(SendsEveryBit(temp / "out.jpg", &progressive));
+    EXPECT_TRUE(progressive);
 }
 
 }  // namespace
