@@ -180,6 +180,9 @@ struct Encoder {
 
 struct Attempt {
     ShrinkResult result;
+    // When the counts showed the picture would come out larger than the
+    // original and nothing was written: at least how large.
+    std::int64_t outgrew = 0;
 };
 
 // The new picture's padded planes as the first attempt handed them to the
@@ -710,19 +713,29 @@ private:
 // sizes; the smaller one is written. A sequential scan then takes the
 // tables from the counts and needs one pass instead of two (progressive
 // scans always count for themselves in libjpeg).
-void CodeSequentiallyIfSmaller(jpeg_compress_struct& enc, const CoefficientPlanes& coefficients) {
+// Returns the chosen coding's counted size (0 without counts), which the
+// file can only exceed: it adds headers and stuffed bytes.
+// The headers the counts leave out: start and end, JFIF, quantisation
+// tables and frame.
+constexpr std::int64_t kHeaderBytes = 200;
+std::int64_t CodeSequentiallyIfSmaller(jpeg_compress_struct& enc,
+                                       const CoefficientPlanes& coefficients) {
     const ScanStatistics* sequential = coefficients.sequential();
     if (sequential == nullptr) {
-        return;  // no counts: libjpeg counts for itself
+        return 0;  // no counts: libjpeg counts for itself
     }
-    if (enc.scan_info != nullptr &&
-        coefficients.statistics()->Bytes(enc) < sequential->Bytes(enc)) {
-        return;
+    const std::int64_t sequentialBytes = sequential->Bytes(enc);
+    if (enc.scan_info != nullptr) {
+        const std::int64_t progressiveBytes = coefficients.statistics()->Bytes(enc);
+        if (progressiveBytes < sequentialBytes) {
+            return progressiveBytes;
+        }
     }
     enc.scan_info = nullptr;
     enc.num_scans = 0;
     enc.optimize_coding = FALSE;
     sequential->Install(enc, 0);
+    return sequentialBytes;
 }
 
 // kColourScans in two scripts that two compressors write at once: libjpeg
@@ -1077,9 +1090,21 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     if (coefficients) {
         coefficients->Finish();
     }
+    std::int64_t counted = 0;
     if (ownCoefficients &&
-        !Guard(encoder.errors, [&] { CodeSequentiallyIfSmaller(enc, *coefficients); })) {
+        !Guard(encoder.errors, [&] { counted = CodeSequentiallyIfSmaller(enc, *coefficients); })) {
         attempt.result = encoder.Failed();
+        return attempt;
+    }
+    // The file adds to the counted size a stuffed zero after each 0xFF of
+    // the coded data (1 byte in 256), its headers and the colour profile.
+    const std::int64_t expected = counted + counted / 256 + kHeaderBytes + std::int64_t(icc.size());
+    if (counted > 0 && expected > input.bytes) {
+        // Too large: the caller tries again lower, without the scans being
+        // written for nothing first (the q75 forest photo at 95 %: 60 ms a
+        // rung). Only a file within a few hundred bytes of the original's
+        // size can be wrongly judged, and it then gets the next rung.
+        attempt.outgrew = expected;
         return attempt;
     }
     if (ownCoefficients && enc.scan_info == kColourScans) {
@@ -1268,7 +1293,7 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
         if (!attempt.result.ok()) {
             return attempt.result;
         }
-        const long size = out.Size();
+        const long size = attempt.outgrew > 0 ? long(attempt.outgrew) : out.Size();
         if (size >= 0 && size <= input.bytes) {
             if (!out.Commit()) {
                 return Failure<ShrinkResult>(
