@@ -528,7 +528,7 @@ public:
     }
 
     // One iMCU row of padded planes (RawPlaneWriter's sink): copied, and
-    // coded on the thread.
+    // coded on the threads, and counted in order on another.
     void Take(JSAMPARRAY* planes) {
         if (threads_.empty()) {
             const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, 3U);

@@ -30,14 +30,32 @@ int Bits(int magnitude) {
     return int(std::bit_width(unsigned(magnitude)));
 }
 
+// Natural (row-major) index -> zigzag position.
+struct ZigzagPositions {
+    int of[DCTSIZE2];
+    constexpr ZigzagPositions() : of() {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            of[kZigzag[k]] = k;
+        }
+    }
+};
+constexpr ZigzagPositions kZigzagPosition;
+
 }  // namespace
 
+// Most coefficients are zero: they are found in natural order, where the
+// compiler tests many at once, and only the others are looked up.
 void ScanStatistics::Magnitudes::Load(const JCOEF* block) {
+    std::uint64_t natural = 0;
+    for (int i = 1; i < DCTSIZE2; ++i) {
+        natural |= std::uint64_t(block[i] != 0) << i;
+    }
     nonZero = 0;
-    for (int k = 1; k < DCTSIZE2; ++k) {
-        const int v = std::abs(int(block[kZigzag[k]]));
-        value[k] = v;
-        nonZero |= std::uint64_t(v != 0) << k;
+    for (; natural != 0; natural &= natural - 1) {
+        const int i = std::countr_zero(natural);
+        const int k = kZigzagPosition.of[i];
+        value[k] = std::abs(int(block[i]));
+        nonZero |= std::uint64_t(1) << k;
     }
 }
 

@@ -69,7 +69,7 @@ private:
 
     // One block's AC magnitudes in zigzag order, and which are not zero.
     struct Magnitudes {
-        int value[DCTSIZE2];
+        int value[DCTSIZE2];        // set where nonZero says
         std::uint64_t nonZero = 0;  // bit k for value[k], k >= 1
         void Load(const JCOEF* block);
     };
