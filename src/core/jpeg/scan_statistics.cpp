@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdlib>
 
+#include "core/jpeg/zigzag.h"
+
 // libjpeg's builder of optimal Huffman tables from symbol counts (Annex K.2
 // with its 16-bit limit). Exported by the library but declared only in a
 // header it does not install.
@@ -11,13 +13,6 @@ extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, lo
 
 namespace pixcinch::jpeg {
 namespace {
-
-// Zigzag position -> natural (row-major) index.
-constexpr int kZigzag[DCTSIZE2] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-};
 
 constexpr int kZeroRun16 = 0xF0;
 // An end-of-band run is ended before it overflows its counter, or before
