@@ -41,18 +41,41 @@ struct Picture {
     std::vector<std::uint8_t> samples;
 };
 
+// A file opened for libjpeg, its header read; closed when it goes.
+class Reader {
+public:
+    explicit Reader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+        if (file_) {
+            info.err = jpeg_std_error(&errors_);
+            jpeg_create_decompress(&info);
+            jpeg_stdio_src(&info, file_);
+            jpeg_read_header(&info, TRUE);
+        }
+    }
+    ~Reader() {
+        if (file_) {
+            jpeg_destroy_decompress(&info);
+            std::fclose(file_);
+        }
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    bool opened() const { return file_ != nullptr; }
+
+    jpeg_decompress_struct info{};
+
+private:
+    jpeg_error_mgr errors_{};
+    std::FILE* file_;
+};
+
 Picture Decode(const std::string& path, J_COLOR_SPACE space) {
     Picture picture;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    Reader reader(path);
+    if (!reader.opened()) {
         return picture;
     }
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
+    jpeg_decompress_struct& info = reader.info;
     info.out_color_space = space;
     jpeg_start_decompress(&info);
     picture.width = int(info.output_width);
@@ -65,29 +88,22 @@ Picture Decode(const std::string& path, J_COLOR_SPACE space) {
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
     return picture;
 }
 
 // For a progressive file: whether its scans, read to the end, send every
 // bit of every coefficient. Sequential files send them all in one scan.
 bool SendsEveryBit(const std::string& path, bool* progressive = nullptr) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    Reader reader(path);
+    if (!reader.opened()) {
         return false;
     }
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
+    jpeg_decompress_struct& info = reader.info;
     jpeg_read_coefficients(&info);
-    bool every = true;
     if (progressive) {
         *progressive = info.progressive_mode;
     }
+    bool every = true;
     if (info.progressive_mode) {
         for (int c = 0; c < info.num_components; ++c) {
             for (int k = 0; k < DCTSIZE2; ++k) {
@@ -96,8 +112,6 @@ bool SendsEveryBit(const std::string& path, bool* progressive = nullptr) {
         }
     }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
     return every;
 }
 
