@@ -48,7 +48,9 @@ fi
 build_jpeg() {
     installed="$(cat "$prefix/.libjpeg-turbo" 2>/dev/null || true)"
     wanted="$(apt-cache showsrc libjpeg-turbo 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)"
-    if [ -n "$installed" ] && { [ -z "$wanted" ] || [ "$installed" = "$wanted" ]; }; then
+    # jpegint.h came later: a prefix without it is built again.
+    if [ -n "$installed" ] && [ -f "$prefix/include/jpegint.h" ] &&
+        { [ -z "$wanted" ] || [ "$installed" = "$wanted" ]; }; then
         return 0
     fi
     add_source_lines
@@ -64,11 +66,12 @@ build_jpeg() {
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF \
         -DCMAKE_CROSSCOMPILING_EMULATOR= >/dev/null
-    # The static library and its four headers are all the build needs.
+    # The static library and its headers are all the build needs (jpegint.h
+    # for the entropy coder's interface).
     nice cmake --build "$work/build" -j2 --target jpeg-static >/dev/null
     mkdir -p "$prefix/include" "$prefix/lib"
     cp "$source_dir/jpeglib.h" "$source_dir/jmorecfg.h" "$source_dir/jerror.h" \
-        "$work/build/jconfig.h" "$prefix/include/"
+        "$source_dir/jpegint.h" "$work/build/jconfig.h" "$prefix/include/"
     cp "$work/build/libjpeg.a" "$prefix/lib/"
     echo "$version" >"$prefix/.libjpeg-turbo"
     rm -rf "$work"

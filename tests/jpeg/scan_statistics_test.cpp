@@ -67,12 +67,15 @@ Transcoded Transcode(const std::string& jpeg, bool progressive, Coding coding) {
     }
     statistics.Finish();
     result.estimate = statistics.Bytes(out);
-    if (coding == Coding::OurCounts) {
+    if (coding == Coding::OurCounts && !progressive) {
         out.optimize_coding = FALSE;
         statistics.Install(out, 0);
     }
 
     jpeg_write_coefficients(&out, arrays);
+    if (coding == Coding::OurCounts && progressive) {
+        UseCountedTables(out, statistics);
+    }
     jpeg_finish_compress(&out);
     result.bytes.assign(reinterpret_cast<const char*>(buffer), size);
     jpeg_destroy_compress(&out);
@@ -103,12 +106,17 @@ std::vector<Case> Cases() {
     };
 }
 
-TEST(ScanStatistics, SequentialTablesAreLibjpegsOwn) {
+// Every table built from our counts is the one libjpeg builds from its own,
+// so the file is the same byte for byte: a symbol counted too few times
+// could otherwise be left without a code.
+TEST(ScanStatistics, TablesAreLibjpegsOwn) {
     for (const Case& c : Cases()) {
         const std::string jpeg = EncodeJpeg(c.image, c.quality);
-        const Transcoded theirs = Transcode(jpeg, false, Coding::LibjpegCounts);
-        const Transcoded ours = Transcode(jpeg, false, Coding::OurCounts);
-        EXPECT_EQ(ours.bytes, theirs.bytes) << c.name;
+        for (const bool progressive : {false, true}) {
+            const Transcoded theirs = Transcode(jpeg, progressive, Coding::LibjpegCounts);
+            const Transcoded ours = Transcode(jpeg, progressive, Coding::OurCounts);
+            EXPECT_EQ(ours.bytes, theirs.bytes) << c.name << " progressive " << progressive;
+        }
     }
 }
 

@@ -708,11 +708,9 @@ private:
 
 // Progressive scans make most photographs 1.5-4 % smaller, but a picture
 // that is fine detail all over (the zone plate) 1.5 % larger, and they cost
-// libjpeg two passes over the coefficients a scan, nine scans, after the
-// last coefficient is known. The counts of both codings give their exact
-// sizes; the smaller one is written. A sequential scan then takes the
-// tables from the counts and needs one pass instead of two (progressive
-// scans always count for themselves in libjpeg).
+// a pass over the coefficients a scan, nine scans, after the last
+// coefficient is known. The counts of both codings give their exact sizes;
+// the smaller one is written, with its tables taken from the counts.
 // Returns the chosen coding's counted size (0 without counts), which the
 // file can only exceed: it adds headers and stuffed bytes.
 // The headers the counts leave out: start and end, JFIF, quantisation
@@ -739,13 +737,12 @@ std::int64_t CodeSequentiallyIfSmaller(jpeg_compress_struct& enc,
 }
 
 // kColourScans in two scripts that two compressors write at once: libjpeg
-// writes one scan after another on one thread, two passes over the
-// coefficients each, and the progressive scans took as long as decoding,
-// resampling and quantising together. The last luma refinement, the
-// dearest scan, is written by a second compressor whose script must lead
-// up to it (a DC scan and the luma's first bits, thrown away), and goes in
-// before the first compressor's end marker. The two halves take about the
-// same time: the q75 forest photo at 90 %, 90 ms of scans before, 55 after.
+// writes one scan after another on one thread. The last luma refinement,
+// the dearest scan, is written by a second compressor whose script must
+// lead up to it (a DC scan and the luma's first bits, written empty), and
+// goes in before the first compressor's end marker. The two halves take
+// about the same time: the q75 forest photo at 90 %, 90 ms of scans on one
+// compressor that counted each scan itself, 30 ms now.
 constexpr jpeg_scan_info kColourScansFirst[] = {
     kColourScans[0], kColourScans[1], kColourScans[2], kColourScans[3],
     kColourScans[4], kColourScans[5], kColourScans[7], kColourScans[8],
@@ -818,6 +815,7 @@ std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
                          two.scan_info = kUpToLastLumaRefinement;
                          two.num_scans = int(std::size(kUpToLastLumaRefinement));
                          jpeg_write_coefficients(&two, coefficients.arrays());
+                         UseCountedTables(two, *coefficients.statistics(), Written::LastScanOnly);
                          jpeg_finish_compress(&two);
                      });
     });
@@ -825,6 +823,7 @@ std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
         enc.scan_info = kColourScansFirst;
         enc.num_scans = int(std::size(kColourScansFirst));
         jpeg_write_coefficients(&enc, coefficients.arrays());
+        UseCountedTables(enc, *coefficients.statistics());
         if (!icc.empty()) {
             jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
         }

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <new>
 
 #include "core/jpeg/zigzag.h"
+
+// The entropy coder's interface, to take the place of its counting passes.
+#include <jpegint.h>
 
 // libjpeg's builder of optimal Huffman tables from symbol counts (Annex K.2
 // with its 16-bit limit). Exported by the library but declared only in a
@@ -325,6 +329,79 @@ void ScanStatistics::Install(jpeg_compress_struct& enc, int s) const {
         jpeg_gen_optimal_table(&enc, table, frequencies.data());
         table->sent_table = FALSE;
     });
+}
+
+int ScanStatistics::ScanBeingWritten(const jpeg_compress_struct& enc) const {
+    for (std::size_t s = 0; s < scans_.size(); ++s) {
+        const Scan& scan = scans_[s];
+        if (scan.ss != enc.Ss || scan.se != enc.Se || scan.ah != enc.Ah || scan.al != enc.Al ||
+            int(scan.components.size()) != enc.comps_in_scan) {
+            continue;
+        }
+        bool same = true;
+        for (int i = 0; i < enc.comps_in_scan; ++i) {
+            same = same && scan.components[std::size_t(i)] == enc.cur_comp_info[i]->component_index;
+        }
+        if (same) {
+            return int(s);
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// libjpeg's entropy coder with its counting passes made into ones that
+// only install the counted tables: they still walk the coefficients, but
+// code nothing.
+struct CountedTables {
+    const ScanStatistics* statistics = nullptr;
+    Written written = Written::EveryScan;
+    void (*libjpegStartPass)(j_compress_ptr, boolean) = nullptr;
+    int scan = -1;
+    int outputPasses = 0;
+
+    static CountedTables& Of(j_compress_ptr enc) {
+        return *static_cast<CountedTables*>(enc->client_data);
+    }
+    static boolean CodeNothing(j_compress_ptr, JBLOCKROW*) { return TRUE; }
+
+    static void StartPass(j_compress_ptr enc, boolean counting) {
+        CountedTables& self = Of(enc);
+        if (!counting) {
+            self.libjpegStartPass(enc, FALSE);
+            const bool last = ++self.outputPasses == enc->num_scans;
+            if (self.written == Written::LastScanOnly && !last) {
+                enc->entropy->encode_mcu = CodeNothing;
+            }
+            return;
+        }
+        self.scan = self.statistics->ScanBeingWritten(*enc);
+        if (self.scan < 0 && self.written == Written::EveryScan) {
+            self.libjpegStartPass(enc, TRUE);
+            return;
+        }
+        // (A scan left empty needs no tables of its own: the slots' present
+        // ones will do.)
+        enc->entropy->encode_mcu = CodeNothing;
+        enc->entropy->finish_pass = [](j_compress_ptr enc) {
+            const CountedTables& self = Of(enc);
+            if (self.scan >= 0) {
+                self.statistics->Install(*enc, self.scan);
+            }
+        };
+    }
+};
+
+}  // namespace
+
+void UseCountedTables(jpeg_compress_struct& enc, const ScanStatistics& statistics,
+                      Written written) {
+    void* memory = (*enc.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&enc), JPOOL_IMAGE,
+                                           sizeof(CountedTables));
+    enc.client_data =
+        new (memory) CountedTables{&statistics, written, enc.entropy->start_pass, -1, 0};
+    enc.entropy->start_pass = CountedTables::StartPass;
 }
 
 std::int64_t ScanStatistics::Bytes(jpeg_compress_struct& enc) const {

@@ -5,10 +5,11 @@
 // - the exact size of each coding, progressive or sequential, so the
 //   smaller one is written (the zone plate comes out 1.5 % smaller
 //   sequential, photographs 1.5-4 % smaller progressive);
-// - a sequential scan's optimal tables, so that libjpeg needs only its
-//   output pass instead of a counting pass before it (the zone plate at
-//   95 %: 20 ms instead of 57 once the last coefficient is known).
-//   libjpeg always counts a progressive scan itself.
+// - each scan's optimal tables, so that libjpeg needs only its output pass
+//   instead of a counting pass before it (the zone plate at 95 %,
+//   sequential: 20 ms instead of 57 once the last coefficient is known;
+//   the q75 forest photo at 90 %, progressive on two compressors: 30 ms
+//   instead of 72).
 //
 // The counts are libjpeg's own: the same symbols in the same block order,
 // padding blocks, end-of-band runs and their forced ends included. The
@@ -48,6 +49,10 @@ public:
     // Builds scan `scan`'s optimal tables into the encoder's table slots
     // and marks them unsent, so the scan's header carries them.
     void Install(jpeg_compress_struct& enc, int scan) const;
+
+    // The counted scan that `enc` is about to write (its scan parameters
+    // as libjpeg sets them before each pass), or -1.
+    int ScanBeingWritten(const jpeg_compress_struct& enc) const;
 
     // The bytes the scans' entropy-coded data and tables take with those
     // tables, a little under the truth (no byte stuffing): to choose
@@ -89,5 +94,16 @@ private:
     std::vector<Scan> scans_;
     std::vector<std::vector<int>> scansOf_;  // per component, the scans that hold it
 };
+
+// After jpeg_write_coefficients: before each scan it writes, libjpeg takes
+// that scan's tables from `statistics` instead of counting the scan itself
+// in a pass of its own (which it always does for progressive scans); a scan
+// not counted there is counted by libjpeg as before. With LastScanOnly the
+// scans before the last are there only to make the script lead up to it:
+// they are written empty. Takes enc.client_data; `statistics` must outlive
+// jpeg_finish_compress.
+enum class Written { EveryScan, LastScanOnly };
+void UseCountedTables(jpeg_compress_struct& enc, const ScanStatistics& statistics,
+                      Written written = Written::EveryScan);
 
 }  // namespace pixcinch::jpeg
