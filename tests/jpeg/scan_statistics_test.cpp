@@ -24,64 +24,99 @@ struct Transcoded {
     std::int64_t estimate = 0;  // ScanStatistics::Bytes of the scans written
 };
 
+// A JPEG's coefficients, block rows as the counts read them.
+struct Coefficients {
+    explicit Coefficients(const std::string& jpeg) {
+        in.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&in);
+        jpeg_mem_src(&in, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                     static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&in, TRUE);
+        arrays = jpeg_read_coefficients(&in);
+        rows.resize(std::size_t(in.num_components));
+        for (int c = 0; c < in.num_components; ++c) {
+            const jpeg_component_info& component = in.comp_info[c];
+            for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
+                rows[std::size_t(c)].push_back(in.mem->access_virt_barray(
+                    reinterpret_cast<j_common_ptr>(&in), arrays[c], row, 1, FALSE)[0]);
+            }
+            blocks.push_back(rows[std::size_t(c)].data());
+        }
+        imcuRows = int((in.image_height + JDIMENSION(in.max_v_samp_factor * DCTSIZE) - 1) /
+                       JDIMENSION(in.max_v_samp_factor * DCTSIZE));
+    }
+    ~Coefficients() {
+        jpeg_finish_decompress(&in);
+        jpeg_destroy_decompress(&in);
+    }
+    Coefficients(const Coefficients&) = delete;
+    Coefficients& operator=(const Coefficients&) = delete;
+
+    jpeg_error_mgr errors{};
+    jpeg_decompress_struct in{};
+    jvirt_barray_ptr* arrays = nullptr;
+    std::vector<std::vector<JBLOCKROW>> rows;
+    std::vector<JBLOCKARRAY> blocks;  // per component
+    int imcuRows = 0;
+};
+
+// A compressor for the coefficients' picture, sequential or with libjpeg's
+// simple progressive script, writing into `buffer`.
+struct Compressor {
+    Compressor(Coefficients& from, bool progressive) {
+        out.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&out);
+        jpeg_mem_dest(&out, &buffer, &size);
+        jpeg_copy_critical_parameters(&from.in, &out);
+        out.optimize_coding = TRUE;
+        if (progressive) {
+            jpeg_simple_progression(&out);
+        }
+    }
+    ~Compressor() {
+        jpeg_destroy_compress(&out);
+        std::free(buffer);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    jpeg_error_mgr errors{};
+    jpeg_compress_struct out{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+};
+
+void CountEveryRow(ScanStatistics& statistics, const Coefficients& from,
+                   const std::vector<JBLOCKARRAY>& blocks,
+                   ScanStatistics::ComponentMask components = ScanStatistics::kEveryComponent) {
+    for (int r = 0; r < from.imcuRows; ++r) {
+        statistics.Add(blocks, r, components);
+    }
+    statistics.Finish();
+}
+
 // The picture's coefficients written again, sequential or with libjpeg's
 // simple progressive script, the tables counted by libjpeg or by us.
 Transcoded Transcode(const std::string& jpeg, bool progressive, Coding coding) {
-    jpeg_error_mgr errors{};
-    jpeg_decompress_struct in{};
-    in.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&in);
-    jpeg_mem_src(&in, reinterpret_cast<const unsigned char*>(jpeg.data()),
-                 static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&in, TRUE);
-    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&in);
-
-    jpeg_compress_struct out{};
-    out.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&out);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&out, &buffer, &size);
-    jpeg_copy_critical_parameters(&in, &out);
-    out.optimize_coding = TRUE;
-    if (progressive) {
-        jpeg_simple_progression(&out);
-    }
+    Coefficients coefficients(jpeg);
+    Compressor compressor(coefficients, progressive);
+    jpeg_compress_struct& out = compressor.out;
 
     Transcoded result;
     ScanStatistics statistics(out);
-    std::vector<std::vector<JBLOCKROW>> rows(std::size_t(in.num_components));
-    std::vector<JBLOCKARRAY> blocks;
-    for (int c = 0; c < in.num_components; ++c) {
-        const jpeg_component_info& component = in.comp_info[c];
-        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
-            rows[std::size_t(c)].push_back(in.mem->access_virt_barray(
-                reinterpret_cast<j_common_ptr>(&in), arrays[c], row, 1, FALSE)[0]);
-        }
-        blocks.push_back(rows[std::size_t(c)].data());
-    }
-    const int imcuRows = int((in.image_height + JDIMENSION(in.max_v_samp_factor * DCTSIZE) - 1) /
-                             JDIMENSION(in.max_v_samp_factor * DCTSIZE));
-    for (int r = 0; r < imcuRows; ++r) {
-        statistics.Add(blocks, r);
-    }
-    statistics.Finish();
+    CountEveryRow(statistics, coefficients, coefficients.blocks);
     result.estimate = statistics.Bytes(out);
     if (coding == Coding::OurCounts && !progressive) {
         out.optimize_coding = FALSE;
         statistics.Install(out, 0);
     }
 
-    jpeg_write_coefficients(&out, arrays);
+    jpeg_write_coefficients(&out, coefficients.arrays);
     if (coding == Coding::OurCounts && progressive) {
         UseCountedTables(out, statistics);
     }
     jpeg_finish_compress(&out);
-    result.bytes.assign(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&out);
-    std::free(buffer);
-    jpeg_finish_decompress(&in);
-    jpeg_destroy_decompress(&in);
+    result.bytes.assign(reinterpret_cast<const char*>(compressor.buffer), compressor.size);
     return result;
 }
 
@@ -132,6 +167,39 @@ TEST(ScanStatistics, EstimatesTheSizeOfEachCoding) {
             EXPECT_GE(double(written.estimate), 0.99 * truth - 250)
                 << c.name << " progressive " << progressive;
         }
+    }
+}
+
+}  // namespace
+}  // namespace pixcinch::jpeg
+
+namespace pixcinch::jpeg {
+namespace {
+
+// A retry that changes only the colour's quantisation counts the colour
+// again and keeps the luma's counts: they must come out as a fresh count of
+// the new coefficients.
+TEST(ScanStatistics, ForgottenComponentsCountAgainAsIfFresh) {
+    const Image image = TexturedImage(203, 117);
+    Coefficients first(EncodeJpeg(image, 85));
+    const Coefficients colourChanged(EncodeJpeg(image, 50));
+    constexpr ScanStatistics::ComponentMask kColour = 0b110;
+    const std::vector<JBLOCKARRAY> mixed = {first.blocks[0], colourChanged.blocks[1],
+                                            colourChanged.blocks[2]};
+    for (const bool progressive : {false, true}) {
+        Compressor compressor(first, progressive);
+        jpeg_compress_struct& out = compressor.out;
+        ScanStatistics again(out);
+        CountEveryRow(again, first, first.blocks);
+        const std::int64_t before = again.Bytes(out);
+        EXPECT_FALSE(again.Forget(0b010)) << "the two colour planes share their tables";
+        ASSERT_TRUE(again.Forget(kColour));
+        CountEveryRow(again, first, colourChanged.blocks, kColour);
+
+        ScanStatistics fresh(out);
+        CountEveryRow(fresh, first, mixed);
+        EXPECT_EQ(again.Bytes(out), fresh.Bytes(out)) << "progressive " << progressive;
+        EXPECT_LT(again.Bytes(out), before) << "progressive " << progressive;
     }
 }
 

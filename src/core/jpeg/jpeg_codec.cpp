@@ -460,7 +460,8 @@ public:
         : layouts_(LayoutPlanes(enc)),
           statistics_(enc),
           sequential_(enc, ScanStatistics::Script::Sequential),
-          progressive_(enc.scan_info != nullptr) {
+          progressive_(enc.scan_info != nullptr),
+          lambda_(lambda) {
         int maxH = 1, maxV = 1;
         for (const PlaneLayout& plane : layouts_) {
             maxH = std::max(maxH, plane.hSamp);
@@ -474,6 +475,7 @@ public:
             const jpeg_component_info& component = enc.comp_info[c];
             quantisers_.emplace_back(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
                                      *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda);
+            steps_.push_back(Steps(enc, c));
             strides_.push_back(std::size_t(mcus) * std::size_t(layouts_[std::size_t(c)].hSamp) *
                                DCTSIZE);
         }
@@ -546,6 +548,9 @@ public:
         }
         job->imcuRow = imcuRows_++;
         for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            if (!ScanStatistics::Holds(components_, int(c))) {
+                continue;
+            }
             const int rows = layouts_[c].vSamp * DCTSIZE;
             for (int r = 0; r < rows; ++r) {
                 std::memcpy(job->samples[c].data() + std::size_t(r) * strides_[c], planes[c][r],
@@ -560,6 +565,45 @@ public:
             full_.push_back(job);
         }
         changed_.notify_all();
+    }
+
+    // Codes again, from the rows an earlier attempt kept, the planes whose
+    // quantisation `enc` changes, while the others' coefficients and counts
+    // stay: a retry that lowers only the colour's quality (a low-quality
+    // source at a large percentage) codes a third of the blocks. After
+    // Finish; Finish again after it.
+    void Recode(const jpeg_compress_struct& enc, const KeptPlanes& kept) {
+        ScanStatistics::ComponentMask changed = 0;
+        for (int c = 0; c < enc.num_components; ++c) {
+            if (Steps(enc, c) != steps_[std::size_t(c)]) {
+                changed |= 1U << c;
+            }
+        }
+        if (!statistics_.Forget(changed) || !sequential_.Forget(changed)) {
+            changed = ScanStatistics::kEveryComponent;
+            statistics_.Forget(changed);
+            sequential_.Forget(changed);
+        }
+        for (int c = 0; c < enc.num_components; ++c) {
+            if (ScanStatistics::Holds(changed, c)) {
+                const jpeg_component_info& component = enc.comp_info[c];
+                quantisers_[std::size_t(c)] = TrellisQuantiser(
+                    enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
+                    *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda_);
+                steps_[std::size_t(c)] = Steps(enc, c);
+            }
+        }
+        components_ = changed;
+        std::fill(coded_.begin(), coded_.end(), false);
+        imcuRows_ = 0;
+        kept_ = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            working_ = true;
+            finished_ = false;
+        }
+        gathered_ = false;
+        Replay(kept);
     }
 
     // Codes the rows an earlier attempt kept.
@@ -595,7 +639,7 @@ public:
         threads_.clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            coding_ = false;
+            working_ = false;
         }
         changed_.notify_all();
         gatherer_.join();
@@ -616,6 +660,10 @@ private:
         std::vector<std::vector<std::uint8_t>> samples;  // per plane, vSamp * 8 rows
     };
 
+    static std::vector<UINT16> Steps(const jpeg_compress_struct& enc, int c) {
+        const UINT16* steps = enc.quant_tbl_ptrs[enc.comp_info[c].quant_tbl_no]->quantval;
+        return std::vector<UINT16>(steps, steps + DCTSIZE2);
+    }
     static int RoundUp(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
     static int Rows(const PlaneLayout& plane) { return RoundUp(plane.heightInBlocks, plane.vSamp); }
 
@@ -646,14 +694,14 @@ private:
         for (std::size_t row = 0; row < coded_.size(); ++row) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return coded_[row] || !coding_; });
+                changed_.wait(lock, [&] { return coded_[row] || !working_; });
                 if (!coded_[row]) {
                     return;  // the picture ended early: no counts
                 }
             }
-            statistics_.Add(blocks_, int(row));
+            statistics_.Add(blocks_, int(row), components_);
             if (progressive_) {
-                sequential_.Add(blocks_, int(row));
+                sequential_.Add(blocks_, int(row), components_);
             }
         }
         statistics_.Finish();
@@ -664,6 +712,9 @@ private:
     void Code(const Job& job) {
         float coefficients[DCTSIZE2];
         for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            if (!ScanStatistics::Holds(components_, int(c))) {
+                continue;
+            }
             const PlaneLayout& plane = layouts_[c];
             for (int by = 0; by < plane.vSamp; ++by) {
                 const int blockRow = job.imcuRow * plane.vSamp + by;
@@ -693,7 +744,11 @@ private:
     ScanStatistics sequential_;  // counted only beside a progressive script
     bool progressive_;
     std::vector<bool> coded_;  // per iMCU row
-    bool coding_ = true;
+    bool working_ = true;  // while the coding threads run
+    // The components coded and counted: all, or those a Recode changes.
+    ScanStatistics::ComponentMask components_ = ScanStatistics::kEveryComponent;
+    std::vector<std::vector<UINT16>> steps_;  // each component's quantisation
+    float lambda_;
     bool gathered_ = false;  // read after the gatherer is joined
     int imcuRows_ = 0;
     KeptPlanes* kept_ = nullptr;
@@ -850,9 +905,11 @@ std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
     return std::string();
 }
 
-// One decode-scale-encode pass into `out`.
+// One decode-scale-encode pass into `out`. `coefficients` and `kept` carry
+// what the attempts before made.
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
-                   Quality quality, KeptPlanes& kept) {
+                   Quality quality, KeptPlanes& kept,
+                   std::optional<CoefficientPlanes>& coefficients) {
     Attempt attempt;
     std::FILE* file = input.Rewound();
     auto decodeFailure = [&](Decoder& decoder) {
@@ -952,18 +1009,23 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         attempt.result = encoder.Failed();
         return attempt;
     }
-    std::optional<CoefficientPlanes> coefficients;
-    if (ownCoefficients) {
-        coefficients.emplace(enc, kTrellisLambda);
-        if (const std::string error = coefficients->Allocate(); !error.empty()) {
-            attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, error);
-            return attempt;
+    const bool replay = ownCoefficients && kept.complete;
+    if (replay && coefficients) {
+        coefficients->Recode(enc, kept);
+    } else {
+        coefficients.reset();
+        if (ownCoefficients) {
+            coefficients.emplace(enc, kTrellisLambda);
+            if (const std::string error = coefficients->Allocate(); !error.empty()) {
+                attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, error);
+                return attempt;
+            }
+        }
+        if (replay) {
+            coefficients->Replay(kept);
         }
     }
-    const bool replay = ownCoefficients && kept.complete;
-    if (replay) {
-        coefficients->Replay(kept);
-    } else {
+    if (!replay) {
         if (ownCoefficients) {
             coefficients->Keep(kept);
         }
@@ -1286,9 +1348,10 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
     // Encode; when the result is larger than the original, try again lower.
     constexpr std::size_t kRungs = std::size(kQualityLadder);
     KeptPlanes kept;
+    std::optional<CoefficientPlanes> coefficients;
     for (std::size_t rung = 0;;) {
-        Attempt attempt =
-            ShrinkOnce(input, out, horizontalPercent, verticalPercent, kQualityLadder[rung], kept);
+        Attempt attempt = ShrinkOnce(input, out, horizontalPercent, verticalPercent,
+                                     kQualityLadder[rung], kept, coefficients);
         if (!attempt.result.ok()) {
             return attempt.result;
         }

@@ -100,10 +100,11 @@ void ScanStatistics::IndexScans() {
     }
 }
 
-void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow) {
+void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
+                         ComponentMask components) {
     for (Scan& scan : scans_) {
         if (scan.components.size() > 1) {
-            AddInterleavedDc(scan, blocks, imcuRow);
+            AddInterleavedDc(scan, blocks, imcuRow, components);
         }
     }
     // The rest block by block, each component's blocks in rows: the order of
@@ -112,6 +113,9 @@ void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow) {
     // depend on the order of the blocks.
     Magnitudes magnitudes;
     for (std::size_t c = 0; c < layouts_.size(); ++c) {
+        if (!Holds(components, int(c))) {
+            continue;
+        }
         const PlaneLayout& plane = layouts_[c];
         for (int y = 0; y < plane.vSamp; ++y) {
             const int row = imcuRow * plane.vSamp + y;
@@ -139,10 +143,13 @@ void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow) {
 // right and bottom edges with blocks of no AC and the DC of the block before
 // them, as libjpeg pads them.
 void ScanStatistics::AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>& blocks,
-                                      int imcuRow) {
+                                      int imcuRow, ComponentMask components) {
     for (int mcu = 0; mcu < mcusPerRow_; ++mcu) {
         for (std::size_t i = 0; i < scan.components.size(); ++i) {
             const int c = scan.components[i];
+            if (!Holds(components, c)) {
+                continue;
+            }
             const PlaneLayout& plane = layouts_[std::size_t(c)];
             int dc = 0;
             for (int y = 0; y < plane.vSamp; ++y) {
@@ -166,13 +173,13 @@ void ScanStatistics::AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>
 
 void ScanStatistics::AddDc(Scan& scan, int inScan, int c, int dc) {
     if (!scan.sequential && scan.ah != 0) {
-        scan.extraBits += 1;  // a refinement: one raw bit a block
+        scan.extraBits[std::size_t(c)] += 1;  // a refinement: one raw bit a block
         return;
     }
     const int value = dc >> scan.al;
     const int bits = Bits(std::abs(value - scan.lastDc[std::size_t(inScan)]));
     scan.dc[std::size_t(dcTable_[std::size_t(c)])][std::size_t(bits)]++;
-    scan.extraBits += bits;
+    scan.extraBits[std::size_t(c)] += bits;
     scan.lastDc[std::size_t(inScan)] = value;
 }
 
@@ -187,7 +194,7 @@ void ScanStatistics::AddSequentialAc(Scan& scan, int c, const Magnitudes& magnit
         }
         const int size = Bits(magnitudes.value[k]);
         ac[std::size_t((run << 4) + size)]++;
-        scan.extraBits += size;
+        scan.extraBits[std::size_t(c)] += size;
         previous = k;
     }
     if (previous < DCTSIZE2 - 1) {
@@ -231,7 +238,7 @@ void ScanStatistics::AddBlock(Scan& scan, int c, const JCOEF* block, const Magni
             }
             const int size = Bits(value);
             ac[std::size_t((run << 4) + size)]++;
-            scan.extraBits += size;
+            scan.extraBits[std::size_t(c)] += size;
             previous = k;
         }
         if (previous < scan.se && ++scan.endOfBandRun == kLongestRun) {
@@ -266,12 +273,12 @@ void ScanStatistics::AddBlock(Scan& scan, int c, const JCOEF* block, const Magni
         }
         if (value > 1) {
             ++buffered;
-            ++scan.extraBits;  // its correction bit
+            ++scan.extraBits[std::size_t(c)];  // its correction bit
             continue;
         }
         EndRun(scan, acTable);
         ac[std::size_t((run << 4) + 1)]++;
-        ++scan.extraBits;  // its sign
+        ++scan.extraBits[std::size_t(c)];  // its sign
         buffered = 0;
         run = 0;
     }
@@ -289,10 +296,42 @@ void ScanStatistics::EndRun(Scan& scan, int acTable) {
     if (scan.endOfBandRun > 0) {
         const int lengthBits = Bits(int(scan.endOfBandRun)) - 1;
         scan.ac[std::size_t(acTable)][std::size_t(lengthBits << 4)]++;
-        scan.extraBits += lengthBits;
+        scan.extraBits[std::size_t(scan.components.front())] += lengthBits;
         scan.endOfBandRun = 0;
         scan.correctionBits = 0;
     }
+}
+
+bool ScanStatistics::Forget(ComponentMask components) {
+    // Only where no table of theirs is shared with a component kept.
+    for (const Scan& scan : scans_) {
+        for (const int kept : scan.components) {
+            for (const int forgotten : scan.components) {
+                if (!Holds(components, kept) && Holds(components, forgotten) &&
+                    (dcTable_[std::size_t(kept)] == dcTable_[std::size_t(forgotten)] ||
+                     acTable_[std::size_t(kept)] == acTable_[std::size_t(forgotten)])) {
+                    return false;
+                }
+            }
+        }
+    }
+    for (Scan& scan : scans_) {
+        for (std::size_t i = 0; i < scan.components.size(); ++i) {
+            const int c = scan.components[i];
+            if (!Holds(components, c)) {
+                continue;
+            }
+            scan.dc[std::size_t(dcTable_[std::size_t(c)])].fill(0);
+            scan.ac[std::size_t(acTable_[std::size_t(c)])].fill(0);
+            scan.extraBits[std::size_t(c)] = 0;
+            scan.lastDc[i] = 0;
+            if (scan.components.size() == 1) {
+                scan.endOfBandRun = 0;
+                scan.correctionBits = 0;
+            }
+        }
+    }
+    return true;
 }
 
 void ScanStatistics::Finish() {
@@ -407,7 +446,9 @@ void UseCountedTables(jpeg_compress_struct& enc, const ScanStatistics& statistic
 std::int64_t ScanStatistics::Bytes(jpeg_compress_struct& enc) const {
     std::int64_t bits = 0;
     for (const Scan& scan : scans_) {
-        bits += scan.extraBits;
+        for (const std::int64_t raw : scan.extraBits) {
+            bits += raw;
+        }
         ForEachTable(scan, [&](bool, int, const Counts& counts) {
             JHUFF_TBL table{};
             Counts frequencies = counts;

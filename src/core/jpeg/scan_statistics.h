@@ -37,14 +37,26 @@ public:
     enum class Script { AsSet, Sequential };
     explicit ScanStatistics(const jpeg_compress_struct& enc, Script script = Script::AsSet);
 
-    // Counts the blocks of iMCU row `imcuRow` of every component (blocks[c]
-    // as the encoder's virtual arrays hold them). Rows in order, each once.
-    void Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow);
+    // A set of components: bit c for component c.
+    using ComponentMask = unsigned;
+    static constexpr ComponentMask kEveryComponent = ~0U;
+    static bool Holds(ComponentMask components, int c) { return (components >> c & 1U) != 0; }
+
+    // Counts the blocks of iMCU row `imcuRow` of `components` (blocks[c] as
+    // the encoder's virtual arrays hold them). Rows in order, each once.
+    void Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
+             ComponentMask components = kEveryComponent);
 
     int scans() const { return int(scans_.size()); }
 
-    // Ends each scan's pending end-of-band run; once, after the last row.
+    // Ends each scan's pending end-of-band run, after the last row.
     void Finish();
+
+    // Drops the counts of `components`, to count them again (after Finish,
+    // and Finish again after their last row), while the others' stay.
+    // False, with nothing dropped, where they share a table with a
+    // component that stays.
+    bool Forget(ComponentMask components);
 
     // Builds scan `scan`'s optimal tables into the encoder's table slots
     // and marks them unsent, so the scan's header carries them.
@@ -69,7 +81,8 @@ private:
         std::array<int, MAX_COMPS_IN_SCAN> lastDc{};
         long endOfBandRun = 0;
         long correctionBits = 0;
-        std::int64_t extraBits = 0;  // sent as they are, beside the codes
+        // Sent as they are, beside the codes; per component.
+        std::array<std::int64_t, MAX_COMPONENTS> extraBits{};
     };
 
     // One block's AC magnitudes in zigzag order, and which are not zero.
@@ -80,7 +93,8 @@ private:
     };
 
     void IndexScans();
-    void AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>& blocks, int imcuRow);
+    void AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
+                          ComponentMask components);
     void AddDc(Scan& scan, int inScan, int component, int dc);
     void AddSequentialAc(Scan& scan, int component, const Magnitudes& magnitudes);
     void AddBlock(Scan& scan, int component, const JCOEF* block, const Magnitudes& magnitudes);
