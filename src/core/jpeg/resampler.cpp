@@ -9,18 +9,33 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double Sinc(double x) {
-    if (std::abs(x) < 1e-9) {
-        return 1.0;
+// sin(a + k * step) for k = 0, 1, 2, ... by turning a unit vector: building
+// the filter banks with a sine per tap took 4-5 ms before the first row of a
+// 4-megapixel picture could be resampled.
+class Sines {
+public:
+    Sines(double a, double step)
+        : sin_(std::sin(a)), cos_(std::cos(a)), stepSin_(std::sin(step)), stepCos_(std::cos(step)) {}
+    double value() const { return sin_; }
+    void Next() {
+        const double s = sin_ * stepCos_ + cos_ * stepSin_;
+        cos_ = cos_ * stepCos_ - sin_ * stepSin_;
+        sin_ = s;
     }
-    return std::sin(kPi * x) / (kPi * x);
-}
 
-double Lanczos3(double x) {
+private:
+    double sin_, cos_, stepSin_, stepCos_;
+};
+
+// Lanczos-3 at x, given sin(pi x) and sin(pi x / 3).
+double Lanczos3(double x, double sinPiX, double sinPiXThird) {
     if (std::abs(x) >= 3.0) {
         return 0.0;
     }
-    return Sinc(x) * Sinc(x / 3.0);
+    if (std::abs(x) < 1e-9) {
+        return 1.0;
+    }
+    return sinPiX * sinPiXThird * 3.0 / (kPi * kPi * x * x);
 }
 
 std::uint8_t Clamp8(float v) {
@@ -67,8 +82,13 @@ FilterBank MakeLanczos3(int source, int target) {
         const int last = std::min(source - 1, int(std::ceil(centre + support)));
         raw.clear();
         double sum = 0.0;
+        const double x0 = (first + 0.5 - centre) / stretch;
+        Sines sinPiX(kPi * x0, kPi / stretch), sinPiXThird(kPi * x0 / 3.0, kPi / stretch / 3.0);
         for (int i = first; i <= last; ++i) {
-            const double w = Lanczos3((i + 0.5 - centre) / stretch);
+            const double x = (i + 0.5 - centre) / stretch;
+            const double w = Lanczos3(x, sinPiX.value(), sinPiXThird.value());
+            sinPiX.Next();
+            sinPiXThird.Next();
             raw.push_back(w);
             sum += w;
         }
