@@ -70,6 +70,39 @@ struct Quality {
 constexpr Quality kQualityLadder[] = {{85, 85}, {85, 70}, {85, 50}, {83, 50}, {81, 50},
                                       {79, 50}, {76, 50}, {73, 50}, {70, 50}, {65, 50},
                                       {60, 50}, {50, 50}, {40, 40}, {30, 30}, {25, 25}};
+constexpr std::size_t kRungs = std::size(kQualityLadder);
+
+// The colour's bytes at the colour qualities of the first rungs, as a share
+// of its bytes at 85: the medians over the fixtures at 30, 60 and 95 %
+// (0.47-0.66 at 70, 0.33-0.54 at 50).
+double TypicalColourBytes(int colourQuality) {
+    return colourQuality >= 85 ? 1.0 : colourQuality >= 70 ? 0.55 : 0.38;
+}
+
+// The rung after `rung`, whose result came out `size` bytes (-1: unknown)
+// where `limit` is the most allowed. The further it overshot, the more
+// rungs are skipped. Among the rungs that lower only the colour, the
+// counted colour bytes tell which will most likely fit: a retry that is
+// sure to fail costs a tenth of the whole shrink (the q75 forest photo at
+// 95 %, where the colour must lose half its bytes and 70 would keep 54 %).
+// Wrongly skipped, a rung costs only colour the eye barely sees.
+std::size_t NextRung(std::size_t rung, long size, std::int64_t colourBytes, long limit) {
+    const double overshoot = size < 0 ? 2.0 : double(size) / double(limit);
+    std::size_t next =
+        std::min(kRungs - 1, rung + (overshoot > 1.3 ? 3 : overshoot > 1.1 ? 2 : 1));
+    const Quality from = kQualityLadder[rung];
+    auto likely = [&](std::size_t candidate) {
+        const double colour = double(colourBytes) *
+                              TypicalColourBytes(kQualityLadder[candidate].colour) /
+                              TypicalColourBytes(from.colour);
+        return double(size) - double(colourBytes) + colour <= double(limit);
+    };
+    while (colourBytes > 0 && size > 0 && next + 1 < kRungs &&
+           kQualityLadder[next + 1].luma == from.luma && !likely(next)) {
+        ++next;
+    }
+    return next;
+}
 
 // The example chrominance table of the JPEG standard (Annex K), which
 // jpeg_set_quality also scales; set apart here to give the colour its own quality.
@@ -183,6 +216,8 @@ struct Attempt {
     // When the counts showed the picture would come out larger than the
     // original and nothing was written: at least how large.
     std::int64_t outgrew = 0;
+    // The colour planes' share of the counted size, where counted.
+    std::int64_t colourBytes = 0;
 };
 
 // The new picture's padded planes as the first attempt handed them to the
@@ -1157,6 +1192,15 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         attempt.result = encoder.Failed();
         return attempt;
     }
+    if (counted > 0 && enc.num_components == 3) {
+        const ScanStatistics& chosen = enc.scan_info != nullptr ? *coefficients->statistics()
+                                                                : *coefficients->sequential();
+        if (!Guard(encoder.errors,
+                   [&] { attempt.colourBytes = chosen.Bytes(enc, 0b110); })) {
+            attempt.result = encoder.Failed();
+            return attempt;
+        }
+    }
     // The file adds to the counted size a stuffed zero after each 0xFF of
     // the coded data (1 byte in 256), its headers and the colour profile.
     const std::int64_t expected = counted + counted / 256 + kHeaderBytes + std::int64_t(icc.size());
@@ -1346,7 +1390,6 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
                                      "the new picture could not be written: " + out.error());
     }
     // Encode; when the result is larger than the original, try again lower.
-    constexpr std::size_t kRungs = std::size(kQualityLadder);
     KeptPlanes kept;
     std::optional<CoefficientPlanes> coefficients;
     for (std::size_t rung = 0;;) {
@@ -1384,8 +1427,7 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
             }
             return copied;
         }
-        const double overshoot = size < 0 ? 2.0 : double(size) / double(input.bytes);
-        rung = std::min(kRungs - 1, rung + (overshoot > 1.3 ? 3 : overshoot > 1.1 ? 2 : 1));
+        rung = NextRung(rung, size, attempt.colourBytes, input.bytes);
         if (!out.Restart()) {
             return Failure<ShrinkResult>(Problem::WriteFailed,
                                          "the new picture could not be written: " + out.error());

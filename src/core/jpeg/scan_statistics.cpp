@@ -443,13 +443,28 @@ void UseCountedTables(jpeg_compress_struct& enc, const ScanStatistics& statistic
     enc.entropy->start_pass = CountedTables::StartPass;
 }
 
-std::int64_t ScanStatistics::Bytes(jpeg_compress_struct& enc) const {
+std::int64_t ScanStatistics::Bytes(jpeg_compress_struct& enc, ComponentMask components) const {
     std::int64_t bits = 0;
     for (const Scan& scan : scans_) {
-        for (const std::int64_t raw : scan.extraBits) {
-            bits += raw;
+        bool any = false;
+        for (const int c : scan.components) {
+            if (Holds(components, c)) {
+                bits += scan.extraBits[std::size_t(c)];
+                any = true;
+            }
         }
-        ForEachTable(scan, [&](bool, int, const Counts& counts) {
+        if (!any) {
+            continue;
+        }
+        ForEachTable(scan, [&](bool ac, int slot, const Counts& counts) {
+            bool counted = false;
+            for (const int c : scan.components) {
+                const int used = ac ? acTable_[std::size_t(c)] : dcTable_[std::size_t(c)];
+                counted = counted || (used == slot && Holds(components, c));
+            }
+            if (!counted) {
+                return;
+            }
             JHUFF_TBL table{};
             Counts frequencies = counts;
             jpeg_gen_optimal_table(&enc, &table, frequencies.data());

@@ -68,8 +68,10 @@ public:
 
     // The bytes the scans' entropy-coded data and tables take with those
     // tables, a little under the truth (no byte stuffing): to choose
-    // between codings. `enc` only reports errors.
-    std::int64_t Bytes(jpeg_compress_struct& enc) const;
+    // between codings. Of `components` only: their data, their tables, and
+    // the headers of the scans that hold them. `enc` only reports errors.
+    std::int64_t Bytes(jpeg_compress_struct& enc,
+                       ComponentMask components = kEveryComponent) const;
 
 private:
     using Counts = std::array<long, 257>;
