@@ -224,10 +224,15 @@ struct Attempt {
 // quantiser, kept where they are small, so that a retry at a lower quality
 // (a low-quality source at a large percentage) codes them again without
 // decoding and resampling the picture once more.
+// One block for all of them, left uninitialised: each row is written once,
+// straight from the resampling, and the quantiser reads it there, in the
+// first attempt and in every retry (no copy per iMCU row and attempt).
 struct KeptPlanes {
     bool complete = false;
-    std::vector<std::vector<std::vector<std::uint8_t>>> imcuRows;  // per iMCU row, per plane
-    std::string libraryMessage;  // the decoder's tolerated warning
+    std::unique_ptr<std::uint8_t[]> samples;  // iMCU row after iMCU row
+    std::size_t imcuRowBytes = 0;             // each: its planes one after another
+    int imcuRows = 0;                         // taken so far
+    std::string libraryMessage;               // the decoder's tolerated warning
 };
 // 8 megapixels of 4:2:0 output; the 20-megapixel photo's shrink stays under
 // 64 MB with it.
@@ -517,9 +522,8 @@ public:
         arrays_.resize(layouts_.size());
         blocks_.resize(layouts_.size());
         for (Job& job : jobs_) {
-            for (std::size_t c = 0; c < layouts_.size(); ++c) {
-                job.samples.emplace_back(strides_[c] * std::size_t(layouts_[c].vSamp) * DCTSIZE);
-            }
+            job.planes.resize(layouts_.size());
+            job.own.resize(ImcuRowBytes());
             free_.push_back(&job);
         }
     }
@@ -552,54 +556,51 @@ public:
         return allocated ? std::string() : owner_.Error();
     }
 
-    // Copies every iMCU row taken into `kept`, when they fit its limit.
+    // Keeps every iMCU row taken in `kept`, when they fit its limit.
     void Keep(KeptPlanes& kept) {
-        std::size_t bytes = 0;
-        for (std::size_t c = 0; c < layouts_.size(); ++c) {
-            bytes +=
-                strides_[c] * std::size_t(RoundUp(layouts_[c].height, layouts_[c].vSamp * DCTSIZE));
-        }
+        const std::size_t bytes = ImcuRowBytes() * coded_.size();
         if (bytes <= kKeptPlanesLimit) {
-            kept_ = &kept;
+            kept.samples.reset(new (std::nothrow) std::uint8_t[bytes]);
+            kept.imcuRowBytes = ImcuRowBytes();
+            kept.imcuRows = 0;
+            kept_ = kept.samples ? &kept : nullptr;
         }
     }
 
     // One iMCU row of padded planes (RawPlaneWriter's sink): copied, and
     // coded on the threads, and counted in order on another.
     void Take(JSAMPARRAY* planes) {
-        if (threads_.empty()) {
-            const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, 3U);
-            for (unsigned i = 0; i < workers; ++i) {
-                threads_.emplace_back([this] { Run(); });
-            }
-            gatherer_ = std::thread([this] { Gather(); });
-        }
-        Job* job = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return !free_.empty(); });
-            job = free_.front();
-            free_.pop_front();
-        }
+        Job* job = NextFreeJob();
         job->imcuRow = imcuRows_++;
-        for (std::size_t c = 0; c < layouts_.size(); ++c) {
-            if (!ScanStatistics::Holds(components_, int(c))) {
-                continue;
-            }
-            const int rows = layouts_[c].vSamp * DCTSIZE;
-            for (int r = 0; r < rows; ++r) {
-                std::memcpy(job->samples[c].data() + std::size_t(r) * strides_[c], planes[c][r],
-                            strides_[c]);
-            }
-        }
+        std::uint8_t* into = job->own.data();
         if (kept_) {
-            kept_->imcuRows.push_back(job->samples);
+            into = kept_->samples.get() + std::size_t(kept_->imcuRows++) * kept_->imcuRowBytes;
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            full_.push_back(job);
+        for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            job->planes[c] = into;
+            const int rows = layouts_[c].vSamp * DCTSIZE;
+            if (ScanStatistics::Holds(components_, int(c))) {
+                for (int r = 0; r < rows; ++r) {
+                    std::memcpy(into + std::size_t(r) * strides_[c], planes[c][r], strides_[c]);
+                }
+            }
+            into += std::size_t(rows) * strides_[c];
         }
-        changed_.notify_all();
+        Enqueue(job);
+    }
+
+    // Codes the rows an earlier attempt kept, where they are.
+    void Replay(const KeptPlanes& kept) {
+        for (int row = 0; row < kept.imcuRows; ++row) {
+            Job* job = NextFreeJob();
+            job->imcuRow = imcuRows_++;
+            const std::uint8_t* from = kept.samples.get() + std::size_t(row) * kept.imcuRowBytes;
+            for (std::size_t c = 0; c < layouts_.size(); ++c) {
+                job->planes[c] = from;
+                from += std::size_t(layouts_[c].vSamp) * DCTSIZE * strides_[c];
+            }
+            Enqueue(job);
+        }
     }
 
     // Codes again, from the rows an earlier attempt kept, the planes whose
@@ -641,23 +642,6 @@ public:
         Replay(kept);
     }
 
-    // Codes the rows an earlier attempt kept.
-    void Replay(const KeptPlanes& kept) {
-        std::vector<std::vector<JSAMPROW>> rows(layouts_.size());
-        std::vector<JSAMPARRAY> planes(layouts_.size());
-        for (const auto& imcuRow : kept.imcuRows) {
-            for (std::size_t c = 0; c < layouts_.size(); ++c) {
-                rows[c].clear();
-                for (int r = 0; r < layouts_[c].vSamp * DCTSIZE; ++r) {
-                    rows[c].push_back(const_cast<JSAMPROW>(imcuRow[c].data()) +
-                                      std::size_t(r) * strides_[c]);
-                }
-                planes[c] = rows[c].data();
-            }
-            Take(planes.data());
-        }
-    }
-
     // Waits until every row taken is coded.
     void Finish() {
         if (threads_.empty()) {
@@ -692,12 +676,44 @@ public:
 private:
     struct Job {
         int imcuRow = 0;
-        std::vector<std::vector<std::uint8_t>> samples;  // per plane, vSamp * 8 rows
+        std::vector<const std::uint8_t*> planes;  // each plane's vSamp * 8 rows
+        std::vector<std::uint8_t> own;            // where they are when not kept
     };
+
+    Job* NextFreeJob() {
+        if (threads_.empty()) {
+            const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, 3U);
+            for (unsigned i = 0; i < workers; ++i) {
+                threads_.emplace_back([this] { Run(); });
+            }
+            gatherer_ = std::thread([this] { Gather(); });
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty(); });
+        Job* job = free_.front();
+        free_.pop_front();
+        return job;
+    }
+
+    void Enqueue(Job* job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            full_.push_back(job);
+        }
+        changed_.notify_all();
+    }
 
     static std::vector<UINT16> Steps(const jpeg_compress_struct& enc, int c) {
         const UINT16* steps = enc.quant_tbl_ptrs[enc.comp_info[c].quant_tbl_no]->quantval;
         return std::vector<UINT16>(steps, steps + DCTSIZE2);
+    }
+    // One iMCU row of every plane, padded.
+    std::size_t ImcuRowBytes() const {
+        std::size_t bytes = 0;
+        for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            bytes += std::size_t(layouts_[c].vSamp) * DCTSIZE * strides_[c];
+        }
+        return bytes;
     }
     static int RoundUp(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
     static int Rows(const PlaneLayout& plane) { return RoundUp(plane.heightInBlocks, plane.vSamp); }
@@ -758,7 +774,7 @@ private:
                 }
                 const std::uint8_t* rows[DCTSIZE];
                 for (int r = 0; r < DCTSIZE; ++r) {
-                    rows[r] = job.samples[c].data() + std::size_t(by * DCTSIZE + r) * strides_[c];
+                    rows[r] = job.planes[c] + std::size_t(by * DCTSIZE + r) * strides_[c];
                 }
                 JBLOCKROW out = blocks_[c][blockRow];
                 for (int bx = 0; bx < plane.widthInBlocks; ++bx) {
@@ -1180,7 +1196,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         if (!route.Drain(wants)) {
             return writeFailure();
         }
-        kept.complete = ownCoefficients && !kept.imcuRows.empty();
+        kept.complete = ownCoefficients && kept.samples && kept.imcuRows > 0;
         kept.libraryMessage = decoder.ToleratedWarning();
     }
     if (coefficients) {
