@@ -88,8 +88,7 @@ double TypicalColourBytes(int colourQuality) {
 // Wrongly skipped, a rung costs only colour the eye barely sees.
 std::size_t NextRung(std::size_t rung, long size, std::int64_t colourBytes, long limit) {
     const double overshoot = size < 0 ? 2.0 : double(size) / double(limit);
-    std::size_t next =
-        std::min(kRungs - 1, rung + (overshoot > 1.3 ? 3 : overshoot > 1.1 ? 2 : 1));
+    std::size_t next = std::min(kRungs - 1, rung + (overshoot > 1.3 ? 3 : overshoot > 1.1 ? 2 : 1));
     const Quality from = kQualityLadder[rung];
     auto likely = [&](std::size_t candidate) {
         const double colour = double(colourBytes) *
@@ -623,9 +622,9 @@ public:
         for (int c = 0; c < enc.num_components; ++c) {
             if (ScanStatistics::Holds(changed, c)) {
                 const jpeg_component_info& component = enc.comp_info[c];
-                quantisers_[std::size_t(c)] = TrellisQuantiser(
-                    enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
-                    *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda_);
+                quantisers_[std::size_t(c)] =
+                    TrellisQuantiser(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
+                                     *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda_);
                 steps_[std::size_t(c)] = Steps(enc, c);
             }
         }
@@ -795,7 +794,7 @@ private:
     ScanStatistics sequential_;  // counted only beside a progressive script
     bool progressive_;
     std::vector<bool> coded_;  // per iMCU row
-    bool working_ = true;  // while the coding threads run
+    bool working_ = true;      // while the coding threads run
     // The components coded and counted: all, or those a Recode changes.
     ScanStatistics::ComponentMask components_ = ScanStatistics::kEveryComponent;
     std::vector<std::vector<UINT16>> steps_;  // each component's quantisation
@@ -1209,10 +1208,9 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         return attempt;
     }
     if (counted > 0 && enc.num_components == 3) {
-        const ScanStatistics& chosen = enc.scan_info != nullptr ? *coefficients->statistics()
-                                                                : *coefficients->sequential();
-        if (!Guard(encoder.errors,
-                   [&] { attempt.colourBytes = chosen.Bytes(enc, 0b110); })) {
+        const ScanStatistics& chosen =
+            enc.scan_info != nullptr ? *coefficients->statistics() : *coefficients->sequential();
+        if (!Guard(encoder.errors, [&] { attempt.colourBytes = chosen.Bytes(enc, 0b110); })) {
             attempt.result = encoder.Failed();
             return attempt;
         }

@@ -15,7 +15,10 @@ constexpr double kPi = 3.14159265358979323846;
 class Sines {
 public:
     Sines(double a, double step)
-        : sin_(std::sin(a)), cos_(std::cos(a)), stepSin_(std::sin(step)), stepCos_(std::cos(step)) {}
+        : sin_(std::sin(a)),
+          cos_(std::cos(a)),
+          stepSin_(std::sin(step)),
+          stepCos_(std::cos(step)) {}
     double value() const { return sin_; }
     void Next() {
         const double s = sin_ * stepCos_ + cos_ * stepSin_;

@@ -70,8 +70,7 @@ public:
     // tables, a little under the truth (no byte stuffing): to choose
     // between codings. Of `components` only: their data, their tables, and
     // the headers of the scans that hold them. `enc` only reports errors.
-    std::int64_t Bytes(jpeg_compress_struct& enc,
-                       ComponentMask components = kEveryComponent) const;
+    std::int64_t Bytes(jpeg_compress_struct& enc, ComponentMask components = kEveryComponent) const;
 
 private:
     using Counts = std::array<long, 257>;
