@@ -8,6 +8,8 @@ namespace pixcinch::native {
 // a 16-megapixel progressive photo), and taking them in 4 KB pages cost a
 // fault a page: up to a third of the run on a virtual machine. Returns when
 // there is nothing to ask or starting again failed, which only costs speed.
+// Also keeps the blocks below a few megabytes on the heap, reused from one
+// attempt to the next, instead of mapped afresh each time.
 void StartWithLargePages(char** argv);
 
 }  // namespace pixcinch::native

@@ -1,5 +1,9 @@
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,6 +13,17 @@
 namespace pixcinch::native {
 
 void StartWithLargePages(char** argv) {
+#if defined(__GLIBC__)
+    // glibc maps a block afresh, and unmaps it when freed, above a threshold
+    // that it moves as blocks are freed, and trims the heap as it shrinks:
+    // blocks of a few hundred KB to 2 MB (libjpeg's buffers, made again for
+    // each compressor, the colour's coefficient arrays) took new page faults
+    // each time. Fixed, the threshold keeps them on the heap, which is kept
+    // rather than trimmed, while the luma's coefficient arrays above it still
+    // get huge pages of their own: 2-5 % off a 4-megapixel shrink's time.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
     // glibc reads its tunables once, at start-up; this one makes malloc mark
     // its big blocks for transparent huge pages.
