@@ -511,9 +511,7 @@ public:
             (enc.image_height + JDIMENSION(maxV * DCTSIZE) - 1) / JDIMENSION(maxV * DCTSIZE),
             false);
         for (int c = 0; c < enc.num_components; ++c) {
-            const jpeg_component_info& component = enc.comp_info[c];
-            quantisers_.emplace_back(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
-                                     *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda);
+            quantisers_.push_back(QuantiserFor(enc, c));
             steps_.push_back(Steps(enc, c));
             strides_.push_back(std::size_t(mcus) * std::size_t(layouts_[std::size_t(c)].hSamp) *
                                DCTSIZE);
@@ -588,20 +586,6 @@ public:
         Enqueue(job);
     }
 
-    // Codes the rows an earlier attempt kept, where they are.
-    void Replay(const KeptPlanes& kept) {
-        for (int row = 0; row < kept.imcuRows; ++row) {
-            Job* job = NextFreeJob();
-            job->imcuRow = imcuRows_++;
-            const std::uint8_t* from = kept.samples.get() + std::size_t(row) * kept.imcuRowBytes;
-            for (std::size_t c = 0; c < layouts_.size(); ++c) {
-                job->planes[c] = from;
-                from += std::size_t(layouts_[c].vSamp) * DCTSIZE * strides_[c];
-            }
-            Enqueue(job);
-        }
-    }
-
     // Codes again, from the rows an earlier attempt kept, the planes whose
     // quantisation `enc` changes, while the others' coefficients and counts
     // stay: a retry that lowers only the colour's quality (a low-quality
@@ -621,10 +605,7 @@ public:
         }
         for (int c = 0; c < enc.num_components; ++c) {
             if (ScanStatistics::Holds(changed, c)) {
-                const jpeg_component_info& component = enc.comp_info[c];
-                quantisers_[std::size_t(c)] =
-                    TrellisQuantiser(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
-                                     *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda_);
+                quantisers_[std::size_t(c)] = QuantiserFor(enc, c);
                 steps_[std::size_t(c)] = Steps(enc, c);
             }
         }
@@ -679,6 +660,20 @@ private:
         std::vector<std::uint8_t> own;            // where they are when not kept
     };
 
+    // Codes the rows an earlier attempt kept, where they are.
+    void Replay(const KeptPlanes& kept) {
+        for (int row = 0; row < kept.imcuRows; ++row) {
+            Job* job = NextFreeJob();
+            job->imcuRow = imcuRows_++;
+            const std::uint8_t* from = kept.samples.get() + std::size_t(row) * kept.imcuRowBytes;
+            for (std::size_t c = 0; c < layouts_.size(); ++c) {
+                job->planes[c] = from;
+                from += std::size_t(layouts_[c].vSamp) * DCTSIZE * strides_[c];
+            }
+            Enqueue(job);
+        }
+    }
+
     Job* NextFreeJob() {
         if (threads_.empty()) {
             const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, 3U);
@@ -702,6 +697,11 @@ private:
         changed_.notify_all();
     }
 
+    TrellisQuantiser QuantiserFor(const jpeg_compress_struct& enc, int c) const {
+        const jpeg_component_info& component = enc.comp_info[c];
+        return TrellisQuantiser(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
+                                *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda_);
+    }
     static std::vector<UINT16> Steps(const jpeg_compress_struct& enc, int c) {
         const UINT16* steps = enc.quant_tbl_ptrs[enc.comp_info[c].quant_tbl_no]->quantval;
         return std::vector<UINT16>(steps, steps + DCTSIZE2);
@@ -1060,7 +1060,8 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
         return attempt;
     }
     const bool replay = ownCoefficients && kept.complete;
-    if (replay && coefficients) {
+    if (replay) {
+        // Kept rows come only from an attempt that made the coefficients.
         coefficients->Recode(enc, kept);
     } else {
         coefficients.reset();
@@ -1070,9 +1071,6 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
                 attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, error);
                 return attempt;
             }
-        }
-        if (replay) {
-            coefficients->Replay(kept);
         }
     }
     if (!replay) {
