@@ -213,9 +213,13 @@ TEST(JpegCodec, Problems) {
     bomb[sof + 7] = char(0xFD);
     bomb[sof + 8] = char(0xE8);
     const int scan = int(good.find(std::string("\xFF\xDA", 2)));
-    std::string corrupt = good;  // garbage in the middle of the entropy-coded data
-    for (int i = scan + 40; i < scan + 120; ++i) {
-        corrupt[i] = char(0xA5 ^ i);
+    // A run of one-bits (0xFF00 is a coded 0xFF) in the middle of the coded
+    // data: longer than any code. Garbage that happens to decode is found
+    // only where it breaks off; see the oddities below.
+    std::string corrupt = good;
+    for (int i = scan + 40; i < scan + 56; i += 2) {
+        corrupt[i] = char(0xFF);
+        corrupt[i + 1] = 0;
     }
 
     rows.push_back({"good", "good.jpg", good, Problem::None, Problem::None, ""});
@@ -314,7 +318,9 @@ void CheckOddFilesMeasureAndShrinkAlike(const OddFilesMeasureAndShrinkAlikeRow& 
     // libjpeg's own wording stays out of what the user reads.
     ASSERT_TRUE(measured.libraryMessage.empty() || !Contains(detail, measured.libraryMessage))
         << detail;
-    for (const char* raw : {"Corrupt JPEG data", "Premature end", "marker 0x", "Bogus"}) {
+    // Nor the format's jargon.
+    for (const char* raw :
+         {"Corrupt JPEG data", "Premature end", "marker", "Bogus", "progressive", "SOS", "SOF"}) {
         ASSERT_TRUE(!ContainsNoCase(detail, raw)) << detail;
     }
 }
@@ -331,21 +337,50 @@ TEST(JpegCodec, OddFilesMeasureAndShrinkAlike) {
     rows.push_back({"motion-JPEG frame", "motion-jpeg-no-huffman-tables.jpg", Problem::None, ""});
     rows.push_back(
         {"zero padding before the end marker", "padding-before-end-marker.jpg", Problem::None, ""});
-    rows.push_back({"truncated in the scan", "truncated-in-scan.jpg", Problem::Damaged,
-                    "part of its data is missing"});
+    // Stray bytes once a restart interval or a scan is whole, whatever they are.
+    rows.push_back(
+        {"padding before restart markers", "restart-intervals-padded.jpg", Problem::None, ""});
+    rows.push_back({"text after the last scan", "junk-after-last-scan.jpg", Problem::None, ""});
+    rows.push_back({"junk between scans", "junk-between-progressive-scans.jpg", Problem::None, ""});
+    // Garbage in the coded data that decodes as a whole scan ending early:
+    // libjpeg then reports only stray bytes before the end marker, as for
+    // padding, and no rule can tell the two apart.
+    rows.push_back(
+        {"garbage that decodes as a whole scan", "corrupt-scan-data.jpg", Problem::None, ""});
+
+    const std::string cutShort = "the file ends too soon (it may have been cut short";
+    const std::string corrupt = "its compressed pixel data is corrupt";
+    rows.push_back({"truncated in the scan", "truncated-in-scan.jpg", Problem::Damaged, cutShort});
     rows.push_back({"truncated, end marker added", "truncated-then-end-marker.jpg",
-                    Problem::Damaged, "part of its data is missing"});
-    rows.push_back({"no end marker", "missing-end-marker.jpg", Problem::Damaged,
-                    "part of its data is missing"});
+                    Problem::Damaged, cutShort});
+    rows.push_back({"no end marker", "missing-end-marker.jpg", Problem::Damaged, cutShort});
     rows.push_back({"progressive, cut between scans", "progressive-cut-between-scans.jpg",
-                    Problem::Damaged, "part of its data is missing"});
-    rows.push_back({"corrupt scan data", "corrupt-scan-data.jpg", Problem::Damaged,
-                    "compressed pixel data is corrupt"});
+                    Problem::Damaged, cutShort});
+    rows.push_back({"full length, data runs into a restart marker",
+                    "scan-data-runs-into-marker.jpg", Problem::Damaged, corrupt});
+    rows.push_back({"a code no table has", "huffman-code-invalid.jpg", Problem::Damaged, corrupt});
+
     rows.push_back({"start marker, then junk", "start-marker-then-junk.jpg", Problem::Damaged,
-                    "no picture data follows its start marker"});
+                    "the picture's header is damaged: stray bytes run on to the end of the file"});
+    rows.push_back({"scan before the frame header", "scan-before-frame-header.jpg",
+                    Problem::Damaged,
+                    "the picture's header is damaged: the pixel data begins before the "
+                    "picture's size"});
+    rows.push_back({"zero width", "zero-width.jpg", Problem::Damaged,
+                    "the picture's header is damaged: it gives no width"});
+    rows.push_back({"zero height: given after the data", "zero-height.jpg", Problem::Unsupported,
+                    "cannot be read: it gives its height only after the pixel data"});
+    rows.push_back({"Huffman table longer than its segment", "huffman-table-overlong.jpg",
+                    Problem::Damaged,
+                    "the picture's header is damaged: a table needed to decode it is missing or "
+                    "broken"});
+
     rows.push_back({"65535 x 65535", "65535x65535.jpg", Problem::TooLarge,
                     "65535 x 65535 pixels, and a JPEG picture can be at most "
                     "65,500 pixels wide and high"});
+    rows.push_back({"progressive, 200 megapixels", "progressive-20000x10000.jpg", Problem::TooLarge,
+                    "the picture is too large: decoding it needs more memory than this program "
+                    "allows (224 MB)"});
     rows.push_back({"one byte", "one-byte.jpg", Problem::NotJpeg, "not a JPEG picture"});
     rows.push_back({"empty", "empty.jpg", Problem::Empty, "empty"});
 

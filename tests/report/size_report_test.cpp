@@ -235,8 +235,8 @@ TEST(SizeReport, UnmeasurableFileIsNamedWithItsProblem) {
     rows.push_back(
         {"text named .jpg", "text", "not a JPEG picture; it seems to be a text", noCause});
     rows.push_back({"one binary byte", "byte", "not a JPEG picture", "text"});
-    rows.push_back({"start marker, then junk", "junk", "damaged", "not a JPEG"});
-    rows.push_back({"truncated", "truncated", "part of its data is missing", "Premature end"});
+    rows.push_back({"start marker, then junk", "junk", "header is damaged: stray bytes", "marker"});
+    rows.push_back({"truncated", "truncated", "ends too soon", "Premature end"});
     rows.push_back({"65535 x 65535", "huge", "at most 65,500 pixels wide and high", "memory"});
     rows.push_back({"folder named .jpg", "folder", "folder", noCause});
 

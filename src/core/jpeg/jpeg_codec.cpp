@@ -963,8 +963,7 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     Attempt attempt;
     std::FILE* file = input.Rewound();
     auto decodeFailure = [&](Decoder& decoder) {
-        attempt.result =
-            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
+        attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file, decoder.Failure());
         return attempt;
     };
 
@@ -977,8 +976,8 @@ Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int
     jpeg_decompress_struct& in = decoder.info();
     const std::optional<Layout> layout = LayoutFor(in.jpeg_color_space);
     if (!layout) {
-        attempt.result = Failure<ShrinkResult>(Problem::Unsupported,
-                                               "unsupported kind of JPEG: unusual colour layout");
+        attempt.result =
+            Failure<ShrinkResult>(Problem::Unsupported, ChannelCountDetail(in.num_components));
         return attempt;
     }
     const bool planar = WorksOnPlanes(in);
@@ -1267,8 +1266,7 @@ bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
     jpeg_decompress_struct& in = decoder.info();
     jvirt_barray_ptr* coefficients = nullptr;
     if (!Guard(decoder.errors(), [&] { coefficients = jpeg_read_coefficients(&in); })) {
-        result =
-            DecodeFailureFor<ShrinkResult>(decoder, file, ClassifyDecodeError(decoder.errors()));
+        result = DecodeFailureFor<ShrinkResult>(decoder, file, decoder.Failure());
         return true;
     }
     const std::vector<unsigned char> icc = decoder.IccProfile();
@@ -1336,7 +1334,7 @@ Measurement ProbeJpeg(const std::string& path) {
     }
     if (!LayoutFor(decoder.info().jpeg_color_space)) {
         return Failure<Measurement>(Problem::Unsupported,
-                                    "unsupported kind of JPEG: unusual colour layout");
+                                    ChannelCountDetail(decoder.info().num_components));
     }
     return AsSeen(decoder);
 }
@@ -1354,8 +1352,7 @@ Measurement MeasureJpeg(const std::string& path) {
     }
     jpeg_decompress_struct& in = decoder.info();
     if (!LayoutFor(in.jpeg_color_space)) {
-        return Failure<Measurement>(Problem::Unsupported,
-                                    "unsupported kind of JPEG: unusual colour layout");
+        return Failure<Measurement>(Problem::Unsupported, ChannelCountDetail(in.num_components));
     }
     // The cheapest full decode: every coded byte is still entropy-decoded (that
     // is where damage shows), but at 1/8 each block's inverse DCT is a single
@@ -1368,13 +1365,12 @@ Measurement MeasureJpeg(const std::string& path) {
         in.out_color_space = JCS_GRAYSCALE;
     }
     if (!Guard(decoder.errors(), [&] { jpeg_start_decompress(&in); })) {
-        return DecodeFailureFor<Measurement>(decoder, file, ClassifyDecodeError(decoder.errors()));
+        return DecodeFailureFor<Measurement>(decoder, file, decoder.Failure());
     }
     RowBatch batch(in);
     while (in.output_scanline < in.output_height) {
         if (!Guard(decoder.errors(), [&] { batch.Read(in); })) {
-            return DecodeFailureFor<Measurement>(decoder, file,
-                                                 ClassifyDecodeError(decoder.errors()));
+            return DecodeFailureFor<Measurement>(decoder, file, decoder.Failure());
         }
     }
     if (!decoder.Finish(failure)) {

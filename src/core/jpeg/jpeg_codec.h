@@ -5,8 +5,8 @@
 //
 // Every reader here refuses a picture whose pixels the decoder had to make up
 // (a truncation, corrupt coded data), even where libjpeg itself only warns;
-// warnings that cost no pixel (stray bytes between segments) are let through,
-// as other decoders do.
+// warnings that cost no pixel (stray bytes where a segment, a scan or a
+// restart interval is complete) are let through, as other decoders do.
 
 #include <cstdint>
 #include <string>

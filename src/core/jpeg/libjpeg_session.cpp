@@ -1,12 +1,11 @@
 #include "core/jpeg/libjpeg_session.h"
 
 #include <jerror.h>
+#include <jpegint.h>
 
-#include <algorithm>
 #include <cstring>
 #include <new>
-
-#include "core/platform/native_files.h"
+#include <optional>
 
 namespace pixcinch::jpeg {
 namespace {
@@ -27,27 +26,19 @@ ErrorState& StateOf(j_common_ptr info) {
 // truncation or a misread scan, where it makes the missing pixels up (grey
 // blocks) - exactly the picture we refuse. Other decoders open the first
 // kind without a word, so we do too; see tests/data/jpeg-oddities.
-bool Tolerable(j_common_ptr info, ErrorState& state) {
+bool Tolerable(j_common_ptr info) {
     if (!info->is_decompressor) {
         return false;
     }
-    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     switch (info->err->msg_code) {
         case JWRN_JFIF_MAJOR:  // e.g. JFIF 2.01: the segment is informational only
             return true;
         case JWRN_EXTRANEOUS_DATA:
-            // Before the first scan the stray bytes sit between segments
-            // (scanners, a Photoshop segment whose length is short). After a
-            // scan they are data the decoder did not need: zero padding
-            // before the end marker, or the tail of a misread scan. Only the
-            // bytes can tell, and they are judged once the end marker has
-            // been read; anywhere else, or a second time, they are damage.
-            if (decompress->input_scan_number > 0) {
-                if (info->err->msg_parm.i[1] != JPEG_EOI || state.skippedBeforeEnd != 0) {
-                    return false;
-                }
-                state.skippedBeforeEnd = info->err->msg_parm.i[0];
-            }
+            // libjpeg looks for a marker, and counts what it skips on the
+            // way, only between segments or once a scan or a restart
+            // interval has every block it declares: scanner padding, a
+            // grabbed frame's tail, a short Photoshop segment. Data that
+            // stops short is JWRN_HIT_MARKER or JWRN_JPEG_EOF instead.
             return true;
         default:
             return false;
@@ -59,7 +50,7 @@ void OnMessage(j_common_ptr info, int level) {
         return;  // trace messages
     }
     ErrorState& state = StateOf(info);
-    if (!Tolerable(info, state)) {
+    if (!Tolerable(info)) {
         FailAndJump(info);
     }
     if (state.tolerated[0] == '\0') {
@@ -125,6 +116,135 @@ std::string PixelSize(const jpeg_decompress_struct& info) {
     return std::to_string(info.image_width) + " x " + std::to_string(info.image_height) + " pixels";
 }
 
+// Beyond the format's own limit on either side.
+std::string TooWideText(const jpeg_decompress_struct& info) {
+    const std::string limit =
+        std::string("a JPEG picture can be at most ") + kMaxDimensionText + " pixels wide and high";
+    if (info.image_width == 0) {
+        return "the picture is too large: " + limit;
+    }
+    return "the picture is too large: it has " + PixelSize(info) + ", and " + limit;
+}
+
+// Beyond the memory libjpeg may take, whether foreseen from the header or
+// found on the way.
+std::string MemoryLimitText() {
+    return "the picture is too large: decoding it needs more memory than this program allows (" +
+           std::to_string(kLibjpegMemoryLimit >> 20) + " MB)";
+}
+
+constexpr const char* kCannotRead = "this kind of JPEG picture cannot be read: ";
+constexpr const char* kBrokenStructure = "the picture is damaged: its JPEG structure is broken";
+
+DecodeFailure Damaged(std::string detail) {
+    return {Problem::Damaged, std::move(detail), {}};
+}
+
+DecodeFailure Unsupported(const std::string& why) {
+    return {Problem::Unsupported, kCannotRead + why, {}};
+}
+
+DecodeFailure TooLarge(std::string detail) {
+    return {Problem::TooLarge, std::move(detail), {}};
+}
+
+std::string HeaderDamaged(const std::string& what) {
+    return "the picture's header is damaged: " + what;
+}
+
+// Damage to the coded pixel data, told by where it stops: the file ending
+// inside it was cut short; data running into any other marker, or codes
+// that mean nothing, are corrupt.
+std::optional<DecodeFailure> DamagedData(int code, const jpeg_decompress_struct& info) {
+    const std::string cutShort =
+        "the picture is damaged: the file ends too soon (it may have been cut short while it "
+        "was copied or downloaded)";
+    const std::string corrupt = "the picture is damaged: its compressed pixel data is corrupt";
+    switch (code) {
+        case JWRN_JPEG_EOF:
+            // Before any scan, stray bytes that run on to the end are no
+            // cut: the file never had a whole header.
+            if (info.input_scan_number == 0 && info.marker != nullptr &&
+                info.marker->discarded_bytes > 0) {
+                return Damaged(HeaderDamaged("stray bytes run on to the end of the file"));
+            }
+            return Damaged(cutShort);
+        case JWRN_HIT_MARKER:
+            // The end marker right after data that stops short: the rest was cut.
+            return Damaged(info.unread_marker == JPEG_EOI ? cutShort : corrupt);
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_BOGUS_PROGRESSION:
+        case JERR_BAD_DCT_COEF:
+        case JERR_BAD_PROGRESSION:
+            return Damaged(corrupt);
+        case JERR_NO_IMAGE:
+            return Damaged("the picture is damaged: the file holds no picture data");
+        default:
+            return std::nullopt;
+    }
+}
+
+// Faults in the segments that describe the picture, before its pixel data.
+std::optional<DecodeFailure> HeaderFault(int code, const jpeg_decompress_struct& info) {
+    switch (code) {
+        case JERR_SOS_NO_SOF:
+            return Damaged(HeaderDamaged("the pixel data begins before the picture's size"));
+        case JERR_EMPTY_IMAGE:
+            if (info.image_width == 0) {
+                return Damaged(HeaderDamaged("it gives no width"));
+            }
+            if (info.num_components <= 0) {
+                return Damaged(HeaderDamaged("it gives no colour channels"));
+            }
+            // A height of 0 is the standard's way of giving it after the
+            // pixel data (a DNL segment), which libjpeg does not read.
+            return Unsupported("it gives its height only after the pixel data");
+        case JERR_BAD_HUFF_TABLE:
+        case JERR_DHT_INDEX:
+        case JERR_NO_HUFF_TABLE:
+        case JERR_DQT_INDEX:
+        case JERR_NO_QUANT_TABLE:
+        case JERR_DAC_INDEX:
+        case JERR_DAC_VALUE:
+            return Damaged(HeaderDamaged("a table needed to decode it is missing or broken"));
+        case JERR_BAD_LENGTH:
+            return Damaged(HeaderDamaged("one of its parts gives a wrong length"));
+        default:
+            return std::nullopt;
+    }
+}
+
+// Kinds of JPEG and sizes beyond what this program reads.
+std::optional<DecodeFailure> Limit(const ErrorState& state, const jpeg_decompress_struct& info) {
+    switch (state.code) {
+        case JERR_BAD_PRECISION:
+            return Unsupported("it has " + std::to_string(state.pub.msg_parm.i[0]) +
+                               "-bit samples, and only 8-bit JPEG pictures can be read");
+        case JERR_SOF_UNSUPPORTED:
+            return Unsupported(std::string("it is ") + SofKind(state.pub.msg_parm.i[0]));
+        case JERR_ARITH_NOTIMPL:
+            return Unsupported("it uses arithmetic coding");
+        case JERR_COMPONENT_COUNT:
+            return DecodeFailure{
+                Problem::Unsupported, ChannelCountDetail(state.pub.msg_parm.i[0]), {}};
+        case JERR_NOT_COMPILED:
+        case JERR_NOTIMPL:
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_CCIR601_NOTIMPL:
+        case JERR_FRACT_SAMPLE_NOTIMPL:
+            return Unsupported("it uses a JPEG feature this program does not have");
+        case JERR_IMAGE_TOO_BIG:
+            return TooLarge(TooWideText(info));
+        case JERR_NO_BACKING_STORE:
+        case JERR_OUT_OF_MEMORY:
+            return TooLarge(MemoryLimitText());
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void InstallErrorHandlers(ErrorState& state) {
@@ -134,79 +254,25 @@ void InstallErrorHandlers(ErrorState& state) {
     state.pub.output_message = Silent;
 }
 
-DecodeFailure ClassifyDecodeError(const ErrorState& state) {
-    DecodeFailure failure;
-    failure.libraryMessage = state.message;
+DecodeFailure ClassifyDecodeError(const ErrorState& state, const jpeg_decompress_struct& info) {
     if (state.tooManyScans) {
-        failure.problem = Problem::Damaged;
-        failure.detail = "the picture is damaged: it has more than " + std::to_string(kMaxScans) +
-                         " scans, far more than any camera or program writes";
-        failure.libraryMessage.clear();
-        return failure;
+        return Damaged("the picture is damaged: it has more than " + std::to_string(kMaxScans) +
+                       " scans, far more than any camera or program writes");
     }
-    const std::string unsupported = "this kind of JPEG picture cannot be read: ";
-    switch (state.code) {
-        case JERR_BAD_PRECISION:
-            failure.problem = Problem::Unsupported;
-            failure.detail = unsupported + "it has " + std::to_string(state.pub.msg_parm.i[0]) +
-                             "-bit samples, and only 8-bit JPEG pictures can be read";
-            return failure;
-        case JERR_SOF_UNSUPPORTED:
-            failure.problem = Problem::Unsupported;
-            failure.detail = unsupported + "it is " + SofKind(state.pub.msg_parm.i[0]);
-            return failure;
-        case JERR_ARITH_NOTIMPL:
-            failure.problem = Problem::Unsupported;
-            failure.detail = unsupported + "it uses arithmetic coding";
-            return failure;
-        case JERR_COMPONENT_COUNT:
-            failure.problem = Problem::Unsupported;
-            failure.detail = unsupported + "it has " + std::to_string(state.pub.msg_parm.i[0]) +
-                             " colour channels";
-            return failure;
-        case JERR_NOT_COMPILED:
-        case JERR_NOTIMPL:
-        case JERR_CONVERSION_NOTIMPL:
-        case JERR_CCIR601_NOTIMPL:
-        case JERR_FRACT_SAMPLE_NOTIMPL:
-            failure.problem = Problem::Unsupported;
-            failure.detail = unsupported + "it uses a JPEG feature this program does not have";
-            return failure;
-        case JERR_IMAGE_TOO_BIG:
-            failure.problem = Problem::TooLarge;
-            failure.detail = "the picture is too large: a JPEG picture can be at most " +
-                             std::string(kMaxDimensionText) + " pixels wide and high";
-            return failure;
-        case JERR_NO_BACKING_STORE:
-        case JERR_OUT_OF_MEMORY:
-            failure.problem = Problem::TooLarge;
-            failure.detail = "the picture is too large to decode within the memory limit";
-            return failure;
-        case JWRN_JPEG_EOF:
-        case JWRN_HIT_MARKER:
-            failure.problem = Problem::Damaged;
-            failure.detail =
-                "the picture is damaged: part of its data is missing (the file may have been cut "
-                "short while it was copied or downloaded)";
-            return failure;
-        case JWRN_HUFF_BAD_CODE:
-        case JWRN_ARITH_BAD_CODE:
-        case JWRN_MUST_RESYNC:
-        case JWRN_BOGUS_PROGRESSION:
-        case JWRN_EXTRANEOUS_DATA:
-        case JERR_BAD_DCT_COEF:
-            failure.problem = Problem::Damaged;
-            failure.detail = "the picture is damaged: its compressed pixel data is corrupt";
-            return failure;
-        case JERR_NO_IMAGE:
-            failure.problem = Problem::Damaged;
-            failure.detail = "the picture is damaged: the file holds no picture data";
-            return failure;
-        default:
-            failure.problem = Problem::Damaged;
-            failure.detail = "the picture is damaged: its JPEG structure is broken";
-            return failure;
+    std::optional<DecodeFailure> found = DamagedData(state.code, info);
+    if (!found) {
+        found = HeaderFault(state.code, info);
     }
+    if (!found) {
+        found = Limit(state, info);
+    }
+    DecodeFailure failure = found.value_or(Damaged(kBrokenStructure));
+    failure.libraryMessage = state.message;
+    return failure;
+}
+
+std::string ChannelCountDetail(int channels) {
+    return kCannotRead + ("it has " + std::to_string(channels) + " colour channels");
 }
 
 std::string DescribeEncodeError(const ErrorState& state) {
@@ -222,7 +288,7 @@ std::string DescribeEncodeError(const ErrorState& state) {
     }
 }
 
-Decoder::Decoder(std::FILE* input) : input_(input) {
+Decoder::Decoder(std::FILE* input) {
     InstallErrorHandlers(errors_);
     info_.err = &errors_.pub;
     // Creation itself can fail (out of memory); it then reports through the
@@ -250,27 +316,18 @@ Decoder::~Decoder() {
 
 bool Decoder::ReadHeader(DecodeFailure& failure) {
     if (!created_) {
-        failure = ClassifyDecodeError(errors_);
+        failure = Failure();
         return false;
     }
     if (!Guard(errors_, [&] { jpeg_read_header(&info_, TRUE); })) {
-        failure = ClassifyDecodeError(errors_);
-        if (failure.problem == Problem::Damaged && info_.image_width == 0) {
-            // No frame header was found: junk, or an end, right after the start marker.
-            failure.detail = "the picture is damaged: no picture data follows its start marker";
-        } else if (errors_.code == JERR_IMAGE_TOO_BIG && info_.image_width > 0) {
-            failure.detail = "the picture is too large: it has " + PixelSize(info_) +
-                             ", and a JPEG picture can be at most " + kMaxDimensionText +
-                             " pixels wide and high";
-        }
+        failure = Failure();
         return false;
     }
     const std::int64_t pixels = std::int64_t(info_.image_width) * info_.image_height;
     if (pixels > kMaxPixels) {
-        failure.problem = Problem::TooLarge;
-        failure.detail = "the picture is too large: it has " + PixelSize(info_) +
-                         ", more than the " + std::to_string(kMaxPixels / 1'000'000) +
-                         " million this program can handle";
+        failure =
+            TooLarge("the picture is too large: it has " + PixelSize(info_) + ", more than the " +
+                     std::to_string(kMaxPixels / 1'000'000) + " million this program can handle");
         return false;
     }
     if (jpeg_has_multiple_scans(&info_)) {
@@ -282,11 +339,7 @@ bool Decoder::ReadHeader(DecodeFailure& failure) {
                 std::int64_t(comp.width_in_blocks) * comp.height_in_blocks * sizeof(JBLOCK);
         }
         if (coefficientBytes > kLibjpegMemoryLimit) {
-            failure.problem = Problem::TooLarge;
-            failure.detail = "the picture is too large: a progressive JPEG of " +
-                             std::to_string(pixels / 1'000'000) +
-                             " megapixels needs more memory than allowed (" +
-                             std::to_string(kLibjpegMemoryLimit >> 20) + " MB)";
+            failure = TooLarge(MemoryLimitText());
             return false;
         }
     }
@@ -295,44 +348,10 @@ bool Decoder::ReadHeader(DecodeFailure& failure) {
 
 bool Decoder::Finish(DecodeFailure& failure) {
     if (!Guard(errors_, [&] { jpeg_finish_decompress(&info_); })) {
-        failure = ClassifyDecodeError(errors_);
-        return false;
-    }
-    if (errors_.skippedBeforeEnd > 0 && !SkippedBytesAreZeroPadding()) {
-        failure.problem = Problem::Damaged;
-        failure.detail = "the picture is damaged: its compressed pixel data is corrupt";
-        failure.libraryMessage = errors_.tolerated;
+        failure = Failure();
         return false;
     }
     return true;
-}
-
-bool Decoder::SkippedBytesAreZeroPadding() const {
-    // libjpeg stops reading right after the end marker, so the stream's
-    // position, less what its buffer still holds, is the marker's end. Before
-    // the marker come fill bytes (0xFF, allowed), before them the skipped ones.
-    const long skipped = errors_.skippedBeforeEnd;
-    constexpr long kMostFill = 256;
-    constexpr long kMostPadding = 64 * 1024;
-    const long end = std::ftell(input_) - long(info_.src->bytes_in_buffer);
-    if (skipped > kMostPadding || end < 2 + skipped) {
-        return false;
-    }
-    const long from = std::max(0L, end - 2 - skipped - kMostFill);
-    std::vector<unsigned char> tail(std::size_t(end - from));
-    if (!native::ReadAt(input_, tail.data(), tail.size(), from) || tail[tail.size() - 2] != 0xFF ||
-        tail.back() != JPEG_EOI) {
-        return false;
-    }
-    std::size_t at = tail.size() - 2;
-    while (at > 0 && tail[at - 1] == 0xFF) {
-        --at;
-    }
-    if (at < std::size_t(skipped)) {
-        return false;
-    }
-    return std::all_of(tail.begin() + long(at) - skipped, tail.begin() + long(at),
-                       [](unsigned char b) { return b == 0; });
 }
 
 std::vector<unsigned char> Decoder::IccProfile() const {

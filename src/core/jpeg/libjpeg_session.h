@@ -44,15 +44,12 @@ struct ErrorState {
     char message[JMSG_LENGTH_MAX] = {};  // libjpeg's words for the failure
     // The first warning let through (see OnMessage), in libjpeg's words.
     char tolerated[JMSG_LENGTH_MAX] = {};
-    // Bytes skipped between the last scan's data and the end marker: zero
-    // padding is harmless, anything else is data the decoder did not use.
-    // Judged by Decoder::Finish, once the end marker has been read.
-    long skippedBeforeEnd = 0;
 };
 
 // Installs the handlers: errors, and warnings about pixel data, end the call
-// with longjmp; warnings that cost no pixel (stray bytes between segments, an
-// unknown JFIF revision) are noted and decoding carries on.
+// with longjmp; warnings that cost no pixel (stray bytes where a segment, a
+// scan or a restart interval is complete, an unknown JFIF revision) are
+// noted and decoding carries on.
 void InstallErrorHandlers(ErrorState& state);
 
 // Runs one libjpeg call; false when it reported an error or a refused warning. `call`
@@ -72,7 +69,12 @@ struct DecodeFailure {
     std::string detail;          // in the user's words
     std::string libraryMessage;  // libjpeg's own, for the error stream only
 };
-DecodeFailure ClassifyDecodeError(const ErrorState& state);
+// `info` is the decompressor that failed: where it stopped tells a file cut
+// short from one that is corrupt, and its header which part is missing.
+DecodeFailure ClassifyDecodeError(const ErrorState& state, const jpeg_decompress_struct& info);
+
+// Why a picture with this many colour channels cannot be read.
+std::string ChannelCountDetail(int channels);
 
 // Why the encoder failed, in the user's words.
 std::string DescribeEncodeError(const ErrorState& state);
@@ -93,9 +95,11 @@ public:
     // too many pixels, more coefficient memory than we allow.
     bool ReadHeader(DecodeFailure& failure);
 
-    // jpeg_finish_decompress, then the check of any bytes skipped before
-    // the end marker.
+    // jpeg_finish_decompress: reads on to the end marker.
     bool Finish(DecodeFailure& failure);
+
+    // The failure the last libjpeg call reported.
+    DecodeFailure Failure() const { return ClassifyDecodeError(errors_, info_); }
 
     // A warning that did not stop decoding, in libjpeg's words, or empty.
     std::string ToleratedWarning() const { return errors_.tolerated; }
@@ -109,7 +113,6 @@ public:
 private:
     jpeg_decompress_struct info_{};
     ErrorState errors_;
-    std::FILE* input_;
     jpeg_progress_mgr progress_{};
     std::vector<unsigned char> exif_;
     std::vector<std::vector<unsigned char>> iccChunks_;  // indexed by sequence number - 1
@@ -117,8 +120,6 @@ private:
     std::size_t iccBytes_ = 0;
     bool iccBroken_ = false;
     bool created_ = false;
-
-    bool SkippedBytesAreZeroPadding() const;
 
     static boolean ReadApp1(j_decompress_ptr info);
     static boolean ReadApp2(j_decompress_ptr info);

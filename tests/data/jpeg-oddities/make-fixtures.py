@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Remakes the odd and broken JPEG fixtures in this folder (see SOURCES.md).
 
-Needs cjpeg (libjpeg-turbo-progs). Each fixture is one small picture made here,
-then changed byte by byte in the one way its name says.
+Needs cjpeg and djpeg (libjpeg-turbo-progs). Each fixture is one small picture,
+drawn here or cut from one of ../photos, then changed byte by byte in the one
+way its name says.
 """
 import os
 import struct
@@ -22,9 +23,22 @@ def ppm():
     return b"P6 %d %d 255\n" % (W, H) + bytes(rows)
 
 
-def cjpeg(*args):
-    return subprocess.run(["cjpeg", "-quality", "85", *args], input=ppm(), capture_output=True,
-                          check=True).stdout
+def cjpeg(*args, picture=None):
+    return subprocess.run(["cjpeg", "-quality", "85", *args], input=picture or ppm(),
+                          capture_output=True, check=True).stdout
+
+
+def photo_crop():
+    """A W x H piece of a real photograph: ../photos/canon-1920x1280-q98.jpg
+    decoded at 1/8 (240 x 160), cut at (96, 56)."""
+    photo = os.path.join(HERE, "..", "photos", "canon-1920x1280-q98.jpg")
+    decoded = subprocess.run(["djpeg", "-scale", "1/8", photo], capture_output=True,
+                             check=True).stdout
+    header, width, height, _, pixels = decoded.split(maxsplit=4)
+    assert header == b"P6" and (int(width), int(height)) == (240, 160)
+    rows = b"".join(pixels[((56 + y) * 240 + 96) * 3:((56 + y) * 240 + 96 + W) * 3]
+                    for y in range(H))
+    return b"P6 %d %d 255\n" % (W, H) + rows
 
 
 def segments(jpeg):
@@ -41,6 +55,20 @@ def segments(jpeg):
 
 def first(jpeg, marker):
     return next(s for s in segments(jpeg) if s[1] == marker)
+
+
+def markers(jpeg, code):
+    """Offsets of every marker with this code, in coded data too."""
+    return [i for i in range(len(jpeg) - 1) if jpeg[i] == 0xFF and jpeg[i + 1] == code]
+
+
+def data_end(jpeg, at):
+    """Where the coded data of the scan whose header is at `at` ends: the first
+    marker that is neither a stuffed byte nor a restart marker."""
+    at += 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+    while not (jpeg[at] == 0xFF and jpeg[at + 1] != 0 and not 0xD0 <= jpeg[at + 1] <= 0xD7):
+        at += 1
+    return at
 
 
 def scan_data(jpeg):
@@ -100,3 +128,39 @@ write("65535x65535.jpg",
       base[:sof[0] + 5] + struct.pack(">HH", 65535, 65535) + base[sof[0] + 9:])
 write("one-byte.jpg", b"\xd8")
 write("empty.jpg", b"")
+
+# Cut from a photograph: stray bytes where libjpeg has finished a scan or a
+# restart interval. Every pixel decodes, so they open whatever the bytes are.
+crop = photo_crop()
+restarts = cjpeg("-restart", "1B", picture=crop)  # a restart marker after every MCU
+rst = sorted(i for c in range(0xD0, 0xD8) for i in markers(restarts, c))
+assert len(rst) == 11
+padded = restarts
+for at in reversed(rst):
+    padded = padded[:at] + b"\x00" * 4 + padded[at:]
+write("restart-intervals-padded.jpg", padded)
+write("junk-after-last-scan.jpg", restarts[:-2] + b"frame 0017 end\r\n" + restarts[-2:])
+layered = cjpeg("-progressive", picture=crop)
+first_scan_end = data_end(layered, markers(layered, 0xDA)[0])
+write("junk-between-progressive-scans.jpg",
+      layered[:first_scan_end] + bytes(range(1, 40)) + layered[first_scan_end:])
+
+# Refused: coded data that breaks off at a marker mid-file (the middle restart
+# interval loses the second half of its bytes), and header faults.
+mid = rst[5] + 2
+lost = (rst[6] - mid) // 2
+write("scan-data-runs-into-marker.jpg", restarts[:rst[6] - lost] + restarts[rst[6]:])
+plain = cjpeg(picture=crop)
+sof = first(plain, 0xC0)
+# 0xFF00 is a coded 0xFF: eight of them are 64 one-bits, longer than any code.
+hit = rst[5] + 2 + (rst[6] - rst[5]) // 2
+write("huffman-code-invalid.jpg", restarts[:hit] + b"\xff\x00" * 4 + restarts[hit + 8:])
+write("scan-before-frame-header.jpg",
+      plain[:sof[0]] + plain[sof[0] + sof[2]:-2] + plain[sof[0]:sof[0] + sof[2]] + plain[-2:])
+write("zero-width.jpg", plain[:sof[0] + 7] + b"\x00\x00" + plain[sof[0] + 9:])
+write("zero-height.jpg", plain[:sof[0] + 5] + b"\x00\x00" + plain[sof[0] + 7:])
+dht = first(plain, 0xC4)
+write("huffman-table-overlong.jpg", plain[:dht[0] + 5] + b"\xff" + plain[dht[0] + 6:])
+sof2 = first(layered, 0xC2)
+write("progressive-20000x10000.jpg",
+      layered[:sof2[0] + 5] + struct.pack(">HH", 10000, 20000) + layered[sof2[0] + 9:])
