@@ -288,6 +288,29 @@ std::string DescribeEncodeError(const ErrorState& state) {
     }
 }
 
+Encoder::Encoder() {
+    InstallErrorHandlers(errors);
+    info.err = &errors.pub;
+    created = Guard(errors, [&] { jpeg_create_compress(&info); });
+    if (created) {
+        info.mem->max_memory_to_use = kLibjpegMemoryLimit;
+    }
+}
+
+Encoder::~Encoder() {
+    if (created) {
+        jpeg_destroy_compress(&info);
+    }
+}
+
+ShrinkResult Encoder::Failed() const {
+    ShrinkResult r;
+    r.problem = Problem::WriteFailed;
+    r.detail = Error();
+    r.libraryMessage = errors.message;
+    return r;
+}
+
 Decoder::Decoder(std::FILE* input) {
     InstallErrorHandlers(errors_);
     info_.err = &errors_.pub;

@@ -79,6 +79,22 @@ std::string ChannelCountDetail(int channels);
 // Why the encoder failed, in the user's words.
 std::string DescribeEncodeError(const ErrorState& state);
 
+// A compressor with our handlers and libjpeg's memory limit.
+struct Encoder {
+    jpeg_compress_struct info{};
+    ErrorState errors;
+    bool created = false;
+
+    Encoder();
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    std::string Error() const { return DescribeEncodeError(errors); }
+    // The failure as a shrink reports it.
+    ShrinkResult Failed() const;
+};
+
 // The decompressor of one file, with the markers we care about collected.
 class Decoder {
 public:

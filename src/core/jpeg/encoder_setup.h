@@ -1,0 +1,44 @@
+#pragma once
+
+// How the new picture is coded: the colour's own quantisation table, when the
+// encoder holds every coefficient, and the progressive scans of a colour picture.
+
+#include <cstdint>
+
+#include "core/jpeg/libjpeg_session.h"
+
+namespace pixcinch::jpeg {
+
+// The example chrominance table of the JPEG standard (Annex K), which
+// jpeg_set_quality also scales; set apart here to give the colour its own quality.
+inline constexpr unsigned int kStandardChrominance[64] = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+};
+
+// Huffman optimisation, progressive coding and the trellis quantiser hold
+// every coefficient of the output (about 3 bytes per pixel at 4:2:0); the
+// first two take 7-8 % off the bytes, the trellis another 6-10 %. Above this
+// the output is written in one streaming pass with the standard tables and
+// libjpeg's own quantiser. 56 MB still covers 95 % of a 20-megapixel photo,
+// whose shrink then peaks at about 59 MB in all.
+inline constexpr long kOptimisedOutputLimit = 56L * 1024 * 1024;
+// Progressive scans save another 1.5-3 % over optimised tables alone but
+// take ten passes over the coefficients instead of two; above this the
+// output is optimised but sequential (20-megapixel photo at 95 %: 0.1 s less
+// CPU for 1 % more bytes; at 50 %, 5 megapixels, progressive keeps 0.94 of
+// the peer's bytes where sequential gave 0.956).
+inline constexpr std::int64_t kProgressivePixels = 8'000'000;
+
+// The progressive scans of a colour picture: all DC at once, then the low
+// luma frequencies early and in two steps of precision, the colour's in
+// single scans. 0.4-0.5 % smaller than libjpeg's jpeg_simple_progression on
+// photographs and on the zone plate (bench/sweep.sh), and never larger there.
+inline constexpr jpeg_scan_info kColourScans[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 8, 0, 2},  {1, {1}, 1, 8, 0, 0},
+    {1, {2}, 1, 8, 0, 0},       {1, {0}, 9, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+    {1, {0}, 1, 63, 1, 0},      {1, {1}, 9, 63, 0, 0}, {1, {2}, 9, 63, 0, 0},
+};
+
+}  // namespace pixcinch::jpeg

@@ -1,0 +1,36 @@
+#pragma once
+
+// Writing the scans: sequential or progressive, whichever the counts say is
+// smaller, and the progressive scans through two compressors at once.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/jpeg/coefficient_planes.h"
+#include "core/jpeg/libjpeg_session.h"
+
+namespace pixcinch::jpeg {
+
+// Progressive scans make most photographs 1.5-4 % smaller, but a picture
+// that is fine detail all over (the zone plate) 1.5 % larger, and they cost
+// a pass over the coefficients a scan, nine scans, after the last
+// coefficient is known. The counts of both codings give their exact sizes;
+// the smaller one is written, with its tables taken from the counts.
+// Returns the chosen coding's counted size (0 without counts), which the
+// file can only exceed: it adds headers and stuffed bytes.
+std::int64_t CodeSequentiallyIfSmaller(jpeg_compress_struct& enc,
+                                       const CoefficientPlanes& coefficients);
+// The headers the counts leave out: start and end, JFIF, quantisation
+// tables and frame.
+inline constexpr std::int64_t kHeaderBytes = 200;
+
+// Writes the progressive picture with kColourScans through two compressors
+// at once (see kColourScansFirst): `encoder`'s own into `file`, and a
+// second one into memory whose last scan is spliced in before the end
+// marker. An empty text when done.
+std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
+                             const std::vector<unsigned char>& icc, std::FILE* file);
+
+}  // namespace pixcinch::jpeg

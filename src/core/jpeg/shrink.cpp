@@ -1,0 +1,137 @@
+// The shrink: attempts down the quality ladder until the new picture is no
+// larger than the original, and a copy of the coefficients as the last resort.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/jpeg/atomic_file.h"
+#include "core/jpeg/codec_results.h"
+#include "core/jpeg/coefficient_planes.h"
+#include "core/jpeg/exif.h"
+#include "core/jpeg/input_file.h"
+#include "core/jpeg/jpeg_codec.h"
+#include "core/jpeg/libjpeg_session.h"
+#include "core/jpeg/quality_ladder.h"
+#include "core/jpeg/shrink_pass.h"
+
+namespace pixcinch::jpeg {
+namespace {
+
+// Copies the picture's coefficients unchanged into a new file with
+// optimised Huffman tables and no metadata but the ICC profile. No pixel
+// changes, so at 100 % x 100 % this is the last way to a smaller file when
+// re-encoding cannot beat the source (a low-quality source full of noise).
+// Returns false (result untouched) when the picture needs turning upright.
+bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
+    std::FILE* file = input.Rewound();
+    Decoder decoder(file);
+    DecodeFailure failure;
+    if (!decoder.ReadHeader(failure)) {
+        result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
+        return true;
+    }
+    if (ReadExifOrientation(decoder.exif().data(), decoder.exif().size()) != Orientation::Normal) {
+        return false;
+    }
+    jpeg_decompress_struct& in = decoder.info();
+    jvirt_barray_ptr* coefficients = nullptr;
+    if (!Guard(decoder.errors(), [&] { coefficients = jpeg_read_coefficients(&in); })) {
+        result = DecodeFailureFor<ShrinkResult>(decoder, file, decoder.Failure());
+        return true;
+    }
+    const std::vector<unsigned char> icc = decoder.IccProfile();
+    Encoder encoder;
+    jpeg_compress_struct& enc = encoder.info;
+    const bool written = encoder.created && Guard(encoder.errors, [&] {
+                             jpeg_stdio_dest(&enc, out.stream());
+                             jpeg_copy_critical_parameters(&in, &enc);
+                             enc.optimize_coding = TRUE;
+                             jpeg_write_coefficients(&enc, coefficients);
+                             if (!icc.empty()) {
+                                 jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+                             }
+                             jpeg_finish_compress(&enc);
+                         });
+    if (!written) {
+        result = encoder.Failed();
+        return true;
+    }
+    if (!decoder.Finish(failure)) {
+        result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
+        return true;
+    }
+    result = ShrinkResult{};
+    result.width = int(in.image_width);
+    result.height = int(in.image_height);
+    return true;
+}
+
+}  // namespace
+
+ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputPath,
+                        int horizontalPercent, int verticalPercent) {
+    // Validate the request first.
+    if (horizontalPercent < 1 || horizontalPercent > 100 || verticalPercent < 1 ||
+        verticalPercent > 100) {
+        return Failure<ShrinkResult>(Problem::BadRequest,
+                                     "the percentages must be between 1 and 100");
+    }
+    // Judge the input before creating anything beside the output.
+    InputFile input = OpenJpegInput(inputPath);
+    if (input.problem != Problem::None) {
+        return Failure<ShrinkResult>(input.problem, input.detail);
+    }
+    AtomicFile out(outputPath);
+    if (!out.error().empty()) {
+        return Failure<ShrinkResult>(Problem::WriteFailed,
+                                     "the new picture could not be written: " + out.error());
+    }
+    // Encode; when the result is larger than the original, try again lower.
+    KeptPlanes kept;
+    std::optional<CoefficientPlanes> coefficients;
+    for (std::size_t rung = 0;;) {
+        Attempt attempt = ShrinkOnce(input, out, horizontalPercent, verticalPercent,
+                                     kQualityLadder[rung], kept, coefficients);
+        if (!attempt.result.ok()) {
+            return attempt.result;
+        }
+        const long size = attempt.outgrew > 0 ? long(attempt.outgrew) : out.Size();
+        if (size >= 0 && size <= input.bytes) {
+            if (!out.Commit()) {
+                return Failure<ShrinkResult>(
+                    Problem::WriteFailed, "the new picture could not be written: " + out.error());
+            }
+            return attempt.result;
+        }
+        if (rung + 1 == kRungs) {
+            const auto cannot = Failure<ShrinkResult>(
+                Problem::WriteFailed, "the picture cannot be made smaller than the original (" +
+                                          std::to_string(input.bytes) + " bytes)");
+            ShrinkResult copied;
+            if (horizontalPercent != 100 || verticalPercent != 100 || !out.Restart() ||
+                !CopyCoefficients(input, out, copied)) {
+                return cannot;
+            }
+            if (!copied.ok()) {
+                return copied;
+            }
+            if (out.Size() > input.bytes) {
+                return cannot;
+            }
+            if (!out.Commit()) {
+                return Failure<ShrinkResult>(
+                    Problem::WriteFailed, "the new picture could not be written: " + out.error());
+            }
+            return copied;
+        }
+        rung = NextRung(rung, size, attempt.colourBytes, input.bytes);
+        if (!out.Restart()) {
+            return Failure<ShrinkResult>(Problem::WriteFailed,
+                                         "the new picture could not be written: " + out.error());
+        }
+    }
+}
+
+}  // namespace pixcinch::jpeg

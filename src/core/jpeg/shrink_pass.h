@@ -1,0 +1,31 @@
+#pragma once
+
+// One attempt at a shrink: decode, resample, transform and quantise, write.
+
+#include <cstdint>
+#include <optional>
+
+#include "core/jpeg/atomic_file.h"
+#include "core/jpeg/coefficient_planes.h"
+#include "core/jpeg/input_file.h"
+#include "core/jpeg/jpeg_codec.h"
+#include "core/jpeg/quality_ladder.h"
+
+namespace pixcinch::jpeg {
+
+struct Attempt {
+    ShrinkResult result;
+    // When the counts showed the picture would come out larger than the
+    // original and nothing was written: at least how large.
+    std::int64_t outgrew = 0;
+    // The colour planes' share of the counted size, where counted.
+    std::int64_t colourBytes = 0;
+};
+
+// One decode-scale-encode pass into `out`. `coefficients` and `kept` carry
+// what the attempts before made.
+Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
+                   Quality quality, KeptPlanes& kept,
+                   std::optional<CoefficientPlanes>& coefficients);
+
+}  // namespace pixcinch::jpeg
