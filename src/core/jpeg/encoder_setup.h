@@ -1,11 +1,14 @@
 #pragma once
 
-// How the new picture is coded: the colour's own quantisation table, when the
+// Setting the encoder up: the colour's own quantisation table, when the
 // encoder holds every coefficient, and the progressive scans of a colour picture.
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/jpeg/libjpeg_session.h"
+#include "core/jpeg/quality_ladder.h"
+#include "core/jpeg/shrink_plan.h"
 
 namespace pixcinch::jpeg {
 
@@ -40,5 +43,11 @@ inline constexpr jpeg_scan_info kColourScans[] = {
     {1, {2}, 1, 8, 0, 0},       {1, {0}, 9, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
     {1, {0}, 1, 63, 1, 0},      {1, {1}, 9, 63, 0, 0}, {1, {2}, 9, 63, 0, 0},
 };
+
+// Sets the compressor up to write the plan's picture into `out` at this
+// quality, and starts it unless the coefficients are our own (they start
+// it when they are written). False when libjpeg failed.
+bool ConfigureEncoder(Encoder& encoder, const jpeg_decompress_struct& in, const ShrinkPlan& plan,
+                      Quality quality, std::FILE* out);
 
 }  // namespace pixcinch::jpeg

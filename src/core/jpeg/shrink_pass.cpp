@@ -6,16 +6,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/jpeg/codec_results.h"
 #include "core/jpeg/decode_rows.h"
 #include "core/jpeg/encoder_setup.h"
-#include "core/jpeg/exif.h"
 #include "core/jpeg/libjpeg_session.h"
-#include "core/jpeg/oriented_buffer.h"
 #include "core/jpeg/raw_planes.h"
 #include "core/jpeg/resampler.h"
 #include "core/jpeg/scan_statistics.h"
@@ -23,296 +20,343 @@
 #include "core/jpeg/shrink_plan.h"
 #include "core/jpeg/upright_route.h"
 
+// Where each stage runs. These are all the threads a shrink has:
+//
+//   the caller's thread   reads the header (shrink_plan), resamples each plane
+//                         (resampler), turns it upright (upright_route), hands
+//                         the rows to the coefficients or to libjpeg's encoder,
+//                         and writes the scans (scan_writer)
+//   a decoding thread     libjpeg's decoder, a few iMCU rows ahead of the
+//                         resampling (RawDecodeThread in decode_rows.h);
+//                         RGB- and CMYK-coded pictures decode on the caller's
+//   1 to 3 coding threads our DCT and trellis quantiser, an iMCU row each at
+//                         a time (CoefficientPlanes::Run)
+//   a counting thread     every scan's symbols, row after row in order
+//                         (CoefficientPlanes::Gather)
+//   a writing thread      the second compressor of the progressive scans,
+//                         which writes the last luma refinement
+//                         (WriteProgressive in scan_writer.cpp)
+
 namespace pixcinch::jpeg {
+namespace {
 
-Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
-                   Quality quality, KeptPlanes& kept,
-                   std::optional<CoefficientPlanes>& coefficients) {
-    Attempt attempt;
-    std::FILE* file = input.Rewound();
-    auto decodeFailure = [&](Decoder& decoder) {
-        attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file, decoder.Failure());
-        return attempt;
-    };
+// The encoder's side of a pass: upright rows of each plane of the new
+// picture, on their way to our coefficients, to libjpeg's raw-data input,
+// or to its interleaved scanlines.
+class EncoderSide {
+public:
+    EncoderSide(Encoder& encoder, const ShrinkPlan& plan,
+                std::optional<CoefficientPlanes>& coefficients)
+        : encoder_(encoder) {
+        jpeg_compress_struct& enc = encoder.info;
+        if (!plan.planar) {
+            uprightSizes_.emplace_back(plan.targetW, plan.targetH);
+            return;
+        }
+        std::optional<CoefficientPlanes>* into = &coefficients;
+        planes_.emplace(enc, plan.ownCoefficients ? RawPlaneWriter::Sink([into](JSAMPARRAY* rows) {
+                            (*into)->Take(rows);
+                        })
+                                                  : RawPlaneWriter::RawData(enc));
+        for (int p = 0; p < planes_->planes(); ++p) {
+            uprightSizes_.emplace_back(planes_->width(p), planes_->height(p));
+        }
+    }
 
-    Decoder decoder(file);
+    // Each plane's width and height in the new picture.
+    const std::vector<std::pair<int, int>>& uprightSizes() const { return uprightSizes_; }
+    bool failed() const { return failed_; }
+
+    bool Write(int plane, const std::uint8_t* row) {
+        if (planes_) {
+            if (!Guard(encoder_.errors, [&] { planes_->Push(plane, row); })) {
+                failed_ = true;
+            }
+            return !failed_;
+        }
+        JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
+        if (!Guard(encoder_.errors, [&] { jpeg_write_scanlines(&encoder_.info, rows, 1); })) {
+            failed_ = true;
+        }
+        return !failed_;
+    }
+
+    // Whether the plane's next row is due.
+    bool Wants(int plane) const {
+        if (planes_) {
+            return !failed_ && planes_->Wants(plane);
+        }
+        return !failed_ && encoder_.info.next_scanline < encoder_.info.image_height;
+    }
+
+private:
+    Encoder& encoder_;
+    std::optional<RawPlaneWriter> planes_;
+    std::vector<std::pair<int, int>> uprightSizes_;
+    bool failed_ = false;
+};
+
+enum class Decoded { Whole, DecodeFailed, WriteFailed };
+
+// One pass: each stage a method that returns false, with the attempt's
+// result set, when it fails.
+class Pass {
+public:
+    Pass(InputFile& input, AtomicFile& out, KeptPlanes& kept,
+         std::optional<CoefficientPlanes>& coefficients)
+        : input_(input),
+          out_(out),
+          kept_(kept),
+          coefficients_(coefficients),
+          file_(input.Rewound()),
+          decoder_(file_) {}
+
+    Attempt Run(int horizontalPercent, int verticalPercent, Quality quality) {
+        attempt_.result = PlanShrink(decoder_, file_, horizontalPercent, verticalPercent, plan_);
+        if (attempt_.result.ok() && SetUpEncoder(quality) && SetUpCoefficients() &&
+            (replay_ || DecodeAndResample()) && Count() && attempt_.outgrew == 0 && WriteScans()) {
+            attempt_.result.libraryMessage = kept_.libraryMessage;
+            attempt_.result.width = plan_.targetW;
+            attempt_.result.height = plan_.targetH;
+        }
+        return attempt_;
+    }
+
+private:
+    bool Fail(Problem problem, std::string detail) {
+        attempt_.result = Failure<ShrinkResult>(problem, std::move(detail));
+        return false;
+    }
+    bool DecodeFailed() {
+        attempt_.result = DecodeFailureFor<ShrinkResult>(decoder_, file_, decoder_.Failure());
+        return false;
+    }
+    bool EncodeFailed() {
+        attempt_.result = encoder_.Failed();
+        return false;
+    }
+    bool WriteFailed(const EncoderSide& side, const UprightRoute& route) {
+        if (side.failed()) {
+            return EncodeFailed();
+        }
+        return Fail(Problem::WriteFailed, route.error().empty() ? "write failed" : route.error());
+    }
+
+    bool SetUpEncoder(Quality quality) {
+        return ConfigureEncoder(encoder_, decoder_.info(), plan_, quality, out_.stream()) ||
+               EncodeFailed();
+    }
+
+    // The coefficients: the rows an earlier attempt kept coded again, or a
+    // new store for this attempt's.
+    bool SetUpCoefficients() {
+        replay_ = plan_.ownCoefficients && kept_.complete;
+        if (replay_) {
+            // Kept rows come only from an attempt that made the coefficients.
+            coefficients_->Recode(encoder_.info, kept_);
+            return true;
+        }
+        coefficients_.reset();
+        if (plan_.ownCoefficients) {
+            coefficients_.emplace(encoder_.info, kTrellisLambda);
+            if (const std::string error = coefficients_->Allocate(); !error.empty()) {
+                return Fail(Problem::WriteFailed, error);
+            }
+        }
+        return true;
+    }
+
+    bool DecodeAndResample();
+    std::vector<std::unique_ptr<Resampler>> Resamplers(UprightRoute& route);
+    Decoded DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers);
+    Decoded DecodeRows(Resampler& resampler);
+    bool Count();
+    bool WriteScans();
+
+    InputFile& input_;
+    AtomicFile& out_;
+    KeptPlanes& kept_;
+    std::optional<CoefficientPlanes>& coefficients_;
+    std::FILE* file_;
+    Decoder decoder_;
+    Encoder encoder_;
+    ShrinkPlan plan_;
+    bool replay_ = false;
+    Attempt attempt_;
+};
+
+// Decodes the picture and resamples it, upright, into the encoder or the
+// coefficients.
+bool Pass::DecodeAndResample() {
+    if (plan_.ownCoefficients) {
+        coefficients_->Keep(kept_);
+    }
+    jpeg_decompress_struct& in = decoder_.info();
+    if (!Guard(decoder_.errors(), [&] { jpeg_start_decompress(&in); })) {
+        return DecodeFailed();
+    }
+    EncoderSide side(encoder_, plan_, coefficients_);
+    UprightRoute route(
+        plan_.orientation, side.uprightSizes(), plan_.planar ? 1 : plan_.layout.channels,
+        [&side](int plane, const std::uint8_t* row) { return side.Write(plane, row); });
+    if (!route.error().empty()) {
+        return Fail(Problem::WriteFailed, route.error());
+    }
+    std::vector<std::unique_ptr<Resampler>> resamplers = Resamplers(route);
+    const Decoded decoded =
+        plan_.planar ? DecodePlanes(resamplers) : DecodeRows(*resamplers.front());
+    if (decoded == Decoded::WriteFailed) {
+        return WriteFailed(side, route);
+    }
+    if (decoded == Decoded::DecodeFailed) {
+        return DecodeFailed();
+    }
+    // Reading to the end marker catches damage after the last row.
     DecodeFailure failure;
-    if (!decoder.ReadHeader(failure)) {
-        attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
-        return attempt;
+    if (!decoder_.Finish(failure)) {
+        attempt_.result = DecodeFailureFor<ShrinkResult>(decoder_, file_, failure);
+        return false;
     }
-    jpeg_decompress_struct& in = decoder.info();
-    const std::optional<Layout> layout = LayoutFor(in.jpeg_color_space);
-    if (!layout) {
-        attempt.result =
-            Failure<ShrinkResult>(Problem::Unsupported, ChannelCountDetail(in.num_components));
-        return attempt;
+    if (!route.Drain([&side](int plane) { return side.Wants(plane); })) {
+        return WriteFailed(side, route);
     }
-    const bool planar = WorksOnPlanes(in);
+    kept_.complete = plan_.ownCoefficients && kept_.samples && kept_.imcuRows > 0;
+    kept_.libraryMessage = decoder_.ToleratedWarning();
+    return true;
+}
 
-    // Sizes: the percentages apply to the upright picture; the resampler works
-    // on the stored one, so the target is turned back for it.
-    const Orientation orientation =
-        ReadExifOrientation(decoder.exif().data(), decoder.exif().size());
-    const bool swap = SwapsAxes(orientation);
-    const int storedW = int(in.image_width), storedH = int(in.image_height);
-    const int uprightW = swap ? storedH : storedW;
-    const int uprightH = swap ? storedW : storedH;
-    const int targetW = Scaled(uprightW, horizontalPercent);
-    const int targetH = Scaled(uprightH, verticalPercent);
-    const int storedTargetW = swap ? targetH : targetW;
-    const int storedTargetH = swap ? targetW : targetH;
+// The decoder's side: one resampler per plane of the stored picture.
+std::vector<std::unique_ptr<Resampler>> Pass::Resamplers(UprightRoute& route) {
+    const jpeg_decompress_struct& in = decoder_.info();
+    std::vector<std::unique_ptr<Resampler>> resamplers;
+    if (!plan_.planar) {
+        resamplers.push_back(std::make_unique<Resampler>(
+            int(in.output_width), int(in.output_height), plan_.storedTargetW, plan_.storedTargetH,
+            plan_.layout.channels,
+            [&route](const std::uint8_t* row) { return route.Push(0, row); }));
+        return resamplers;
+    }
+    for (int p = 0; p < in.num_components; ++p) {
+        const jpeg_component_info& source = in.comp_info[p];
+        resamplers.push_back(std::make_unique<Resampler>(
+            int(source.downsampled_width), int(source.downsampled_height), route.storedWidth(p),
+            route.storedHeight(p), 1,
+            [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
+    }
+    return resamplers;
+}
 
-    // Decode at the DCT scale that still leaves at least a factor of two for
-    // the resampler (see ChooseDctScale).
-    in.scale_num = unsigned(ChooseDctScale(storedW, storedH, storedTargetW, storedTargetH));
-    in.scale_denom = 8;
-    if (planar) {
-        in.raw_data_out = TRUE;
-        in.out_color_space = in.jpeg_color_space;
-    } else {
-        in.out_color_space = layout->decodeTo;
+// Decodes on the decoding thread, an iMCU row of planes at a time.
+Decoded Pass::DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers) {
+    jpeg_decompress_struct& in = decoder_.info();
+    RawDecodeThread decoding(in, decoder_.errors());
+    std::vector<int> rowsOut(std::size_t(in.num_components), 0);
+    while (RawRows* rows = decoding.Next()) {
+        for (std::size_t p = 0; p < rows->components.size(); ++p) {
+            const RawRows::Component& plane = rows->components[p];
+            for (int r = 0; r < plane.rowsPerCall && rowsOut[p] < plane.height; ++r) {
+                ++rowsOut[p];
+                if (!resamplers[p]->PushRow(plane.pointers[std::size_t(r)])) {
+                    return Decoded::WriteFailed;
+                }
+            }
+        }
+        decoding.Done(rows);
     }
-    if (!Guard(decoder.errors(), [&] { jpeg_calc_output_dimensions(&in); })) {
-        return decodeFailure(decoder);
-    }
-    const bool invertCmyk = layout->channels == 4 && !in.saw_Adobe_marker;
-    const std::vector<unsigned char> icc = decoder.IccProfile();
+    return decoding.failed() ? Decoded::DecodeFailed : Decoded::Whole;
+}
 
-    Encoder encoder;
-    jpeg_compress_struct& enc = encoder.info;
-    const bool optimise =
-        std::int64_t(targetW) * targetH * 3 <= kOptimisedOutputLimit;  // 4:2:0 worst case
-    // Where the encoder holds every coefficient anyway, they are our own
-    // DCT's and quantiser's, and libjpeg only codes them.
-    const bool ownCoefficients = planar && optimise;
-    const bool configured =
-        encoder.created && Guard(encoder.errors, [&] {
-            jpeg_stdio_dest(&enc, out.stream());
-            enc.image_width = JDIMENSION(targetW);
-            enc.image_height = JDIMENSION(targetH);
-            enc.input_components = layout->channels;
-            enc.in_color_space = planar ? in.jpeg_color_space : layout->encodeFrom;
-            jpeg_set_defaults(&enc);
-            jpeg_set_quality(&enc, quality.luma, TRUE);
-            if (quality.colour != quality.luma) {
-                jpeg_add_quant_table(&enc, 1, kStandardChrominance,
-                                     jpeg_quality_scaling(quality.colour), TRUE);
-            }
-            if (layout->channels == 3) {
-                // 4:2:0: the eye cannot tell at photo sizes, and it halves the
-                // colour data of a 4:4:4 source.
-                enc.comp_info[0].h_samp_factor = 2;
-                enc.comp_info[0].v_samp_factor = 2;
-            }
-            enc.raw_data_in = planar && !ownCoefficients ? TRUE : FALSE;
-            enc.optimize_coding = optimise ? TRUE : FALSE;
-            if (optimise && std::int64_t(targetW) * targetH <= kProgressivePixels) {
-                if (planar && layout->channels == 3) {
-                    enc.scan_info = kColourScans;
-                    enc.num_scans = int(std::size(kColourScans));
-                } else {
-                    jpeg_simple_progression(&enc);
+// Decodes here, a few interleaved rows at a time.
+Decoded Pass::DecodeRows(Resampler& resampler) {
+    jpeg_decompress_struct& in = decoder_.info();
+    RowBatch batch(in);
+    while (in.output_scanline < in.output_height) {
+        JDIMENSION got = 0;
+        if (!Guard(decoder_.errors(), [&] { got = batch.Read(in); })) {
+            return Decoded::DecodeFailed;
+        }
+        for (JDIMENSION r = 0; r < got; ++r) {
+            std::uint8_t* row = batch.pointers[r];
+            if (plan_.invertCmyk) {
+                // Without an Adobe marker CMYK is stored plainly; the writer
+                // always adds the marker, which declares it inverted.
+                for (std::size_t i = 0; i < batch.rowBytes; ++i) {
+                    row[i] = std::uint8_t(255 - row[i]);
                 }
             }
-            if (!ownCoefficients) {
-                jpeg_start_compress(&enc, TRUE);
-                if (!icc.empty()) {
-                    jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
-                }
-            }
-        });
-    if (!configured) {
-        attempt.result = encoder.Failed();
-        return attempt;
-    }
-    const bool replay = ownCoefficients && kept.complete;
-    if (replay) {
-        // Kept rows come only from an attempt that made the coefficients.
-        coefficients->Recode(enc, kept);
-    } else {
-        coefficients.reset();
-        if (ownCoefficients) {
-            coefficients.emplace(enc, kTrellisLambda);
-            if (const std::string error = coefficients->Allocate(); !error.empty()) {
-                attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, error);
-                return attempt;
+            if (!resampler.PushRow(row)) {
+                return Decoded::WriteFailed;
             }
         }
     }
-    if (!replay) {
-        if (ownCoefficients) {
-            coefficients->Keep(kept);
-        }
-        if (!Guard(decoder.errors(), [&] { jpeg_start_decompress(&in); })) {
-            return decodeFailure(decoder);
-        }
+    return Decoded::Whole;
+}
 
-        // The encoder's side: upright rows of each plane of the new picture.
-        bool writeFailed = false;
-        std::optional<RawPlaneWriter> planes;
-        std::vector<std::pair<int, int>> uprightSizes;
-        UprightRoute::Writer write;
-        std::function<bool(int)> wants;
-        if (planar) {
-            planes.emplace(enc, ownCoefficients ? RawPlaneWriter::Sink([&](JSAMPARRAY* rows) {
-                               coefficients->Take(rows);
-                           })
-                                                : RawPlaneWriter::RawData(enc));
-            for (int p = 0; p < planes->planes(); ++p) {
-                uprightSizes.emplace_back(planes->width(p), planes->height(p));
-            }
-            write = [&](int plane, const std::uint8_t* row) {
-                if (!Guard(encoder.errors, [&] { planes->Push(plane, row); })) {
-                    writeFailed = true;
-                }
-                return !writeFailed;
-            };
-            wants = [&](int plane) { return !writeFailed && planes->Wants(plane); };
-        } else {
-            uprightSizes.emplace_back(targetW, targetH);
-            write = [&](int, const std::uint8_t* row) {
-                JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
-                if (!Guard(encoder.errors, [&] { jpeg_write_scanlines(&enc, rows, 1); })) {
-                    writeFailed = true;
-                }
-                return !writeFailed;
-            };
-            wants = [&](int) { return !writeFailed && enc.next_scanline < enc.image_height; };
-        }
-        UprightRoute route(orientation, uprightSizes, planar ? 1 : layout->channels, write);
-        if (!route.error().empty()) {
-            attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, route.error());
-            return attempt;
-        }
-        auto writeFailure = [&] {
-            attempt.result =
-                writeFailed
-                    ? encoder.Failed()
-                    : Failure<ShrinkResult>(Problem::WriteFailed,
-                                            route.error().empty() ? "write failed" : route.error());
-            return attempt;
-        };
-
-        // The decoder's side: one resampler per plane of the stored picture.
-        std::vector<std::unique_ptr<Resampler>> resamplers;
-        if (planar) {
-            for (int p = 0; p < in.num_components; ++p) {
-                const jpeg_component_info& source = in.comp_info[p];
-                resamplers.push_back(std::make_unique<Resampler>(
-                    int(source.downsampled_width), int(source.downsampled_height),
-                    route.storedWidth(p), route.storedHeight(p), 1,
-                    [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
-            }
-        } else {
-            resamplers.push_back(std::make_unique<Resampler>(
-                int(in.output_width), int(in.output_height), storedTargetW, storedTargetH,
-                layout->channels,
-                [&route](const std::uint8_t* row) { return route.Push(0, row); }));
-        }
-
-        // Decode: an iMCU row of planes, or a few interleaved rows, at a time.
-        if (planar) {
-            RawDecodeThread decoding(in, decoder.errors());
-            std::vector<int> rowsOut(std::size_t(in.num_components), 0);
-            while (RawRows* rows = decoding.Next()) {
-                for (std::size_t p = 0; p < rows->components.size(); ++p) {
-                    const RawRows::Component& plane = rows->components[p];
-                    for (int r = 0; r < plane.rowsPerCall && rowsOut[p] < plane.height; ++r) {
-                        ++rowsOut[p];
-                        if (!resamplers[p]->PushRow(plane.pointers[std::size_t(r)])) {
-                            return writeFailure();
-                        }
-                    }
-                }
-                decoding.Done(rows);
-            }
-            if (decoding.failed()) {
-                return decodeFailure(decoder);
-            }
-        } else {
-            RowBatch batch(in);
-            while (in.output_scanline < in.output_height) {
-                JDIMENSION got = 0;
-                if (!Guard(decoder.errors(), [&] { got = batch.Read(in); })) {
-                    return decodeFailure(decoder);
-                }
-                for (JDIMENSION r = 0; r < got; ++r) {
-                    std::uint8_t* row = batch.pointers[r];
-                    if (invertCmyk) {
-                        // Without an Adobe marker CMYK is stored plainly; the writer
-                        // always adds the marker, which declares it inverted.
-                        for (std::size_t i = 0; i < batch.rowBytes; ++i) {
-                            row[i] = std::uint8_t(255 - row[i]);
-                        }
-                    }
-                    if (!resamplers.front()->PushRow(row)) {
-                        return writeFailure();
-                    }
-                }
-            }
-        }
-        // Reading to the end marker catches damage after the last row.
-        if (!decoder.Finish(failure)) {
-            attempt.result = DecodeFailureFor<ShrinkResult>(decoder, file, failure);
-            return attempt;
-        }
-        if (!route.Drain(wants)) {
-            return writeFailure();
-        }
-        kept.complete = ownCoefficients && kept.samples && kept.imcuRows > 0;
-        kept.libraryMessage = decoder.ToleratedWarning();
+// Waits for the coefficients, chooses their coding, and tells from the
+// counts whether the new picture would outgrow the original.
+bool Pass::Count() {
+    if (coefficients_) {
+        coefficients_->Finish();
     }
-    if (coefficients) {
-        coefficients->Finish();
-    }
+    jpeg_compress_struct& enc = encoder_.info;
     std::int64_t counted = 0;
-    if (ownCoefficients &&
-        !Guard(encoder.errors, [&] { counted = CodeSequentiallyIfSmaller(enc, *coefficients); })) {
-        attempt.result = encoder.Failed();
-        return attempt;
+    if (plan_.ownCoefficients && !Guard(encoder_.errors, [&] {
+            counted = CodeSequentiallyIfSmaller(enc, *coefficients_);
+        })) {
+        return EncodeFailed();
     }
     if (counted > 0 && enc.num_components == 3) {
         const ScanStatistics& chosen =
-            enc.scan_info != nullptr ? *coefficients->statistics() : *coefficients->sequential();
-        if (!Guard(encoder.errors, [&] { attempt.colourBytes = chosen.Bytes(enc, 0b110); })) {
-            attempt.result = encoder.Failed();
-            return attempt;
+            enc.scan_info != nullptr ? *coefficients_->statistics() : *coefficients_->sequential();
+        if (!Guard(encoder_.errors, [&] { attempt_.colourBytes = chosen.Bytes(enc, 0b110); })) {
+            return EncodeFailed();
         }
     }
     // The file adds to the counted size a stuffed zero after each 0xFF of
     // the coded data (1 byte in 256), its headers and the colour profile.
-    const std::int64_t expected = counted + counted / 256 + kHeaderBytes + std::int64_t(icc.size());
-    if (counted > 0 && expected > input.bytes) {
+    const std::int64_t expected =
+        counted + counted / 256 + kHeaderBytes + std::int64_t(plan_.icc.size());
+    if (counted > 0 && expected > input_.bytes) {
         // Too large: the caller tries again lower, without the scans being
         // written for nothing first (the q75 forest photo at 95 %: 60 ms a
         // rung). Only a file within a few hundred bytes of the original's
         // size can be wrongly judged, and it then gets the next rung.
-        attempt.outgrew = expected;
-        return attempt;
+        attempt_.outgrew = expected;
     }
-    if (ownCoefficients && enc.scan_info == kColourScans) {
-        if (const std::string error = WriteProgressive(encoder, *coefficients, icc, out.stream());
+    return true;
+}
+
+bool Pass::WriteScans() {
+    jpeg_compress_struct& enc = encoder_.info;
+    const std::vector<unsigned char>& icc = plan_.icc;
+    if (plan_.ownCoefficients && enc.scan_info == kColourScans) {
+        if (const std::string error =
+                WriteProgressive(encoder_, *coefficients_, icc, out_.stream());
             !error.empty()) {
-            attempt.result = Failure<ShrinkResult>(Problem::WriteFailed, error);
-            return attempt;
+            return Fail(Problem::WriteFailed, error);
         }
-    } else if (!Guard(encoder.errors, [&] {
-                   if (ownCoefficients) {
-                       jpeg_write_coefficients(&enc, coefficients->arrays());
-                       if (!icc.empty()) {
-                           jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
-                       }
-                   }
-                   jpeg_finish_compress(&enc);
-               })) {
-        attempt.result = encoder.Failed();
-        return attempt;
+        return true;
     }
-    attempt.result.libraryMessage = kept.libraryMessage;
-    attempt.result.width = targetW;
-    attempt.result.height = targetH;
-    return attempt;
+    const bool own = plan_.ownCoefficients;
+    return Guard(encoder_.errors,
+                 [&] {
+                     if (own) {
+                         jpeg_write_coefficients(&enc, coefficients_->arrays());
+                         if (!icc.empty()) {
+                             jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
+                         }
+                     }
+                     jpeg_finish_compress(&enc);
+                 }) ||
+           EncodeFailed();
+}
+
+}  // namespace
+
+Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
+                   Quality quality, KeptPlanes& kept,
+                   std::optional<CoefficientPlanes>& coefficients) {
+    return Pass(input, out, kept, coefficients).Run(horizontalPercent, verticalPercent, quality);
 }
 
 }  // namespace pixcinch::jpeg

@@ -1,9 +1,13 @@
-// The colour layouts and sizes of a shrink, read from the picture's header.
+// Reading and validating for a shrink: the header, the colour layout, the
+// sizes and the scale the picture decodes at.
 
 #include "core/jpeg/shrink_plan.h"
 
 #include <algorithm>
 #include <cstdint>
+
+#include "core/jpeg/codec_results.h"
+#include "core/jpeg/encoder_setup.h"
 
 namespace pixcinch::jpeg {
 
@@ -43,6 +47,54 @@ int ChooseDctScale(int storedWidth, int storedHeight, int targetWidth, int targe
         }
     }
     return 8;
+}
+
+ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, int horizontalPercent,
+                        int verticalPercent, ShrinkPlan& plan) {
+    DecodeFailure failure;
+    if (!decoder.ReadHeader(failure)) {
+        return DecodeFailureFor<ShrinkResult>(decoder, file, failure);
+    }
+    jpeg_decompress_struct& in = decoder.info();
+    const std::optional<Layout> layout = LayoutFor(in.jpeg_color_space);
+    if (!layout) {
+        return Failure<ShrinkResult>(Problem::Unsupported, ChannelCountDetail(in.num_components));
+    }
+    plan.layout = *layout;
+    plan.planar = WorksOnPlanes(in);
+
+    // Sizes: the percentages apply to the upright picture; the resampler works
+    // on the stored one, so the target is turned back for it.
+    plan.orientation = ReadExifOrientation(decoder.exif().data(), decoder.exif().size());
+    const bool swap = SwapsAxes(plan.orientation);
+    const int storedW = int(in.image_width), storedH = int(in.image_height);
+    const int uprightW = swap ? storedH : storedW;
+    const int uprightH = swap ? storedW : storedH;
+    plan.targetW = Scaled(uprightW, horizontalPercent);
+    plan.targetH = Scaled(uprightH, verticalPercent);
+    plan.storedTargetW = swap ? plan.targetH : plan.targetW;
+    plan.storedTargetH = swap ? plan.targetW : plan.targetH;
+
+    // Decode at the DCT scale that still leaves at least a factor of two for
+    // the resampler (see ChooseDctScale).
+    in.scale_num =
+        unsigned(ChooseDctScale(storedW, storedH, plan.storedTargetW, plan.storedTargetH));
+    in.scale_denom = 8;
+    if (plan.planar) {
+        in.raw_data_out = TRUE;
+        in.out_color_space = in.jpeg_color_space;
+    } else {
+        in.out_color_space = layout->decodeTo;
+    }
+    if (!Guard(decoder.errors(), [&] { jpeg_calc_output_dimensions(&in); })) {
+        return DecodeFailureFor<ShrinkResult>(decoder, file, decoder.Failure());
+    }
+    plan.invertCmyk = layout->channels == 4 && !in.saw_Adobe_marker;
+    plan.icc = decoder.IccProfile();
+    plan.optimise =
+        std::int64_t(plan.targetW) * plan.targetH * 3 <= kOptimisedOutputLimit;  // 4:2:0 worst case
+    plan.ownCoefficients = plan.planar && plan.optimise;
+    return ShrinkResult{};
 }
 
 }  // namespace pixcinch::jpeg

@@ -1,10 +1,13 @@
 #pragma once
 
-// What a shrink takes from the picture's header before any pixel: the colour
-// layout it decodes to and encodes from, and the sizes.
+// Reading and validating: what a shrink takes from the picture's header
+// before any pixel (colour layout, orientation, sizes, decode scale).
 
+#include <cstdio>
 #include <optional>
+#include <vector>
 
+#include "core/jpeg/exif.h"
 #include "core/jpeg/libjpeg_session.h"
 
 namespace pixcinch::jpeg {
@@ -25,5 +28,25 @@ int Scaled(int size, int percent);
 // YCbCr and grey, the kinds cameras and phones write. RGB- and CMYK-coded
 // JPEGs go through libjpeg's interleaved pixels.
 bool WorksOnPlanes(const jpeg_decompress_struct& in);
+
+// A shrink's sizes and ways, from the header and the percentages.
+struct ShrinkPlan {
+    Layout layout;
+    bool planar = false;  // see WorksOnPlanes
+    Orientation orientation = Orientation::Normal;
+    int targetW = 0, targetH = 0;              // the new picture, upright
+    int storedTargetW = 0, storedTargetH = 0;  // the same as the source lies stored
+    bool invertCmyk = false;                   // CMYK stored plainly, without an Adobe marker
+    // Whether the encoder holds every coefficient, and whether they are then
+    // our own DCT's and quantiser's (libjpeg only codes them).
+    bool optimise = false;
+    bool ownCoefficients = false;
+    std::vector<unsigned char> icc;  // the colour profile, copied to the new picture
+};
+
+// Reads the header and sets `decoder` up to decode at the scale and in the
+// colours `plan` needs. A result whose problem is None when it could.
+ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, int horizontalPercent,
+                        int verticalPercent, ShrinkPlan& plan);
 
 }  // namespace pixcinch::jpeg

@@ -1,0 +1,52 @@
+// Setting the compressor up for the new picture: size, colours, quality,
+// sampling and scans.
+
+#include "core/jpeg/encoder_setup.h"
+
+#include <iterator>
+
+namespace pixcinch::jpeg {
+
+bool ConfigureEncoder(Encoder& encoder, const jpeg_decompress_struct& in, const ShrinkPlan& plan,
+                      Quality quality, std::FILE* out) {
+    jpeg_compress_struct& enc = encoder.info;
+    const Layout& layout = plan.layout;
+    return encoder.created && Guard(encoder.errors, [&] {
+               jpeg_stdio_dest(&enc, out);
+               enc.image_width = JDIMENSION(plan.targetW);
+               enc.image_height = JDIMENSION(plan.targetH);
+               enc.input_components = layout.channels;
+               enc.in_color_space = plan.planar ? in.jpeg_color_space : layout.encodeFrom;
+               jpeg_set_defaults(&enc);
+               jpeg_set_quality(&enc, quality.luma, TRUE);
+               if (quality.colour != quality.luma) {
+                   jpeg_add_quant_table(&enc, 1, kStandardChrominance,
+                                        jpeg_quality_scaling(quality.colour), TRUE);
+               }
+               if (layout.channels == 3) {
+                   // 4:2:0: the eye cannot tell at photo sizes, and it halves the
+                   // colour data of a 4:4:4 source.
+                   enc.comp_info[0].h_samp_factor = 2;
+                   enc.comp_info[0].v_samp_factor = 2;
+               }
+               enc.raw_data_in = plan.planar && !plan.ownCoefficients ? TRUE : FALSE;
+               enc.optimize_coding = plan.optimise ? TRUE : FALSE;
+               if (plan.optimise &&
+                   std::int64_t(plan.targetW) * plan.targetH <= kProgressivePixels) {
+                   if (plan.planar && layout.channels == 3) {
+                       enc.scan_info = kColourScans;
+                       enc.num_scans = int(std::size(kColourScans));
+                   } else {
+                       jpeg_simple_progression(&enc);
+                   }
+               }
+               if (!plan.ownCoefficients) {
+                   jpeg_start_compress(&enc, TRUE);
+                   if (!plan.icc.empty()) {
+                       jpeg_write_icc_profile(&enc, plan.icc.data(), unsigned(plan.icc.size()));
+                   }
+               }
+           });
+}
+
+}  // namespace pixcinch::jpeg
