@@ -213,42 +213,54 @@ void ScanStatistics::AddBlock(Scan& scan, int c, const JCOEF* block, const Magni
         AddDc(scan, 0, c, block[0]);
         return;
     }
-    const int acTable = acTable_[std::size_t(c)];
-    Counts& ac = scan.ac[std::size_t(acTable)];
     const std::uint64_t band =
         (~std::uint64_t(0) >> (DCTSIZE2 - 1 - scan.se)) & (~std::uint64_t(0) << scan.ss);
-    const std::uint64_t inBand = magnitudes.nonZero & band;
-    int previous = scan.ss - 1;  // the last position not zero after the shift
     if (scan.ah == 0) {
-        // A first scan of the band.
-        bool any = false;
-        for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
-            const int k = std::countr_zero(left);
-            const int value = magnitudes.value[k] >> scan.al;
-            if (value == 0) {
-                continue;
-            }
-            if (!any) {
-                EndRun(scan, acTable);
-                any = true;
-            }
-            int run = k - previous - 1;
-            for (; run > 15; run -= 16) {
-                ac[kZeroRun16]++;
-            }
-            const int size = Bits(value);
-            ac[std::size_t((run << 4) + size)]++;
-            scan.extraBits[std::size_t(c)] += size;
-            previous = k;
-        }
-        if (previous < scan.se && ++scan.endOfBandRun == kLongestRun) {
-            EndRun(scan, acTable);
-        }
-        return;
+        AddFirstAc(scan, c, magnitudes, magnitudes.nonZero & band);
+    } else {
+        AddRefinement(scan, c, magnitudes, magnitudes.nonZero & band);
     }
-    // A refinement: coefficients already sent add a correction bit, those
-    // becoming 1 a symbol; zero runs that the end of band can swallow are
-    // not broken up.
+}
+
+// A first scan of the band.
+void ScanStatistics::AddFirstAc(Scan& scan, int c, const Magnitudes& magnitudes,
+                                std::uint64_t inBand) {
+    const int acTable = acTable_[std::size_t(c)];
+    Counts& ac = scan.ac[std::size_t(acTable)];
+    int previous = scan.ss - 1;  // the last position not zero after the shift
+    bool any = false;
+    for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
+        const int k = std::countr_zero(left);
+        const int value = magnitudes.value[k] >> scan.al;
+        if (value == 0) {
+            continue;
+        }
+        if (!any) {
+            EndRun(scan, acTable);
+            any = true;
+        }
+        int run = k - previous - 1;
+        for (; run > 15; run -= 16) {
+            ac[kZeroRun16]++;
+        }
+        const int size = Bits(value);
+        ac[std::size_t((run << 4) + size)]++;
+        scan.extraBits[std::size_t(c)] += size;
+        previous = k;
+    }
+    if (previous < scan.se && ++scan.endOfBandRun == kLongestRun) {
+        EndRun(scan, acTable);
+    }
+}
+
+// A refinement: coefficients already sent add a correction bit, those
+// becoming 1 a symbol; zero runs that the end of band can swallow are
+// not broken up.
+void ScanStatistics::AddRefinement(Scan& scan, int c, const Magnitudes& magnitudes,
+                                   std::uint64_t inBand) {
+    const int acTable = acTable_[std::size_t(c)];
+    Counts& ac = scan.ac[std::size_t(acTable)];
+    int previous = scan.ss - 1;  // the last position not zero after the shift
     int lastNewlyOne = scan.ss;
     for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
         const int k = std::countr_zero(left);

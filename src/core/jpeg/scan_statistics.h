@@ -99,6 +99,11 @@ private:
     void AddDc(Scan& scan, int inScan, int component, int dc);
     void AddSequentialAc(Scan& scan, int component, const Magnitudes& magnitudes);
     void AddBlock(Scan& scan, int component, const JCOEF* block, const Magnitudes& magnitudes);
+    // A progressive AC scan's part of a block: the coefficients of its band
+    // (`inBand`, bits as in Magnitudes::nonZero), first sent or refined.
+    void AddFirstAc(Scan& scan, int component, const Magnitudes& magnitudes, std::uint64_t inBand);
+    void AddRefinement(Scan& scan, int component, const Magnitudes& magnitudes,
+                       std::uint64_t inBand);
     void EndRun(Scan& scan, int acTable);
     template <class Build>
     void ForEachTable(const Scan& scan, Build build) const;

@@ -121,57 +121,79 @@ TrellisQuantiser::TrellisQuantiser(const UINT16 steps[DCTSIZE2], const JHUFF_TBL
     }
 }
 
+// One block on its way through the quantiser, by zigzag position.
+struct TrellisQuantiser::Block {
+    // The magnitude in steps, rounded to nearest, and the running sum of the
+    // distortion of coding every coefficient up to there as zero.
+    float magnitude[DCTSIZE2];
+    int rounded[DCTSIZE2];
+    float zeroed[DCTSIZE2 + 1];  // zeroed[z]: positions 1..z as zero
+    float lambda = 0;            // this block's price of a bit
+    // The candidates for a non-zero value (see Choose), candidate 0 the
+    // block's start.
+    int position[DCTSIZE2];
+    float cost[DCTSIZE2];
+    float base[DCTSIZE2];
+    int value[DCTSIZE2];
+    int previous[DCTSIZE2];
+    int count = 0;
+};
+
 void TrellisQuantiser::Quantise(const float coefficients[DCTSIZE2], JCOEF out[DCTSIZE2]) const {
     // DC is coded as a difference from the previous block's: rounded plainly.
     const float dc = coefficients[0] / step_[0];
     out[0] = JCOEF(dc < 0 ? -std::floor(-dc + 0.5F) : std::floor(dc + 0.5F));
+    for (int z = 1; z < DCTSIZE2; ++z) {
+        out[natural_[z]] = 0;
+    }
+    Block block;
+    Measure(coefficients, block);
+    Choose(block);
+    Trace(coefficients, block, out);
+}
 
-    // Per zigzag position: the magnitude in steps, and the running sum of
-    // the distortion of coding every coefficient up to there as zero.
-    float magnitude[DCTSIZE2];
-    float zeroed[DCTSIZE2 + 1];  // zeroed[z]: positions 1..z as zero
-    zeroed[0] = 0;
-    int rounded[DCTSIZE2];
+void TrellisQuantiser::Measure(const float coefficients[DCTSIZE2], Block& block) const {
+    block.zeroed[0] = 0;
     for (int z = 1; z < DCTSIZE2; ++z) {
         const float c = std::fabs(coefficients[natural_[z]]);
-        magnitude[z] = c * reciprocal_[z];
-        rounded[z] = std::min(kMaxAc, int(magnitude[z] + 0.5F));
-        zeroed[z] = zeroed[z - 1] + c * c;
-        out[natural_[z]] = 0;
+        block.magnitude[z] = c * reciprocal_[z];
+        block.rounded[z] = std::min(kMaxAc, int(block.magnitude[z] + 0.5F));
+        block.zeroed[z] = block.zeroed[z - 1] + c * c;
     }
     // The block's variance is its AC energy over 64 (the DCT is orthonormal).
     // An error of variance e costs a picture of variance v about
     // e / (2v + C2) of its SSIM (C2 = (0.03 * 255)^2), so the same error is
     // dearer in a flat block than in a busy one: lambda scales with 2v + C2.
     constexpr float kC2 = 58.5225F;
-    const float lambda = lambda_ * (2.0F * zeroed[DCTSIZE2 - 1] / float(DCTSIZE2) + kC2);
+    block.lambda = lambda_ * (2.0F * block.zeroed[DCTSIZE2 - 1] / float(DCTSIZE2) + kC2);
+}
 
-    // Dynamic programming over the positions that may hold a non-zero value:
-    // cost[i] is the cheapest way to code the block up to and including
-    // candidate i, non-zero there. Candidate 0 is the block's start. The
-    // cost through a predecessor is split as base (its cost less the zeroing
-    // distortion up to it) plus the zeroing distortion up to here, so each
-    // predecessor costs a few additions.
-    int position[DCTSIZE2];
-    float cost[DCTSIZE2];
-    float base[DCTSIZE2];
-    int value[DCTSIZE2];
-    int previous[DCTSIZE2];
-    position[0] = 0;
-    cost[0] = 0;
-    base[0] = 0;
+// Dynamic programming over the positions that may hold a non-zero value:
+// cost[i] is the cheapest way to code the block up to and including
+// candidate i, non-zero there. Candidate 0 is the block's start. The
+// cost through a predecessor is split as base (its cost less the zeroing
+// distortion up to it) plus the zeroing distortion up to here, so each
+// predecessor costs a few additions.
+void TrellisQuantiser::Choose(Block& block) const {
+    const float lambda = block.lambda;
+    const float* zeroed = block.zeroed;
+    int* position = block.position;
+    float* base = block.base;
+    block.position[0] = 0;
+    block.cost[0] = 0;
+    block.base[0] = 0;
     int count = 1;
     const float zeroRunCost = lambda * symbolBits_[kZeroRun16];
     for (int z = 1; z < DCTSIZE2; ++z) {
-        const int high = rounded[z];
+        const int high = block.rounded[z];
         if (high == 0) {
             continue;
         }
         // The nearest value, and one step towards zero.
         const int low = std::max(1, high - 1);
         const int highSize = SizeOf(high), lowSize = SizeOf(low);
-        const float highError = (magnitude[z] - float(high)) * step_[z];
-        const float lowError = (magnitude[z] - float(low)) * step_[z];
+        const float highError = (block.magnitude[z] - float(high)) * step_[z];
+        const float lowError = (block.magnitude[z] - float(low)) * step_[z];
         const float highOwn = highError * highError + lambda * float(highSize);
         const float lowOwn = lowError * lowError + lambda * float(lowSize);
         float best = std::numeric_limits<float>::max();
@@ -207,29 +229,35 @@ void TrellisQuantiser::Quantise(const float coefficients[DCTSIZE2], JCOEF out[DC
             scan(lowSize, lowOwn, low);
         }
         position[count] = z;
-        cost[count] = best;
+        block.cost[count] = best;
         base[count] = best - zeroed[z];
-        value[count] = bestValue;
-        previous[count] = bestPrevious;
+        block.value[count] = bestValue;
+        block.previous[count] = bestPrevious;
         ++count;
     }
+    block.count = count;
+}
 
-    // Where the block ends: after the last candidate kept, with an end of
-    // block unless that is the last position.
+// Where the block ends: after the last candidate kept, with an end of block
+// unless that is the last position. Then back along the cheapest path.
+void TrellisQuantiser::Trace(const float coefficients[DCTSIZE2], const Block& block,
+                             JCOEF out[DCTSIZE2]) const {
+    const float* zeroed = block.zeroed;
     float best = std::numeric_limits<float>::max();
     int last = 0;
-    for (int i = 0; i < count; ++i) {
-        const float tail = zeroed[DCTSIZE2 - 1] - zeroed[position[i]];
-        const float end = position[i] == DCTSIZE2 - 1 ? 0.0F : lambda * symbolBits_[kEndOfBlock];
-        const float total = cost[i] + tail + end;
+    for (int i = 0; i < block.count; ++i) {
+        const float tail = zeroed[DCTSIZE2 - 1] - zeroed[block.position[i]];
+        const float end =
+            block.position[i] == DCTSIZE2 - 1 ? 0.0F : block.lambda * symbolBits_[kEndOfBlock];
+        const float total = block.cost[i] + tail + end;
         if (total < best) {
             best = total;
             last = i;
         }
     }
-    for (int i = last; i > 0; i = previous[i]) {
-        const int k = natural_[position[i]];
-        out[k] = JCOEF(coefficients[k] < 0 ? -value[i] : value[i]);
+    for (int i = last; i > 0; i = block.previous[i]) {
+        const int k = natural_[block.position[i]];
+        out[k] = JCOEF(coefficients[k] < 0 ? -block.value[i] : block.value[i]);
     }
 }
 

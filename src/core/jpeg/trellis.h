@@ -42,6 +42,11 @@ public:
     float AcBits(const JCOEF block[DCTSIZE2]) const;
 
 private:
+    struct Block;
+    void Measure(const float coefficients[DCTSIZE2], Block& block) const;
+    void Choose(Block& block) const;
+    void Trace(const float coefficients[DCTSIZE2], const Block& block, JCOEF out[DCTSIZE2]) const;
+
     float step_[DCTSIZE2];        // by zigzag position
     float reciprocal_[DCTSIZE2];  // 1 / step_
     int natural_[DCTSIZE2];       // zigzag position -> natural index
