@@ -1,3 +1,5 @@
+// Writing the new picture beside its target and renaming it into place.
+
 #include "core/jpeg/atomic_file.h"
 
 #include <cstdio>

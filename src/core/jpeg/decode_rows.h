@@ -42,30 +42,7 @@ struct RowBatch {
 // The decoder's planes, one iMCU row at a time, in buffers wide enough for
 // whole MCUs (raw output writes whole blocks).
 struct RawRows {
-    explicit RawRows(const jpeg_decompress_struct& in)
-        : linesPerCall(in.max_v_samp_factor * in.min_DCT_scaled_size) {
-        const int mcuWidth = in.max_h_samp_factor * in.min_DCT_scaled_size;
-        const int mcus = int((in.output_width + JDIMENSION(mcuWidth) - 1) / JDIMENSION(mcuWidth));
-        for (int c = 0; c < in.num_components; ++c) {
-            const jpeg_component_info& component = in.comp_info[c];
-            Component plane;
-            plane.width = int(component.downsampled_width);
-            plane.height = int(component.downsampled_height);
-            plane.rowsPerCall = component.v_samp_factor * component.DCT_scaled_size;
-            plane.stride = std::max<std::size_t>(
-                std::size_t(mcus) * std::size_t(component.h_samp_factor) *
-                    std::size_t(component.DCT_scaled_size),
-                std::size_t(component.width_in_blocks) * std::size_t(component.DCT_scaled_size));
-            plane.samples.resize(plane.stride * std::size_t(plane.rowsPerCall));
-            for (int r = 0; r < plane.rowsPerCall; ++r) {
-                plane.pointers.push_back(plane.samples.data() + std::size_t(r) * plane.stride);
-            }
-            components.push_back(std::move(plane));
-        }
-        for (Component& plane : components) {
-            image.push_back(plane.pointers.data());
-        }
-    }
+    explicit RawRows(const jpeg_decompress_struct& in);
 
     struct Component {
         int width = 0, height = 0, rowsPerCall = 0;
@@ -84,79 +61,22 @@ struct RawRows {
 // decoder is touched by that thread only until it ends.
 class RawDecodeThread {
 public:
-    RawDecodeThread(jpeg_decompress_struct& in, ErrorState& errors) : in_(in), errors_(errors) {
-        for (auto& buffer : buffers_) {
-            buffer = std::make_unique<RawRows>(in);
-            free_.push_back(buffer.get());
-        }
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~RawDecodeThread() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            cancelled_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
+    RawDecodeThread(jpeg_decompress_struct& in, ErrorState& errors);
+    ~RawDecodeThread();
     RawDecodeThread(const RawDecodeThread&) = delete;
     RawDecodeThread& operator=(const RawDecodeThread&) = delete;
 
     // The next decoded iMCU row, or null once there is none: at the end, or
     // after a decoder failure (failed() tells which).
-    RawRows* Next() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !full_.empty() || finished_; });
-        if (full_.empty()) {
-            return nullptr;
-        }
-        RawRows* rows = full_.front();
-        full_.pop_front();
-        return rows;
-    }
+    RawRows* Next();
     // Hands a row's buffer back for decoding into.
-    void Done(RawRows* rows) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            free_.push_back(rows);
-        }
-        changed_.notify_all();
-    }
-    bool failed() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return failed_;
-    }
+    void Done(RawRows* rows);
+    bool failed();
 
 private:
-    void Run() {
-        for (;;) {
-            RawRows* rows = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return !free_.empty() || cancelled_; });
-                if (cancelled_) {
-                    return;
-                }
-                if (in_.output_scanline >= in_.output_height) {
-                    finished_ = true;
-                    break;
-                }
-                rows = free_.front();
-                free_.pop_front();
-            }
-            const bool ok = Guard(errors_, [&] {
-                jpeg_read_raw_data(&in_, rows->image.data(), JDIMENSION(rows->linesPerCall));
-            });
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!ok) {
-                failed_ = finished_ = true;
-                break;
-            }
-            full_.push_back(rows);
-            changed_.notify_all();
-        }
-        changed_.notify_all();
-    }
+    // The decoding thread: decodes into each free buffer until the picture
+    // ends, fails or is cancelled.
+    void Run();
 
     jpeg_decompress_struct& in_;
     ErrorState& errors_;

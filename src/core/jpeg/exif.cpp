@@ -1,3 +1,5 @@
+// Finding the orientation tag in an Exif block, each offset checked against its length.
+
 #include "core/jpeg/exif.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading the Exif orientation tag, the one piece of Exif the shrink uses.
+
 #include <cstddef>
 
 namespace pixcinch::jpeg {

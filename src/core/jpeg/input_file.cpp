@@ -1,3 +1,5 @@
+// Opening the user's picture and telling a JPEG from other files by their first bytes.
+
 #include "core/jpeg/input_file.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// Reading and validating through libjpeg: its errors and warnings sorted into
+// the causes the user reads, the header's limits, the markers we keep.
+
 #include "core/jpeg/libjpeg_session.h"
 
 #include <jerror.h>

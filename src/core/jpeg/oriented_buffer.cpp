@@ -1,3 +1,5 @@
+// Turning a picture upright in tiles, in memory or in a temporary file.
+
 #include "core/jpeg/oriented_buffer.h"
 
 #include <algorithm>

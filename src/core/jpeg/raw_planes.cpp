@@ -1,3 +1,5 @@
+// Handing the encoder the new picture's planes an iMCU row at a time, padded.
+
 #include "core/jpeg/raw_planes.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Resampling: the Lanczos-3 filter banks and the two passes over the rows.
+
 #include "core/jpeg/resampler.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Counting every scan's symbols, and libjpeg's tables built from the counts.
+
 #include "core/jpeg/scan_statistics.h"
 
 #include <algorithm>

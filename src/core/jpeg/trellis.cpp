@@ -1,3 +1,5 @@
+// Transform and quantisation: the forward DCT and the trellis quantiser.
+
 #include "core/jpeg/trellis.h"
 
 #include <algorithm>

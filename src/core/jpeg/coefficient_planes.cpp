@@ -1,0 +1,265 @@
+// Transform and quantisation on the coding threads, and the counting thread
+// that follows them in order.
+
+#include "core/jpeg/coefficient_planes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace pixcinch::jpeg {
+
+CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lambda)
+    : layouts_(LayoutPlanes(enc)),
+      statistics_(enc),
+      sequential_(enc, ScanStatistics::Script::Sequential),
+      progressive_(enc.scan_info != nullptr),
+      lambda_(lambda) {
+    int maxH = 1, maxV = 1;
+    for (const PlaneLayout& plane : layouts_) {
+        maxH = std::max(maxH, plane.hSamp);
+        maxV = std::max(maxV, plane.vSamp);
+    }
+    const int mcus = (int(enc.image_width) + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
+    coded_.assign((enc.image_height + JDIMENSION(maxV * DCTSIZE) - 1) / JDIMENSION(maxV * DCTSIZE),
+                  false);
+    for (int c = 0; c < enc.num_components; ++c) {
+        quantisers_.push_back(QuantiserFor(enc, c));
+        steps_.push_back(Steps(enc, c));
+        strides_.push_back(std::size_t(mcus) * std::size_t(layouts_[std::size_t(c)].hSamp) *
+                           DCTSIZE);
+    }
+    arrays_.resize(layouts_.size());
+    blocks_.resize(layouts_.size());
+    for (Job& job : jobs_) {
+        job.planes.resize(layouts_.size());
+        job.own.resize(ImcuRowBytes());
+        free_.push_back(&job);
+    }
+}
+
+std::string CoefficientPlanes::Allocate() {
+    jpeg_compress_struct& owner = owner_.info;
+    const bool allocated =
+        owner_.created && Guard(owner_.errors, [&] {
+            for (std::size_t c = 0; c < layouts_.size(); ++c) {
+                const PlaneLayout& plane = layouts_[c];
+                arrays_[c] = owner.mem->request_virt_barray(
+                    reinterpret_cast<j_common_ptr>(&owner), JPOOL_IMAGE, FALSE,
+                    JDIMENSION(RoundUp(plane.widthInBlocks, plane.hSamp)), JDIMENSION(Rows(plane)),
+                    JDIMENSION(Rows(plane)));
+            }
+            owner.mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(&owner));
+            for (std::size_t c = 0; c < layouts_.size(); ++c) {
+                blocks_[c] = owner.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&owner),
+                                                           arrays_[c], 0,
+                                                           JDIMENSION(Rows(layouts_[c])), TRUE);
+            }
+        });
+    return allocated ? std::string() : owner_.Error();
+}
+
+void CoefficientPlanes::Keep(KeptPlanes& kept) {
+    const std::size_t bytes = ImcuRowBytes() * coded_.size();
+    if (bytes <= kKeptPlanesLimit) {
+        kept.samples.reset(new (std::nothrow) std::uint8_t[bytes]);
+        kept.imcuRowBytes = ImcuRowBytes();
+        kept.imcuRows = 0;
+        kept_ = kept.samples ? &kept : nullptr;
+    }
+}
+
+void CoefficientPlanes::Take(JSAMPARRAY* planes) {
+    Job* job = NextFreeJob();
+    job->imcuRow = imcuRows_++;
+    std::uint8_t* into = job->own.data();
+    if (kept_) {
+        into = kept_->samples.get() + std::size_t(kept_->imcuRows++) * kept_->imcuRowBytes;
+    }
+    for (std::size_t c = 0; c < layouts_.size(); ++c) {
+        job->planes[c] = into;
+        const int rows = layouts_[c].vSamp * DCTSIZE;
+        if (ScanStatistics::Holds(components_, int(c))) {
+            for (int r = 0; r < rows; ++r) {
+                std::memcpy(into + std::size_t(r) * strides_[c], planes[c][r], strides_[c]);
+            }
+        }
+        into += std::size_t(rows) * strides_[c];
+    }
+    Enqueue(job);
+}
+
+void CoefficientPlanes::Recode(const jpeg_compress_struct& enc, const KeptPlanes& kept) {
+    ScanStatistics::ComponentMask changed = 0;
+    for (int c = 0; c < enc.num_components; ++c) {
+        if (Steps(enc, c) != steps_[std::size_t(c)]) {
+            changed |= 1U << c;
+        }
+    }
+    if (!statistics_.Forget(changed) || !sequential_.Forget(changed)) {
+        changed = ScanStatistics::kEveryComponent;
+        statistics_.Forget(changed);
+        sequential_.Forget(changed);
+    }
+    for (int c = 0; c < enc.num_components; ++c) {
+        if (ScanStatistics::Holds(changed, c)) {
+            quantisers_[std::size_t(c)] = QuantiserFor(enc, c);
+            steps_[std::size_t(c)] = Steps(enc, c);
+        }
+    }
+    components_ = changed;
+    std::fill(coded_.begin(), coded_.end(), false);
+    imcuRows_ = 0;
+    kept_ = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        working_ = true;
+        finished_ = false;
+    }
+    gathered_ = false;
+    Replay(kept);
+}
+
+void CoefficientPlanes::Finish() {
+    if (threads_.empty()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+    threads_.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        working_ = false;
+    }
+    changed_.notify_all();
+    gatherer_.join();
+}
+
+void CoefficientPlanes::Replay(const KeptPlanes& kept) {
+    for (int row = 0; row < kept.imcuRows; ++row) {
+        Job* job = NextFreeJob();
+        job->imcuRow = imcuRows_++;
+        const std::uint8_t* from = kept.samples.get() + std::size_t(row) * kept.imcuRowBytes;
+        for (std::size_t c = 0; c < layouts_.size(); ++c) {
+            job->planes[c] = from;
+            from += std::size_t(layouts_[c].vSamp) * DCTSIZE * strides_[c];
+        }
+        Enqueue(job);
+    }
+}
+
+CoefficientPlanes::Job* CoefficientPlanes::NextFreeJob() {
+    if (threads_.empty()) {
+        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, 3U);
+        for (unsigned i = 0; i < workers; ++i) {
+            threads_.emplace_back([this] { Run(); });
+        }
+        gatherer_ = std::thread([this] { Gather(); });
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !free_.empty(); });
+    Job* job = free_.front();
+    free_.pop_front();
+    return job;
+}
+
+void CoefficientPlanes::Enqueue(Job* job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        full_.push_back(job);
+    }
+    changed_.notify_all();
+}
+
+TrellisQuantiser CoefficientPlanes::QuantiserFor(const jpeg_compress_struct& enc, int c) const {
+    const jpeg_component_info& component = enc.comp_info[c];
+    return TrellisQuantiser(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
+                            *enc.ac_huff_tbl_ptrs[component.ac_tbl_no], lambda_);
+}
+
+std::vector<UINT16> CoefficientPlanes::Steps(const jpeg_compress_struct& enc, int c) {
+    const UINT16* steps = enc.quant_tbl_ptrs[enc.comp_info[c].quant_tbl_no]->quantval;
+    return std::vector<UINT16>(steps, steps + DCTSIZE2);
+}
+
+std::size_t CoefficientPlanes::ImcuRowBytes() const {
+    std::size_t bytes = 0;
+    for (std::size_t c = 0; c < layouts_.size(); ++c) {
+        bytes += std::size_t(layouts_[c].vSamp) * DCTSIZE * strides_[c];
+    }
+    return bytes;
+}
+
+void CoefficientPlanes::Run() {
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !full_.empty() || finished_; });
+            if (full_.empty()) {
+                return;
+            }
+            job = full_.front();
+            full_.pop_front();
+        }
+        Code(*job);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            coded_[std::size_t(job->imcuRow)] = true;
+            free_.push_back(job);
+        }
+        changed_.notify_all();
+    }
+}
+
+void CoefficientPlanes::Gather() {
+    for (std::size_t row = 0; row < coded_.size(); ++row) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return coded_[row] || !working_; });
+            if (!coded_[row]) {
+                return;  // the picture ended early: no counts
+            }
+        }
+        statistics_.Add(blocks_, int(row), components_);
+        if (progressive_) {
+            sequential_.Add(blocks_, int(row), components_);
+        }
+    }
+    statistics_.Finish();
+    sequential_.Finish();
+    gathered_ = true;
+}
+
+void CoefficientPlanes::Code(const Job& job) {
+    float coefficients[DCTSIZE2];
+    for (std::size_t c = 0; c < layouts_.size(); ++c) {
+        if (!ScanStatistics::Holds(components_, int(c))) {
+            continue;
+        }
+        const PlaneLayout& plane = layouts_[c];
+        for (int by = 0; by < plane.vSamp; ++by) {
+            const int blockRow = job.imcuRow * plane.vSamp + by;
+            if (blockRow >= plane.heightInBlocks) {
+                break;
+            }
+            const std::uint8_t* rows[DCTSIZE];
+            for (int r = 0; r < DCTSIZE; ++r) {
+                rows[r] = job.planes[c] + std::size_t(by * DCTSIZE + r) * strides_[c];
+            }
+            JBLOCKROW out = blocks_[c][blockRow];
+            for (int bx = 0; bx < plane.widthInBlocks; ++bx) {
+                ForwardDct(rows, std::size_t(bx) * DCTSIZE, coefficients);
+                quantisers_[c].Quantise(coefficients, out[bx]);
+            }
+        }
+    }
+}
+
+}  // namespace pixcinch::jpeg
