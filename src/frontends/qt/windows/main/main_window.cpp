@@ -163,6 +163,10 @@ void MainWindow::SizeAndCentre() {
     const int border = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const QSize room =
         available.size() - QSize(border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    // Too low for the screen, the controls scroll up and down only: the
+    // window is made wider by the scroll bar where there is room for that.
+    if (wanted.height() > room.height())
+        wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
     resize(wanted.boundedTo(room));
     QRect frame = frameGeometry();
     frame.moveCenter(available.center());
