@@ -1,7 +1,6 @@
 #include "core/windows/main/main_presenter.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/platform/platform.h"
 #include "core/rules/text_conversions.h"
@@ -118,10 +117,10 @@ void MainPresenter::SchedulePrediction() {
 
 void MainPresenter::StartPrediction() {
     const int percent = m_view.SliderValue();
-    // The editor works in the run's own private folder.
-    const std::string scratch = std::filesystem::path(m_state.WorkFile).parent_path().string();
+    // The editor works in the run's own private folder, named as it was
+    // given: a path through std::filesystem would pass the system's code page.
     m_prediction = m_platform.editor().StartPrediction(
-        m_platform.fileDialog().FileName(), percent, scratch,
+        m_platform.fileDialog().FileName(), percent, m_state.WorkDir,
         [this, percent](const Result<PredictedRun>& result) { OnPrediction(percent, result); });
 }
 
