@@ -28,17 +28,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How a traced run ended.
+enum class Ended { Finished, Killed, NoTracing };
+
 // Runs `work` in a child process that is killed at its `stop`th stop on the
-// way into or out of a system call. True when the work ended first.
-bool RunKilledAt(int stop, const std::function<bool()>& work) {
+// way into or out of a system call.
+Ended RunKilledAt(int stop, const std::function<bool()>& work) {
+    constexpr int kNoTracing = 77;
     const pid_t child = ::fork();
     if (child == 0) {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(kNoTracing);
         ::raise(SIGSTOP);
         ::_exit(work() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);  // stopped before the work
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == kNoTracing ? Ended::NoTracing : Ended::Killed;
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
              reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int stops = 0;
@@ -47,14 +54,14 @@ bool RunKilledAt(int stop, const std::function<bool()>& work) {
         ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(intptr_t(signal)));
         ::waitpid(child, &status, 0);
         if (WIFEXITED(status))
-            return WEXITSTATUS(status) == 0;
+            return WEXITSTATUS(status) == 0 ? Ended::Finished : Ended::Killed;
         if (WIFSIGNALED(status))
-            return false;
+            return Ended::Killed;
         signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
         if (signal == 0 && ++stops == stop) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            return false;
+            return Ended::Killed;
         }
     }
 }
@@ -149,7 +156,10 @@ TEST_P(ReplaceKilled, AtEveryStepLeavesNothingHalfMade) {
     for (; stop < kEnough; ++stop) {
         SCOPED_TRACE("killed at stop " + std::to_string(stop));
         Fresh();
-        const bool finished = RunKilledAt(stop, [this] { return Replace(); });
+        const Ended ended = RunKilledAt(stop, [this] { return Replace(); });
+        if (ended == Ended::NoTracing)
+            GTEST_SKIP() << "this system lets no process trace its child";
+        const bool finished = ended == Ended::Finished;
 
         // Whatever was killed, the picture is whole and the old one is kept.
         const std::string picture = ReadBytes(PicturePath());
