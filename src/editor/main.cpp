@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/large_pages.h"
 #include "core/platform/native_files.h"
@@ -17,18 +18,19 @@
 
 namespace {
 
-int Predict(int argc, char** argv) {
+// `arguments` are those after the program's name, in UTF-8.
+int Predict(const std::vector<std::string>& arguments) {
     int percent = 0;
-    const std::string_view digits = argc == 5 ? argv[2] : "";
+    const std::string_view digits = arguments.size() == 4 ? arguments[1] : "";
     const auto [end, problem] =
         std::from_chars(digits.data(), digits.data() + digits.size(), percent);
-    if (argc != 5 || problem != std::errc() || end != digits.data() + digits.size()) {
+    if (arguments.size() != 4 || problem != std::errc() || end != digits.data() + digits.size()) {
         std::cout << "error: usage: pixcinch-editor --predict PERCENT PICTURE FOLDER" << std::endl;
         return 2;
     }
     pixcinch::editor::JpegFiles files;
     const pixcinch::editor::Prediction prediction =
-        pixcinch::editor::PredictRun(files, argv[3], percent, argv[4]);
+        pixcinch::editor::PredictRun(files, arguments[2], percent, arguments[3]);
     if (!prediction.ok()) {
         // One answer is one line: a reason quoting a path could hold a line break.
         std::string reason = prediction.error;
@@ -50,8 +52,9 @@ int Predict(int argc, char** argv) {
 int main(int argc, char** argv) {
     pixcinch::native::StartWithLargePages(argv);
     pixcinch::native::UseBinaryStandardStreams();
-    if (argc >= 2 && std::string_view(argv[1]) == "--predict") {
-        return Predict(argc, argv);
+    const std::vector<std::string> arguments = pixcinch::native::Arguments(argc, argv);
+    if (!arguments.empty() && arguments[0] == "--predict") {
+        return Predict(arguments);
     }
     std::ios::sync_with_stdio(false);
     pixcinch::editor::JpegFiles files;

@@ -274,6 +274,86 @@ TEST(MainPresenter, SaveAsOverTheOriginalAsksFirst) {
     }
 }
 
+// Declining to overwrite another picture changes nothing: the window's
+// picture, its columns, the work file and the prediction stay, and the next
+// Resize and prediction work on the picture shown, not on the declined name.
+TEST(MainPresenter, DecliningToOverwriteLeavesEverythingAsItWas) {
+    Rig rig;
+    const std::string other = rig.work.Path("prog.jpg");
+    Copy(kCmyk, other);
+    rig.Select(kCanon);
+    rig.FinishRun(kCmyk);
+    rig.platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
+    const size_t predictions = rig.platform.editors.predictions.size();
+    rig.journal.clear();
+
+    rig.platform.dialog.answers.push_back(other);
+    rig.platform.messageBoxes.answers.push_back(MessageAnswer::No);
+    rig.presenter.SaveAsClicked();
+    rig.platform.work.FinishAll();
+    rig.platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
+
+    EXPECT_TRUE(rig.Saw({"Message Overwrite existing file?", "Message File not saved!"}));
+    EXPECT_EQ(rig.platform.dialog.FileName(), kCanon);
+    EXPECT_TRUE(fs::exists(rig.WorkFile()));
+    EXPECT_EQ(fs::file_size(other), fs::file_size(kCmyk));
+    EXPECT_EQ(rig.view.texts["lblFileName"], kCanon);
+    EXPECT_EQ(rig.view.texts["lblWidth"], "1920");
+    EXPECT_EQ(rig.view.texts["lblWidthAfter"], "150");
+    EXPECT_TRUE(rig.view.enabled["cmdSaveAs"]);
+    EXPECT_EQ(rig.platform.editors.predictions.size(), predictions);
+
+    rig.presenter.ResizeClicked();
+    rig.platform.fakeClock.Advance(kKeyStepCount * kStepIntervalMs);
+    const std::vector<std::string> records = rig.platform.editors.records();
+    EXPECT_NE(std::find(records.begin(), records.end(), kCanon), records.end());
+    EXPECT_EQ(std::find(records.begin(), records.end(), other), records.end());
+}
+
+// The status line says what became of the picture: where a plain Save As
+// put it, nothing of a mail hand-over that failed, and why new limits do not
+// recolour the sizes already shown.
+TEST(MainPresenter, TheStatusLineSaysWhatBecameOfThePicture) {
+    Rig rig;
+    rig.Select(kCanon);
+    rig.FinishRun(kCmyk);
+    const std::string saved = rig.work.Path("small.jpg");
+    rig.platform.dialog.answers.push_back(saved);
+    rig.presenter.SaveAsClicked();
+    rig.platform.work.FinishAll();
+    EXPECT_EQ(rig.view.texts["lblProgress"],
+              "Saved: " + saved + ", " + std::to_string(fs::file_size(kCmyk)) + " bytes");
+
+    rig.presenter.SendMailClicked();
+    EXPECT_NE(rig.view.texts["lblProgress"], "");
+    ASSERT_TRUE(rig.platform.fakeMail.fail);
+    rig.platform.fakeMail.fail("xdg-email is missing");
+    EXPECT_EQ(rig.view.texts["lblProgress"], "");
+    EXPECT_NE(rig.platform.messageBoxes.shown.back().text.find("xdg-email is missing"),
+              std::string::npos);
+
+    rig.thresholds.GreenWidth = 2000;
+    rig.presenter.PercentApplied();
+    EXPECT_EQ(rig.view.texts["lblProgress"],
+              "The new limits colour the prediction and the next measurement; the sizes shown "
+              "keep their colours.");
+    EXPECT_FALSE(rig.Has("Circle Shape4 green up to 2000"));
+}
+
+// A shrunk picture that was never saved goes when the window closes; the
+// pictures the user has stay.
+TEST(MainPresenter, ClosingRemovesAnUnsavedResultOnly) {
+    Rig rig;
+    const std::string photo = rig.work.Path("photo.jpg");
+    Copy(kCanon, photo);
+    rig.Select(photo);
+    rig.FinishRun(kCmyk);
+    ASSERT_TRUE(fs::exists(rig.WorkFile()));
+    rig.presenter.Closed();
+    EXPECT_FALSE(fs::exists(rig.WorkFile()));
+    EXPECT_EQ(fs::file_size(photo), fs::file_size(kCanon));
+}
+
 TEST(MainPresenter, SaveAsCancelledChangesNothing) {
     Rig rig;
     rig.Select(kCanon);

@@ -49,6 +49,14 @@ void AboutWindowTest::texts() {
     QCOMPARE(pixcinch::testing::ClippedLabels(window), QStringList());
     QVERIFY(messages.shown.empty());
     QVERIFY(launcher.launched.empty());
+
+    // One family of letters throughout, as the system resolves it.
+    QSet<QString> families;
+    for (const QWidget* text : window.findChildren<QWidget*>())
+        if (qobject_cast<const QLabel*>(text) || qobject_cast<const QPushButton*>(text))
+            if (!text->objectName().isEmpty() && text->objectName() != "picIcon")
+                families << QFontInfo(text->font()).family();
+    QCOMPARE(families.size(), 1);
 }
 
 void AboutWindowTest::noticeBreaksLinesWithCarriageReturnsAlone() {

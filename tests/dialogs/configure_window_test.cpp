@@ -71,6 +71,7 @@ private slots:
     void showsValuesInForceAndFitsItsCaptions();
     void greenTextIsMirroredWhileTyping_data();
     void greenTextIsMirroredWhileTyping();
+    void okAppliesThenMovesSliderThenStoresTextsAsTyped_data();
     void okAppliesThenMovesSliderThenStoresTextsAsTyped();
     void leavingWithoutOkChangesNothing_data();
     void leavingWithoutOkChangesNothing();
@@ -147,7 +148,14 @@ void ConfigureWindowTest::greenTextIsMirroredWhileTyping() {
     QCOMPARE(Box(window, yellow)->text(), Box(window, green)->text());
 }
 
+void ConfigureWindowTest::okAppliesThenMovesSliderThenStoresTextsAsTyped_data() {
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("OK clicked") << false;
+    QTest::newRow("Enter in a box") << true;
+}
+
 void ConfigureWindowTest::okAppliesThenMovesSliderThenStoresTextsAsTyped() {
+    QFETCH(bool, byEnter);
     MemorySettingsStore store;
     FakeMessageBoxes messages;
     Thresholds thresholds;
@@ -166,7 +174,10 @@ void ConfigureWindowTest::okAppliesThenMovesSliderThenStoresTextsAsTyped() {
     Retype(Box(window, "txtGreenWidth"), "0700");
     Retype(Box(window, "txtRedFileSize"), "1e5");
     Retype(Box(window, "txtResize"), "30");
-    Click(window, "cmdOkay");
+    if (byEnter)
+        QTest::keyClick(Box(window, "txtResize"), Qt::Key_Return);
+    else
+        Click(window, "cmdOkay");
 
     QVERIFY(messages.shown.empty());
     QCOMPARE(window.result(), int(QDialog::Accepted));

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole road of a typical picture, in the real program, with real keys:
 # choose a photograph through the real file dialog, wait for the shrink run,
-# save over the original answering Yes, decline once, cancel the open dialog,
-# then leave through File > Exit. Set E2E_SHOTS to a folder to keep screenshots.
+# save over the original answering Yes, decline to overwrite another photo
+# (which changes nothing: the next run still shrinks the window's picture),
+# cancel the open dialog, then leave through File > Exit. Set E2E_SHOTS to a folder to keep screenshots.
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh" "$@"
@@ -14,6 +15,8 @@ if [ -f "${PIXCINCH_PHOTOS:-}/canon-1920x1280-q98.jpg" ]; then
 else
     convert -size 1920x1280 plasma:fractal -quality 95 "$photo"
 fi
+other="$E2E_TMP/pictures/prog.jpg"
+convert -size 1000x700 plasma:fractal -quality 90 "$other"
 "$E2E_BIN/pixcinch" &
 app=$!
 E2E_PIDS+=($app)
@@ -46,14 +49,14 @@ sleep 1
 [ ! -e "$work" ] || fail "the work file is still there after saving"
 shot 03-saved
 
-# Resize the saved picture, then decline to overwrite it.
+# Resize the saved picture, then decline to overwrite another photo.
 keys "$main" alt+r
 wait_file "$work" 30 || fail "Resize left no work file"
 sleep 6
 [ "$(pixel_size "$work")" = 480x320 ] || fail "second run gave $(pixel_size "$work")"
 keys "$main" alt+a
 wait_window "Save As" >/dev/null || fail "the save dialog did not appear again"
-type_text "$photo"
+type_text "$other"
 xdotool key Return
 question=$(wait_window "Overwrite original") || fail "no overwrite question the second time"
 keys "$question" alt+n
@@ -65,10 +68,11 @@ done
 shot 04-not-saved
 xdotool key Return
 sleep 0.5
-[ "$(pixel_size "$photo")" = 960x640 ] || fail "declining changed the original"
+[ "$(pixel_size "$other")" = 1000x700 ] || fail "declining changed the other photo"
 [ -e "$work" ] || fail "declining lost the work file"
 
-# Select File, then Cancel: carries on with the saved picture.
+# Select File, then Cancel: carries on with the saved picture, not with the
+# name that was declined.
 keys "$main" alt+s
 wait_window Open >/dev/null || fail "the open dialog did not appear"
 xdotool key Escape

@@ -331,9 +331,12 @@ public:
 class FakeMail final : public MailProgram, Journaled {
 public:
     using Journaled::Journaled;
+    // The last hand-over's failure report, for a test to call.
+    std::function<void(const std::string&)> fail;
     void ComposeWithAttachment(const std::string& path,
-                               std::function<void(const std::string&)>) override {
+                               std::function<void(const std::string&)> failed) override {
         Note("Mail " + path);
+        fail = std::move(failed);
     }
 };
 

@@ -5,7 +5,9 @@
 // clang-format off
 #include "platform/win32/windows_api.h"
 #include <commctrl.h>
+#include <commdlg.h>
 #include <mapi.h>
+#include <richedit.h>
 // clang-format on
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "core/platform/platform.h"
@@ -27,8 +30,10 @@
 #include "frontends/win32/windows/dialogs.h"
 #include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/main_window.h"
+#include "frontends/win32/windows/round_circle.h"
 #include "native/temp_folder.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_environment.h"
 #include "platform/win32/win32_file_system.h"
 
 namespace pixcinch::win32 {
@@ -106,6 +111,32 @@ TEST(MessageBoxTest, TheClassicCodesAndAnswersPassStraightThrough) {
     }
     EXPECT_EQ(IDYES, MessageAnswer::Yes);
     EXPECT_EQ(IDNO, MessageAnswer::No);
+}
+
+// A prediction reaches the editor with every letter of its paths, whatever
+// the system's code page: the picture's name and the scratch folder's.
+TEST(PredictionTest, PathsInAnyLettersReachTheEditor) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    ASSERT_NE(photos, nullptr);
+    TempFolder temp;
+    const std::string folder = temp / "t\u00ebmp \u5199\u771f";
+    std::filesystem::create_directory(pixcinch::testing::PathOf(folder));
+    const std::string picture = folder + "\\caf\u00e9 \u5199\u771f.jpg";
+    std::filesystem::copy_file(
+        pixcinch::testing::PathOf(std::string(photos) + "/canon-1920x1280-q98.jpg"),
+        pixcinch::testing::PathOf(picture));
+
+    EventQueue queue;
+    Win32EditorLauncher launcher(queue, {AppPath() + "\\pixcinch-editor.exe"});
+    std::optional<Result<PredictedRun>> answer;
+    const std::unique_ptr<PredictionJob> job = launcher.StartPrediction(
+        picture, 25, folder, [&](const Result<PredictedRun>& run) { answer = run; });
+    for (int i = 0; i < 600 && !answer; ++i)
+        Pump(100ms);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(answer->ok()) << answer->reason();
+    EXPECT_EQ(answer->value().width, 480);
+    EXPECT_EQ(answer->value().height, 320);
 }
 
 TEST(EventQueueTest, WorkPostedFromAnotherThreadRunsOnTheWindowThread) {
@@ -208,15 +239,18 @@ TEST(RecycleBinTest, ACopyGoesToTheBinAndThePictureStaysWhole) {
     RecycleBin recycleBin;
     const Result<std::string> kept = recycleBin.KeepInTrash(picture);
     ASSERT_TRUE(kept.ok()) << kept.reason();
-    EXPECT_NE(kept->find("Replaced by Pixcinch"), std::string::npos) << *kept;
+    EXPECT_EQ(recycleBin.Describe(*kept),
+              "the Recycle Bin as \"Holiday 写真 (replaced).jpg\"; restored, it comes back beside "
+              "the new one.");
     EXPECT_EQ(pixcinch::testing::ReadBytes(picture), content);
     // Nothing is left beside the picture: only the picture itself.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 
-    // The bin keeps it, under its own name.
+    // The bin keeps it under the picture's name with " (replaced)" added,
+    // from the picture's own folder: restored, it lands beside the picture.
     int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator(bin / "files")) {
-        if (pixcinch::testing::Utf8(entry.path().filename()).starts_with("Holiday 写真.jpg")) {
+        if (pixcinch::testing::Utf8(entry.path().filename()) == "Holiday 写真 (replaced).jpg") {
             ++found;
             EXPECT_EQ(pixcinch::testing::ReadBytes(pixcinch::testing::Utf8(entry.path())), content);
         }
@@ -358,10 +392,41 @@ TEST_F(MainWindowTest, TheTableBecomesControlsMenusAndASliderTickedEveryFive) {
         GetMenuStringW(menu, UINT(i), caption, 64, MF_BYPOSITION);
         EXPECT_EQ(caption, captions[i]);
     }
-    // Save As waits for a picture; Exit does not.
+    // Save As waits for a picture; Exit does not. Each shows its key.
     const HMENU file = GetSubMenu(menu, 0);
     EXPECT_TRUE(GetMenuState(file, 0, MF_BYPOSITION) & MF_GRAYED);
     EXPECT_FALSE(GetMenuState(file, GetMenuItemCount(file) - 1, MF_BYPOSITION) & MF_GRAYED);
+    wchar_t item[64] = {};
+    GetMenuStringW(file, 0, item, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(item), L"Save &As\tCtrl+S");
+    GetMenuStringW(file, UINT(GetMenuItemCount(file) - 1), item, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(item), L"E&xit\tCtrl+Q");
+}
+
+// Ctrl+O is Select File and Ctrl+Q is Exit, wherever the focus is; a key
+// without Ctrl is typed as usual.
+TEST_F(MainWindowTest, ShortcutKeysReachTheirCommands) {
+    MainWindow window(platform, thresholds);
+    window.Show(SW_HIDE);
+    const HWND main = window.hwnd();
+    BYTE keys[256] = {};
+    auto press = [&](HWND to, UINT key, bool control) {
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        SetKeyboardState(keys);
+        MSG message{to, WM_KEYDOWN, key, 0, 0, {}};
+        BuiltWindow::Dispatch(message);
+    };
+    press(window.control("Slider1"), 'O', false);
+    EXPECT_TRUE(platform.dialog.shown.empty());
+    platform.dialog.answers.push_back(std::nullopt);
+    press(window.control("Slider1"), 'O', true);
+    EXPECT_EQ(platform.dialog.shown.size(), 1u);
+    press(main, 'Q', true);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_FALSE(IsWindow(main));
+    MSG quit;
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 SIZE SizeOf(HWND control) {
@@ -375,6 +440,27 @@ LONG FontHeight(HWND control) {
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
                &font);
     return font.lfHeight;
+}
+
+// The prediction's small circles sit on the line of the number beside them.
+TEST_F(MainWindowTest, SmallCirclesSitOnTheirNumbersLine) {
+    MainWindow window(platform, thresholds);
+    for (const auto& [label, circle] : {std::pair{"lblPredictWidth", "ShapePredictWidth"},
+                                        std::pair{"lblPredictHeight", "ShapePredictHeight"},
+                                        std::pair{"lblPredictFileSize", "ShapePredictFileSize"}}) {
+        RECT text{}, shape{};
+        GetWindowRect(window.control(label), &text);
+        GetWindowRect(window.control(circle), &shape);
+        const HDC dc = GetDC(window.control(label));
+        const HGDIOBJ old = SelectObject(
+            dc, reinterpret_cast<HFONT>(SendMessageW(window.control(label), WM_GETFONT, 0, 0)));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(window.control(label), dc);
+        const int line = text.top + metrics.tmHeight / 2;
+        EXPECT_LE(std::abs((shape.top + shape.bottom) / 2 - line), 1) << circle;
+    }
 }
 
 TEST_F(MainWindowTest, TwipsBecomePixelsAtTheWindowsDpiAndAgainWhenItChanges) {
@@ -434,6 +520,81 @@ TEST_F(MainWindowTest, ClicksSliderMovesAndMenuCommandsReachThePresenter) {
     EXPECT_FALSE(IsWindow(main));
     MSG quit;
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The manual looks in the system's rich-text view as in any reader: the
+// title centred, the headings bold, the text after them plain and on the left.
+// Paragraph settings made inside a group must not carry over to the next
+// paragraph there.
+TEST(InstructionsWindowTest, TheManualKeepsItsLookInTheSystemsView) {
+    fakes::FakeAppInfo app;
+    app.path = PIXCINCH_RESOURCES;
+    fakes::FakeMessageBoxes messages;
+    fakes::FakeClipboard clipboard;
+    InstructionsWindow window(nullptr, app, messages, clipboard);
+    EXPECT_TRUE(messages.shown.empty());
+    const HWND view = window.control("RichTextBox1");
+    struct Look {
+        WORD alignment;
+        bool bold;
+    };
+    auto lookOf = [view](const wchar_t* text) {
+        FINDTEXTEXW find{};
+        find.chrg = {0, -1};
+        find.lpstrText = text;
+        const LONG at = LONG(SendMessageW(view, EM_FINDTEXTEXW, FR_DOWN | FR_MATCHCASE,
+                                          reinterpret_cast<LPARAM>(&find)));
+        EXPECT_GE(at, 0) << Narrow(text);
+        SendMessageW(view, EM_SETSEL, at, at + 1);
+        PARAFORMAT2 paragraph{};
+        paragraph.cbSize = sizeof paragraph;
+        SendMessageW(view, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
+        CHARFORMAT2W letters{};
+        letters.cbSize = sizeof letters;
+        SendMessageW(view, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&letters));
+        return Look{paragraph.wAlignment, (letters.dwEffects & CFE_BOLD) != 0};
+    };
+    const Look title = lookOf(L"Pixcinch Instructions");
+    EXPECT_EQ(title.alignment, PFA_CENTER);
+    EXPECT_TRUE(title.bold);
+    for (const wchar_t* heading : {L"What Pixcinch does", L"Keeping the result", L"Help"}) {
+        const Look look = lookOf(heading);
+        EXPECT_EQ(look.alignment, PFA_LEFT) << Narrow(heading);
+        EXPECT_TRUE(look.bold) << Narrow(heading);
+    }
+    for (const wchar_t* text : {L"Pixcinch makes JPEG", L"Out of the box", L"Keys: "}) {
+        const Look look = lookOf(text);
+        EXPECT_EQ(look.alignment, PFA_LEFT) << Narrow(text);
+        EXPECT_FALSE(look.bold) << Narrow(text);
+    }
+}
+
+// A circle of a dozen pixels comes out round: the same in all eight
+// directions, with its edge smoothed into the background.
+TEST(RoundCircleTest, ASmallCircleIsRoundAndSmooth) {
+    constexpr int kSize = 13;
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, kSize, kSize);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF fill = RGB(255, 0, 0), outline = RGB(0, 0, 0), background = RGB(240, 240, 240);
+    DrawRoundCircle(dc, RECT{0, 0, kSize, kSize}, fill, outline, background);
+    int smoothed = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const COLORREF here = GetPixel(dc, x, y);
+            EXPECT_EQ(here, GetPixel(dc, kSize - 1 - x, y)) << x << "," << y;
+            EXPECT_EQ(here, GetPixel(dc, x, kSize - 1 - y)) << x << "," << y;
+            EXPECT_EQ(here, GetPixel(dc, y, x)) << x << "," << y;
+            smoothed += here != fill && here != outline && here != background;
+        }
+    EXPECT_EQ(GetPixel(dc, 0, 0), background);
+    EXPECT_EQ(GetPixel(dc, kSize / 2, kSize / 2), fill);
+    EXPECT_GT(smoothed, 8);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST(ConfigureWindowTest, TypingInAGreenBoxMirrorsItsYellowBoxButSettingTextIsNotTyping) {

@@ -52,16 +52,23 @@ class AppIconTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Sixteen colours and a clear background, on which the rings stand alone.
     void theDesignSizeKeepsItsSixteenColours() {
         const QImage image = ApplicationIconImage();
         QCOMPARE(image.size(), QSize(32, 32));
-        QVERIFY(image.colorCount() <= 16);
+        QVERIFY(image.colorCount() <= 17);
         QSet<QRgb> used;
+        int clear = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                used.insert(image.pixel(x, y) & 0xffffff);
-        QCOMPARE(used, (QSet<QRgb>{0xffffff, 0xff0000, 0x00ff00, 0x0000ff, 0x000000}));
-        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 0)
+                    ++clear;
+                else
+                    used.insert(image.pixel(x, y));
+            }
+        QCOMPARE(used, (QSet<QRgb>{0xffff0000, 0xff00ff00, 0xff0000ff, 0xff000000}));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QVERIFY(clear > 32 * 32 / 8);
         QCOMPARE(image.pixelColor(16, 16), QColor(Qt::black));
     }
 
@@ -76,7 +83,7 @@ private slots:
             const QImage image = ApplicationIconImage(size);
             QCOMPARE(image.size(), QSize(size, size));
             const double scale = size / 32.0;
-            QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
             for (qsizetype i = 0; i < circles.size(); ++i) {
                 const double inner = i + 1 < circles.size() ? circles[i + 1].radius : 0;
                 const double r = (circles[i].radius + inner) / 2 * scale;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -111,7 +112,7 @@ private slots:
         QCOMPARE(menus, (QStringList{"&File", "&Configue", "&Help"}));
         QVERIFY(!rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
         QCOMPARE(rig.Find<QAction>("mnuConfigureSizes")->text(),
-                 QStringLiteral("Indicator Colors"));
+                 QStringLiteral("&Indicator Colors"));
         QVERIFY(rig.platform.messageBoxes.shown.empty());
         QCOMPARE(rig.platform.store.writes, 0);
     }
@@ -121,7 +122,7 @@ private slots:
         MainWindow& window = rig.Open();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QWidget* client = window.centralWidget();
+        const QWidget* client = qobject_cast<QScrollArea*>(window.centralWidget())->widget();
         for (const QWidget* child :
              client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             QVERIFY2(client->rect().contains(child->geometry()), qPrintable(child->objectName()));
@@ -694,7 +695,7 @@ private slots:
         Rig rig;
         rig.Open();
         QAction* send = rig.Find<QAction>("mnuFileSendMail");
-        QCOMPARE(send->text(), QStringLiteral("Send by E-mail\u2026"));
+        QCOMPARE(send->text(), QStringLiteral("Send by &E-mail\u2026"));
         QVERIFY(!send->isEnabled());
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
         const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
@@ -760,6 +761,22 @@ private slots:
         next.platform.store.values = rig.platform.store.values;
         next.Open();
         QCOMPARE(next.Find<QSlider>("Slider1")->value(), 30);
+    }
+
+    // The desktop's keys: Ctrl+O opens, Ctrl+S saves, F1 helps, Ctrl+Q quits.
+    void keysReachTheirCommands() {
+        Rig rig;
+        MainWindow& window = rig.Open();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(rig.Find<QAction>("mnuFileSaveAs")->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(rig.Find<QAction>("mnuHelpInstructions")->shortcut(), QKeySequence(Qt::Key_F1));
+        rig.platform.dialog.answers = {std::nullopt};
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
     }
 
     void exitClosesTheWindow() {

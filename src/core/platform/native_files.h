@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/status.h"
 
@@ -76,5 +77,10 @@ std::string_view PathSeparators();
 // Standard input and output as raw bytes: no line-end or end-of-file
 // translation of the records the editor exchanges.
 void UseBinaryStandardStreams();
+
+// The program's arguments after its name, as UTF-8 text whatever the
+// system's code page: `argv` itself here, the wide command line on Windows,
+// where `argv` holds only what the ANSI code page can spell.
+std::vector<std::string> Arguments(int argc, char** argv);
 
 }  // namespace pixcinch::native

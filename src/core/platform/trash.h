@@ -20,6 +20,10 @@ public:
     // Takes an entry made by KeepInTrash out again, when the replacement it
     // was made for did not happen.
     virtual void Withdraw(const std::string& trashedPath) = 0;
+
+    // Where an entry KeepInTrash made can be found, as the end of the
+    // sentence "The old picture is in ...".
+    virtual std::string Describe(const std::string& kept) const { return "the trash: " + kept; }
 };
 
 }  // namespace pixcinch

@@ -93,6 +93,13 @@ enum class WindowBorder {
     FixedDialog,  // fixed border, no minimise or maximise buttons
 };
 
+// A key that works the control of that design name wherever the focus is in
+// its window; the keys are written as "Ctrl+O" or "F1".
+struct KeyShortcut {
+    std::string_view control;
+    std::string_view keys;
+};
+
 struct WindowDesign {
     std::string_view name;
     // The title; empty where the code sets it.
@@ -104,6 +111,7 @@ struct WindowDesign {
     WindowBorder border;
     FontDesign font;  // the font the layout was designed for
     std::span<const ControlDesign> controls;
+    std::span<const KeyShortcut> shortcuts{};
 };
 
 // The row named `name`, or nothing.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -191,6 +192,10 @@ std::string_view PathSeparators() {
 
 void UseBinaryStandardStreams() {
     // Nothing to do: POSIX streams carry bytes unchanged.
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
 }  // namespace pixcinch::native

@@ -8,6 +8,9 @@
 #include "core/platform/native_files.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
+// clang-format off
+#include <shellapi.h>
+// clang-format on
 
 namespace pixcinch::native {
 namespace {
@@ -252,6 +255,16 @@ void UseBinaryStandardStreams() {
     // the first Ctrl+Z byte of a path.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+std::vector<std::string> Arguments(int, char**) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide != nullptr && i < count; ++i)
+        arguments.push_back(win32::Narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 }  // namespace pixcinch::native

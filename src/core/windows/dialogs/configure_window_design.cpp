@@ -192,8 +192,8 @@ constexpr ControlDesign kControls[] = {
      "txtResize"},
     {"txtResize", ControlKind::TextBox, "50", {6240, 3000, 1335, 375}},
 
-    // Enter in a box is not a way to confirm: the window has no default button.
-    {"cmdOkay", ControlKind::Button, "OK", {1200, 5160, 1575, 495}},
+    // Enter anywhere in the window is OK, as in every dialog of the desktop.
+    {"cmdOkay", ControlKind::Button, "OK", {1200, 5160, 1575, 495}, {}, true, Look::Default},
     {"cmdDefaultValues", ControlKind::Button, "Default Values", {3600, 5160, 1575, 495}},
     {"cmdCancel", ControlKind::Button, "Cancel", {6000, 5160, 1575, 495}},
 };

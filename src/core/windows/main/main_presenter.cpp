@@ -1,7 +1,6 @@
 #include "core/windows/main/main_presenter.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/platform/platform.h"
 #include "core/rules/text_conversions.h"
@@ -57,6 +56,12 @@ void MainPresenter::SliderChanged(int value) {
 
 void MainPresenter::PercentApplied() {
     SetSliderPercent(m_thresholds.ResizePercent);
+    // Colours already measured stay as they were, so a number may now show
+    // another colour in the prediction than in a column: say why.
+    if (m_pictureMeasured)
+        SetProgress(
+            "The new limits colour the prediction and the next measurement; the sizes "
+            "shown keep their colours.");
 }
 
 void MainPresenter::ConfigureClosed() {
@@ -67,6 +72,13 @@ void MainPresenter::ConfigureClosed() {
 
 void MainPresenter::ExitClicked() {
     m_view.Close(WindowView::Closing::Confirmed);
+}
+
+void MainPresenter::Closed() {
+    m_runner.Stop();
+    m_prediction.reset();
+    if (!m_state.WorkFile.empty() && m_platform.files().FileExists(m_state.WorkFile))
+        (void)m_platform.files().DeleteFile(m_state.WorkFile);
 }
 
 void MainPresenter::SetProgress(const std::string& text) {
@@ -105,10 +117,10 @@ void MainPresenter::SchedulePrediction() {
 
 void MainPresenter::StartPrediction() {
     const int percent = m_view.SliderValue();
-    // The editor works in the run's own private folder.
-    const std::string scratch = std::filesystem::path(m_state.WorkFile).parent_path().string();
+    // The editor works in the run's own private folder, named as it was
+    // given: a path through std::filesystem would pass the system's code page.
     m_prediction = m_platform.editor().StartPrediction(
-        m_platform.fileDialog().FileName(), percent, scratch,
+        m_platform.fileDialog().FileName(), percent, m_state.WorkDir,
         [this, percent](const Result<PredictedRun>& result) { OnPrediction(percent, result); });
 }
 
@@ -403,7 +415,12 @@ void MainPresenter::SaveAsClicked() {
             // Nothing changes, not even which picture is current.
             dialog.SetFileName(current);
             Tell(*refused);
-        } else if (SaveWorkFileTo(chosen) && !NotSaved) {
+        } else if (!SaveWorkFileTo(chosen) || NotSaved) {
+            // Declined or failed: the picture the window shows stays the
+            // current one, so the prediction, Resize and a later Save As
+            // keep working on it and never on the name that was turned down.
+            dialog.SetFileName(current);
+        } else {
             m_savedPicture = chosen;
             m_view.SetEnabled("mnuFileSendMail", true);
             m_view.SetText("lblFileName", chosen);
@@ -445,6 +462,9 @@ bool MainPresenter::SaveWorkFileTo(const std::string& target) {
             Tell("The picture was not saved.\n\n" + moved.reason());
             return false;
         }
+        const Result<std::int64_t> bytes = files.FileSize(target);
+        SetProgress("Saved: " + target +
+                    (bytes ? ", " + m_view.FormatCount(*bytes) + " bytes" : std::string()));
         return true;
     }
     MessageBoxes& messages = m_platform.messages();
@@ -472,7 +492,7 @@ bool MainPresenter::SaveWorkFileTo(const std::string& target) {
         Tell("The picture was not saved.\n\n" + replaced.reason());
         return false;
     }
-    SetProgress(trashed ? "The old picture is in the trash: " + *trashed
+    SetProgress(trashed ? "The old picture is in " + m_platform.trash().Describe(*trashed)
                         : "The old picture was replaced without a copy in the "
                           "trash.");
     return true;
@@ -489,6 +509,7 @@ void MainPresenter::SendMailClicked() {
         return;
     }
     m_platform.mail().ComposeWithAttachment(picture, [this, picture](const std::string& reason) {
+        SetProgress("");
         Tell("No mail program could be started (" + reason +
              ").\n\nThe shrunk picture is saved as:\n" + picture +
              "\n\nAttach it to a new message in your mail program.");

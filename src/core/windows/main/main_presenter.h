@@ -71,6 +71,9 @@ public:
     void SaveAsClicked();
     void SendMailClicked();
     void ExitClicked();
+    // The window has closed, by Exit or its border: a run still going ends,
+    // and a shrunk picture that was never saved goes with the window.
+    void Closed();
     // Configure's OK has put a new percentage in force: the slider follows.
     void PercentApplied();
     // The Configure window has closed: new thresholds recolour a prediction.

@@ -121,18 +121,26 @@ constexpr ControlDesign kControls[] = {
     {"lblProgress", ControlKind::StatusText, ""},
 
     {"mnuFile", ControlKind::Menu, "&File"},
-    {"mnuFileSaveAs", ControlKind::MenuItem, "Save As", {}, {}, false},
-    {"mnuFileSendMail", ControlKind::MenuItem, "Send by E-mail\u2026", {}, {}, false},
-    {"mnuFileExit", ControlKind::MenuItem, "Exit"},
+    {"mnuFileSaveAs", ControlKind::MenuItem, "Save &As", {}, {}, false},
+    {"mnuFileSendMail", ControlKind::MenuItem, "Send by &E-mail\u2026", {}, {}, false},
+    {"mnuFileExit", ControlKind::MenuItem, "E&xit"},
     {"mnuConfigure", ControlKind::Menu, "&Configue"},
-    {"mnuConfigureSizes", ControlKind::MenuItem, "Indicator Colors"},
+    {"mnuConfigureSizes", ControlKind::MenuItem, "&Indicator Colors"},
     {"mnuHelp", ControlKind::Menu, "&Help"},
-    {"mnuHelpInstructions", ControlKind::MenuItem, "Instructions"},
-    {"mnuHelpAbout", ControlKind::MenuItem, "About"},
+    {"mnuHelpInstructions", ControlKind::MenuItem, "&Instructions"},
+    {"mnuHelpAbout", ControlKind::MenuItem, "&About"},
+};
+
+// The keys every desktop gives these commands.
+constexpr KeyShortcut kShortcuts[] = {
+    {"cmdSelectFile", "Ctrl+O"},
+    {"mnuFileSaveAs", "Ctrl+S"},
+    {"mnuFileExit", "Ctrl+Q"},
+    {"mnuHelpInstructions", "F1"},
 };
 
 constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {9540, 7080}, 360, WindowBorder::Sizable,
-                               kDesignFont, kControls};
+                               kDesignFont, kControls,  kShortcuts};
 
 }  // namespace
 

@@ -273,35 +273,40 @@ std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
 
 // --- The Recycle Bin ------------------------------------------------------------------
 
+namespace {
+
+// "photo (replaced).jpg", then "photo (replaced 2).jpg"... beside the picture.
+std::wstring ReplacedName(const std::wstring& name, int attempt) {
+    const std::size_t dot = name.find_last_of(L'.');
+    const bool extension = dot != std::wstring::npos && dot > 0;
+    const std::wstring stem = extension ? name.substr(0, dot) : name;
+    const std::wstring tail = extension ? name.substr(dot) : std::wstring();
+    return stem + L" (replaced" + (attempt > 1 ? L" " + std::to_wstring(attempt) : L"") + L")" +
+           tail;
+}
+
+}  // namespace
+
 Result<std::string> RecycleBin::KeepInTrash(const std::string& path) {
-    // A copy under the same name, in a new folder beside the picture (on the
-    // same drive, so in the same Recycle Bin), goes to the bin; the picture
+    // A copy beside the picture, under its name with " (replaced)" added,
+    // goes to the bin (the same drive, so the same Recycle Bin); the picture
     // itself stays whole where it is until its replacement takes its place.
-    // Restored, the copy comes back into a folder whose name says what it is.
+    // Restored, the copy comes back beside the new picture.
     const std::wstring original = Widen(path);
     const std::size_t slash = original.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : original.substr(0, slash);
     const std::wstring name = slash == std::wstring::npos ? original : original.substr(slash + 1);
-    std::wstring holder;
-    for (int attempt = 1; attempt <= 100 && holder.empty(); ++attempt) {
-        std::wstring candidate = folder + L"\\Replaced by Pixcinch";
-        if (attempt > 1)
-            candidate += L" (" + std::to_wstring(attempt) + L")";
-        // Only a folder made here and now: nothing of the user's is ever touched.
-        if (CreateDirectoryW(candidate.c_str(), nullptr))
-            holder = candidate;
-        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+    std::wstring copy;
+    for (int attempt = 1; attempt <= 100 && copy.empty(); ++attempt) {
+        const std::wstring candidate = folder + L"\\" + ReplacedName(name, attempt);
+        // Only a file made here and now: nothing of the user's is ever touched.
+        if (CopyFileW(original.c_str(), candidate.c_str(), TRUE))
+            copy = candidate;
+        else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    if (holder.empty())
-        return Status::Failure("no copy could be made beside \"" + path +
-                               "\": " + LastErrorMessage());
-    const std::wstring copy = holder + L"\\" + name;
-    if (!CopyFileW(original.c_str(), copy.c_str(), TRUE)) {
-        const std::string why = LastErrorMessage();
-        RemoveDirectoryW(holder.c_str());
-        return Status::Failure("no copy of \"" + path + "\" could be made: " + why);
-    }
+    if (copy.empty())
+        return Status::Failure("no copy of \"" + path + "\" could be made: " + LastErrorMessage());
     std::wstring from = copy;
     from.push_back(L'\0');  // the list of files ends with a second NUL
     SHFILEOPSTRUCTW operation{};
@@ -311,11 +316,17 @@ Result<std::string> RecycleBin::KeepInTrash(const std::string& path) {
     operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING | FOF_SILENT;
     const int failed = SHFileOperationW(&operation);
     const bool recycled = failed == 0 && !operation.fAnyOperationsAborted;
-    DeleteFileW(copy.c_str());
-    RemoveDirectoryW(holder.c_str());
-    if (!recycled)
+    if (!recycled) {
+        DeleteFileW(copy.c_str());
         return Status::Failure("the Recycle Bin did not take a copy of \"" + path + "\"");
-    return "the Recycle Bin (restored, it goes to " + Narrow(holder) + ")";
+    }
+    return Narrow(copy);
+}
+
+std::string RecycleBin::Describe(const std::string& kept) const {
+    const std::size_t slash = kept.find_last_of("\\/");
+    return "the Recycle Bin as \"" + kept.substr(slash == std::string::npos ? 0 : slash + 1) +
+           "\"; restored, it comes back beside the new one.";
 }
 
 void RecycleBin::Withdraw(const std::string&) {

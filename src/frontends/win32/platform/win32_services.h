@@ -72,6 +72,7 @@ class RecycleBin final : public Trash {
 public:
     Result<std::string> KeepInTrash(const std::string& path) override;
     void Withdraw(const std::string& trashedPath) override;
+    std::string Describe(const std::string& kept) const override;
 };
 
 // What a Simple MAPI result means for the user; empty when there is nothing

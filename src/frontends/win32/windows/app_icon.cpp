@@ -20,27 +20,35 @@ HICON DrawApplicationIcon(int size) {
     const HDC dc = CreateCompatibleDC(screen);
     const HBITMAP color = CreateCompatibleBitmap(screen, size, size);
     ReleaseDC(nullptr, screen);
-    // An all-clear mask: every pixel of the square is the drawing's own.
+    const double scale = double(size) / kDesignSize;
+    const double centre = size / 2.0;
+    // Without a pen the ellipse leaves out its right and bottom edge.
+    auto disc = [&](HDC target, double radius) {
+        const double r = radius * scale;
+        Ellipse(target, int(centre - r + 0.5), int(centre - r + 0.5), int(centre + r + 1.5),
+                int(centre + r + 1.5));
+    };
+    // The mask keeps what lies outside the rings clear: set bits let the
+    // background through, where the colour bitmap is black.
     const HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
     const HDC maskDc = CreateCompatibleDC(nullptr);
     const HGDIOBJ oldMask = SelectObject(maskDc, mask);
-    PatBlt(maskDc, 0, 0, size, size, BLACKNESS);
+    PatBlt(maskDc, 0, 0, size, size, WHITENESS);
+    const HGDIOBJ oldMaskPen = SelectObject(maskDc, GetStockObject(NULL_PEN));
+    const HGDIOBJ oldMaskBrush = SelectObject(maskDc, GetStockObject(BLACK_BRUSH));
+    disc(maskDc, kRings[0].radius);
+    SelectObject(maskDc, oldMaskBrush);
+    SelectObject(maskDc, oldMaskPen);
     SelectObject(maskDc, oldMask);
     DeleteDC(maskDc);
 
     const HGDIOBJ oldBitmap = SelectObject(dc, color);
-    const RECT all{0, 0, size, size};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    PatBlt(dc, 0, 0, size, size, BLACKNESS);
     const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    const double scale = double(size) / kDesignSize;
-    const double centre = size / 2.0;
     for (const Ring& ring : kRings) {
         const HBRUSH brush = CreateSolidBrush(ring.color);
         const HGDIOBJ oldBrush = SelectObject(dc, brush);
-        const double r = ring.radius * scale;
-        // Without a pen the ellipse leaves out its right and bottom edge.
-        Ellipse(dc, int(centre - r + 0.5), int(centre - r + 0.5), int(centre + r + 1.5),
-                int(centre + r + 1.5));
+        disc(dc, ring.radius);
         SelectObject(dc, oldBrush);
         DeleteObject(brush);
     }

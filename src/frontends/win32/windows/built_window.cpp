@@ -7,10 +7,12 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "frontends/win32/windows/app_icon.h"
 #include "frontends/win32/windows/dpi.h"
+#include "frontends/win32/windows/round_circle.h"
 #include "platform/win32/wide_text.h"
 
 namespace pixcinch::win32 {
@@ -80,6 +82,31 @@ const wchar_t* RichEditClass() {
     return loaded ? MSFTEDIT_CLASS : L"EDIT";
 }
 
+// A shortcut's keys ("Ctrl+O", "F1") as a virtual key and whether Ctrl is
+// held; a key of 0 where the text names no key this window knows.
+struct ShortcutKey {
+    bool control = false;
+    UINT key = 0;
+};
+
+ShortcutKey KeyOf(std::string_view keys) {
+    ShortcutKey parsed;
+    constexpr std::string_view kControl = "Ctrl+";
+    if (keys.substr(0, kControl.size()) == kControl) {
+        parsed.control = true;
+        keys.remove_prefix(kControl.size());
+    }
+    if (keys.size() == 1 &&
+        ((keys[0] >= 'A' && keys[0] <= 'Z') || (keys[0] >= '0' && keys[0] <= '9')))
+        parsed.key = UINT(keys[0]);
+    else if (keys.size() >= 2 && keys.size() <= 3 && keys[0] == 'F') {
+        const int n = std::atoi(std::string(keys.substr(1)).c_str());
+        if (n >= 1 && n <= 12)
+            parsed.key = UINT(VK_F1 + n - 1);
+    }
+    return parsed;
+}
+
 }  // namespace
 
 BuiltWindow::BuiltWindow(const WindowDesign& design, HWND owner)
@@ -132,8 +159,13 @@ void BuiltWindow::CreateControls() {
             AppendMenuW(m_menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup),
                         caption.c_str());
         } else if (row.kind == ControlKind::MenuItem) {
+            // A menu shows its item's key at the right, after a tab.
+            std::wstring text = caption;
+            for (const KeyShortcut& shortcut : m_design.shortcuts)
+                if (shortcut.control == row.name)
+                    text += L"\t" + Widen(shortcut.keys);
             AppendMenuW(popup, MF_STRING | (row.enabled ? MF_ENABLED : MF_GRAYED),
-                        UINT_PTR(built.id), caption.c_str());
+                        UINT_PTR(built.id), text.c_str());
         } else if (row.kind == ControlKind::StatusText) {
             m_status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                        m_hwnd, reinterpret_cast<HMENU>(INT_PTR(built.id)),
@@ -265,6 +297,7 @@ void BuiltWindow::Layout(unsigned dpi) {
     for (const auto& [key, font] : old)
         DeleteObject(font);
     FitLabels(boxes);
+    CentreCirclesOnText(boxes);
 
     int right = 0;
     int bottom = 0;
@@ -294,6 +327,37 @@ void BuiltWindow::Layout(unsigned dpi) {
         GetWindowRect(m_status, &status);
         m_client.cy += status.bottom - status.top;
     }
+}
+
+void BuiltWindow::CentreCirclesOnText(std::vector<RECT>& boxes) {
+    // A label draws its text at the top of its box, so a circle no taller
+    // than the label it follows sits on that text's line, not on the box's
+    // middle, whatever the font's height at this DPI.
+    const HDC dc = GetDC(m_hwnd);
+    for (std::size_t i = 1; i < m_controls.size(); ++i) {
+        const ControlDesign& circle = *m_controls[i].row;
+        if (circle.kind != ControlKind::Circle)
+            continue;
+        const int middle = circle.box.top + circle.box.height / 2;
+        for (std::size_t j = i; j-- > 0;) {
+            const ControlDesign& label = *m_controls[j].row;
+            if (label.kind != ControlKind::Label || label.box.top > middle ||
+                label.box.top + label.box.height < middle ||
+                label.box.left + label.box.width > circle.box.left)
+                continue;
+            if (circle.box.height <= label.box.height) {
+                const HGDIOBJ oldFont = SelectObject(dc, Font(label.font));
+                TEXTMETRICW metrics{};
+                GetTextMetricsW(dc, &metrics);
+                SelectObject(dc, oldFont);
+                const int size = boxes[i].bottom - boxes[i].top;
+                boxes[i].top = boxes[j].top + (metrics.tmAscent + metrics.tmDescent - size) / 2;
+                boxes[i].bottom = boxes[i].top + size;
+            }
+            break;
+        }
+    }
+    ReleaseDC(m_hwnd, dc);
 }
 
 void BuiltWindow::FitLabels(std::vector<RECT>& boxes) {
@@ -429,6 +493,11 @@ void BuiltWindow::ClosedBySystem() {
 
 void BuiltWindow::Dispatch(MSG& message) {
     const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root != nullptr && GetPropW(root, kOurs) != nullptr && message.message == WM_KEYDOWN) {
+        auto* window = reinterpret_cast<BuiltWindow*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+        if (window != nullptr && window->OnShortcut(UINT(message.wParam)))
+            return;
+    }
     if (root != nullptr && GetPropW(root, kOurs) != nullptr && IsDialogMessageW(root, &message))
         return;
     TranslateMessage(&message);
@@ -690,6 +759,29 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(m_hwnd, message, wParam, lParam);
 }
 
+bool BuiltWindow::OnShortcut(UINT key) {
+    if (!m_ready || GetKeyState(VK_MENU) < 0)
+        return false;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    for (const KeyShortcut& shortcut : m_design.shortcuts) {
+        const ShortcutKey wanted = KeyOf(shortcut.keys);
+        if (wanted.key != key || wanted.control != control)
+            continue;
+        const Built* built = Find(shortcut.control);
+        if (built == nullptr)
+            return false;
+        // Like the click or the menu choice: nothing while it is disabled.
+        const bool enabled =
+            built->row->kind == ControlKind::MenuItem
+                ? !(GetMenuState(m_menu, UINT(built->id), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED))
+                : IsWindowEnabled(built->hwnd) != FALSE;
+        if (enabled)
+            Command(built->row->name);
+        return true;
+    }
+    return false;
+}
+
 void BuiltWindow::OnCommand(int id, int code) {
     if (!m_ready)
         return;
@@ -744,16 +836,8 @@ bool BuiltWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
         return false;
     // Unset is whatever the system gives menus as background.
     const std::optional<Rgb> fill = FillColor(built->color);
-    const HBRUSH brush = fill ? CreateSolidBrush(ColorRef(*fill)) : GetSysColorBrush(COLOR_MENU);
-    const HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
-    const HGDIOBJ oldBrush = SelectObject(dc, brush);
-    const HGDIOBJ oldPen = SelectObject(dc, pen);
-    Ellipse(dc, area.left, area.top, area.right, area.bottom);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(pen);
-    if (fill)
-        DeleteObject(brush);
+    DrawRoundCircle(dc, area, fill ? ColorRef(*fill) : GetSysColor(COLOR_MENU),
+                    GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_BTNFACE));
     return true;
 }
 

@@ -91,6 +91,7 @@ private:
     void CreateControl(Built& built, int index);
     void Layout(unsigned dpi);
     void FitLabels(std::vector<RECT>& boxes);
+    void CentreCirclesOnText(std::vector<RECT>& boxes);
     HFONT Font(const FontDesign& font);
     void ReleaseFonts();
     void SetIcons();
@@ -98,6 +99,8 @@ private:
     Built* Find(std::string_view name);
     const Built* FindById(int id) const;
     void OnCommand(int id, int code);
+    // A key of the design's shortcuts; true when it was one.
+    bool OnShortcut(UINT key);
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
     HBRUSH OnStaticColor(HDC dc, HWND control);
     void AddToolTip(Built& built);

@@ -68,6 +68,7 @@ void MainWindow::OpenPicture(const std::string& path) {
 }
 
 void MainWindow::Destroyed() {
+    m_presenter.Closed();
     PostQuitMessage(0);
 }
 

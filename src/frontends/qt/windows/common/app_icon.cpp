@@ -17,11 +17,11 @@ const Ring kRings[] = {{15.5, QColor(255, 0, 0)},
                        {9.5, QColor(0, 255, 0)},
                        {6.5, QColor(0, 0, 255)},
                        {3.5, QColor(0, 0, 0)}};
-const QColor kBackground(255, 255, 255);
 
+// The rings alone: whatever the icon sits on shows around them.
 QImage DrawRings(int size, bool smooth) {
-    QImage image(size, size, smooth ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    image.fill(kBackground);
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, smooth);
     painter.setPen(Qt::NoPen);
@@ -43,15 +43,25 @@ QList<int> ApplicationIconSizes() {
 QImage ApplicationIconImage(int size) {
     if (size != kIconDesignSize)
         return DrawRings(size, true);
-    // The classic 16-colour palette holds all five colours, so the indexed
-    // image shows them exactly.
-    const QVector<QRgb> palette = {
-        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
-        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
-    return DrawRings(size, false)
-        .convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
+    // The classic 16-colour palette holds all four colours, so the indexed
+    // image shows them exactly; one more entry is the clear background.
+    const QVector<QRgb> palette = {qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),
+                                   qRgb(128, 128, 0),   qRgb(0, 0, 128),     qRgb(128, 0, 128),
+                                   qRgb(0, 128, 128),   qRgb(192, 192, 192), qRgb(128, 128, 128),
+                                   qRgb(255, 0, 0),     qRgb(0, 255, 0),     qRgb(255, 255, 0),
+                                   qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),
+                                   qRgb(255, 255, 255), qRgba(0, 0, 0, 0)};
+    const QImage drawn = DrawRings(size, false);
+    QImage indexed(size, size, QImage::Format_Indexed8);
+    indexed.setColorTable(palette);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const QRgb pixel = drawn.pixel(x, y);
+            indexed.setPixel(
+                x, y,
+                qAlpha(pixel) == 0 ? palette.size() - 1 : palette.indexOf(pixel | 0xff000000u));
+        }
+    return indexed;
 }
 
 QIcon ApplicationIcon() {
@@ -70,9 +80,6 @@ QByteArray ApplicationIconSvg() {
                      QByteArray::number(kIconDesignSize) + "\" viewBox=\"0 0 " +
                      QByteArray::number(kIconDesignSize) + ' ' +
                      QByteArray::number(kIconDesignSize) + "\">\n";
-    svg += "  <rect width=\"" + QByteArray::number(kIconDesignSize) + "\" height=\"" +
-           QByteArray::number(kIconDesignSize) + "\" fill=\"" + kBackground.name().toLatin1() +
-           "\"/>\n";
     for (const Ring& ring : kRings) {
         svg += "  <circle cx=\"" + QByteArray::number(centre) + "\" cy=\"" +
                QByteArray::number(centre) + "\" r=\"" + QByteArray::number(ring.radius) +

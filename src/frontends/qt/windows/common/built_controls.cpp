@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -170,6 +171,23 @@ BuiltControls::BuiltControls(const WindowDesign& design, QWidget* window, QWidge
         if (!row.buddy.empty())
             if (auto* label = get<QLabel>(row.name))
                 label->setBuddy(widget(row.buddy));
+    AddShortcuts(design.shortcuts);
+}
+
+void BuiltControls::AddShortcuts(std::span<const KeyShortcut> shortcuts) {
+    for (const KeyShortcut& shortcut : shortcuts) {
+        const QKeySequence keys = QKeySequence::fromString(Q(shortcut.keys));
+        if (QAction* item = action(shortcut.control)) {
+            item->setShortcut(keys);
+        } else if (auto* button = get<QPushButton>(shortcut.control)) {
+            // Like a click: nothing while the button is disabled.
+            auto* key = new QShortcut(keys, m_window);
+            QObject::connect(key, &QShortcut::activated, button, [button] {
+                if (button->isEnabled())
+                    button->click();
+            });
+        }
+    }
 }
 
 QWidget* BuiltControls::widget(std::string_view name) const {

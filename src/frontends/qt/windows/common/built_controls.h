@@ -48,6 +48,8 @@ public:
     void GrowLabels();
 
 private:
+    void AddShortcuts(std::span<const KeyShortcut> shortcuts);
+
     const WindowDesign& m_design;
     QWidget* m_window;
     std::map<std::string, QWidget*, std::less<>> m_widgets;

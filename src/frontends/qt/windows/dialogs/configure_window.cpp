@@ -53,7 +53,7 @@ ConfigureWindow::ConfigureWindow(Thresholds& thresholds, SettingsStore& store,
     for (auto& [left, rows] : columns)
         m_columns.push_back(std::move(rows));
 
-    // Enter in a box is not a way to confirm: the window has no default button.
+    // Enter is OK alone, whichever button has the focus.
     for (const char* name : {"cmdOkay", "cmdDefaultValues", "cmdCancel"})
         m_controls.get<QPushButton>(name)->setAutoDefault(false);
     connect(m_controls.get<QPushButton>("cmdOkay"), &QPushButton::clicked, this,

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -11,8 +12,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 
 #include "core/platform/platform.h"
@@ -70,7 +73,12 @@ MainWindow::MainWindow(Platform& platform, Thresholds& thresholds, QWidget* pare
       m_controls(MainWindowDesign(), this, m_client, menuBar(), statusBar()),
       m_view(m_controls, this),
       m_presenter(m_view, platform, thresholds) {
-    setCentralWidget(m_client);
+    // On a screen too small for the design at its scaling, the controls
+    // scroll; the menus and the status line stay in view.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_client);
+    setCentralWidget(scroll);
     setAcceptDrops(true);
     ConnectEvents();
     m_controls.GrowLabels();
@@ -100,6 +108,11 @@ void MainWindow::dropEvent(QDropEvent* event) {
             items.push_back({false, U(url.toDisplayString())});
     }
     m_presenter.Dropped(items);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    m_presenter.Closed();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::ConnectEvents() {
@@ -133,14 +146,31 @@ void MainWindow::SizeAndCentre() {
     for (const QWidget* child :
          m_client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         used |= child->geometry();
-    m_client->setMinimumSize(used.right() + margin, used.bottom() + margin);
+    const QSize client(used.right() + margin, used.bottom() + margin);
+    m_client->setMinimumSize(client);
+    m_client->resize(client);
 
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+    // The whole design where it fits; where it does not, as much as the
+    // screen holds, title bar and borders included.
+    QSize wanted(client.width(), client.height() + menuBar()->sizeHint().height() +
+                                     statusBar()->sizeHint().height());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(wanted);
+        return;
     }
+    const QRect available = screen->availableGeometry();
+    const int border = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize room =
+        available.size() - QSize(border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    // Too low for the screen, the controls scroll up and down only: the
+    // window is made wider by the scroll bar where there is room for that.
+    if (wanted.height() > room.height())
+        wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    resize(wanted.boundedTo(room));
+    QRect frame = frameGeometry();
+    frame.moveCenter(available.center());
+    move(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
 }
 
 // --- Other windows ------------------------------------------------------------------

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
@@ -27,8 +30,59 @@ pixcinch::CommandLine Parse(const std::vector<std::string>& arguments) {
                                       QDir::separator().toLatin1());
 }
 
-// Help and version need no display, so they are answered before the window
-// system is reached; anything else is read again once Qt has taken its own
+// The options Qt's application objects take for themselves, as their
+// documentation lists them, and whether a value follows each one.
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},      {"platformpluginpath", true},
+    {"platformtheme", true}, {"plugin", true},
+    {"qmljsdebugger", true}, {"qwindowgeometry", true},
+    {"qwindowicon", true},   {"qwindowtitle", true},
+    {"session", true},       {"display", true},
+    {"geometry", true},      {"name", true},
+    {"title", true},         {"style", true},
+    {"stylesheet", true},    {"reverse", false},
+    {"widgetcount", false},  {"nograb", false},
+    {"dograb", false},
+};
+
+// The arguments without Qt's own options, so that the rest can be judged
+// before Qt is started.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& arguments) {
+    std::vector<std::string> ours;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            ours.insert(ours.end(), arguments.begin() + std::ptrdiff_t(i), arguments.end());
+            break;
+        }
+        std::string_view name = argument;
+        if (name.substr(0, 2) == "--")
+            name.remove_prefix(2);
+        else if (name.substr(0, 1) == "-")
+            name.remove_prefix(1);
+        else {
+            ours.push_back(argument);
+            continue;
+        }
+        const std::size_t equals = name.find('=');
+        const bool valueAttached = equals != std::string_view::npos;
+        name = name.substr(0, equals);
+        const auto option = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                         [name](const QtOption& o) { return o.name == name; });
+        if (option == std::end(kQtOptions))
+            ours.push_back(argument);
+        else if (option->takesValue && !valueAttached)
+            ++i;
+    }
+    return ours;
+}
+
+// Help, version and a bad option need no display, so they are answered
+// before the window system is reached; anything else is read again once Qt has taken its own
 // options (such as -platform) off the command line.
 std::optional<int> Answer(const pixcinch::CommandLine& command) {
     using Action = pixcinch::CommandLine::Action;
@@ -55,10 +109,9 @@ std::optional<int> Answer(const pixcinch::CommandLine& command) {
 namespace pixcinch {
 
 int RunQtProgram(int argc, char* argv[]) {
-    if (const pixcinch::CommandLine early = Parse(ArgumentsAfterName(argc, argv));
-        early.action == pixcinch::CommandLine::Action::Help ||
-        early.action == pixcinch::CommandLine::Action::Version)
-        return *Answer(early);
+    if (const std::optional<int> answered =
+            Answer(Parse(WithoutQtOptions(ArgumentsAfterName(argc, argv)))))
+        return *answered;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(pixcinch::Q(pixcinch::AppInfo::AppTitle()));
