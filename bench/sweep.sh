@@ -3,25 +3,35 @@
 # its keystroke channel, process start to exit) against vipsthumbnail at
 # quality 85, paired in one run. Prints one table (median wall time of RUNS
 # runs, the two tools taking turns; peak memory; bytes; SSIM of the luma
-# against a Lanczos resize of the full-size original), writes it into
+# against a Lanczos resize of the full-size original; butteraugli's 3-norm
+# against the central 1024x1024 of the same resize), and the editor's bytes
+# over mozjpeg's (sharp, Lanczos-3, qualities 50-95) interpolated at the
+# editor's SSIM and at its butteraugli. It writes the table into
 # docs/benchmarks.md between the sweep markers (RECORD=0 leaves the file
 # alone) and exits non-zero when a row misses a goal:
-#   quality  the editor's SSIM at least vipsthumbnail's minus 0.001, every row;
+#   quality  the editor's SSIM at least vipsthumbnail's minus 0.001 and its
+#            butteraugli at most vipsthumbnail's plus 0.02, every row;
 #   bytes    at most 0.95 of vipsthumbnail's, every row;
+#   mozjpeg  at most 0.95 of mozjpeg's at equal SSIM and at equal
+#            butteraugli, every row, and a median of at most 0.90 for each;
 #   time     at most 0.75 of vipsthumbnail's at 37 % and 50 % of the
 #            20-megapixel photo, at most 1.0 everywhere else;
 #   memory   at most 64 MB on the 20-megapixel photo.
-# A CMYK picture's bytes are shown but not held to the goal: vipsthumbnail
-# turns it into a three-channel RGB picture, the editor keeps its four
-# channels (and its colour profile's meaning), so the two are not the same
-# picture.
+# A CMYK picture's bytes are shown but not held to the goals: vipsthumbnail
+# and sharp turn it into a three-channel RGB picture, the editor keeps its
+# four channels (and its colour profile's meaning), so they are not the same
+# picture. Butteraugli cannot rate a picture under 8 pixels wide or high; such
+# rows show "-" and are held to the SSIM goals only.
 #
 # usage: bench/sweep.sh [build-dir]   (default ./build)
 # PICTURES and PERCENTS (space-separated) narrow the sweep while working on
 # it; a narrowed sweep is not recorded unless RECORD=1. The whole sweep takes
-# about half an hour on a quiet 2-core machine (RUNS=1: a third of that).
+# about an hour and a half on a quiet 2-core machine, most of it rating mozjpeg.
+# MOZJPEG_QUALITIES narrows mozjpeg's qualities (default 50 55 ... 95).
 # Needs: the built bin/pixcinch-editor, vipsthumbnail, ImageMagick, jpegtran
-# and cjpeg (libjpeg-turbo-progs), /usr/bin/time, bc, g++.
+# and cjpeg (libjpeg-turbo-progs), butteraugli_main (libjxl-devtools),
+# /usr/bin/time, bc, g++, and node with sharp installed in bench/node
+# (npm ci --prefix bench/node).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +42,9 @@ if [[ -n ${PICTURES:-}${PERCENTS:-} ]]; then record=${RECORD:-0}; else record=${
 began=$(date +%s)
 magick=/usr/bin/convert
 source "$here/common.sh"
-need vipsthumbnail jpegtran cjpeg djpeg identify g++ bc
+need vipsthumbnail jpegtran cjpeg djpeg identify g++ bc butteraugli_main node
+[[ -d $here/node/node_modules/sharp ]] ||
+    { echo "needs sharp in bench/node (npm ci --prefix bench/node)" >&2; exit 1; }
 [[ -x $editor ]] || { echo "no editor program at $editor (build it first)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 [[ -x $magick ]] || { echo "needs ImageMagick at $magick" >&2; exit 1; }
@@ -61,15 +73,106 @@ fi
 # 5 to 95 in steps of 5, and 37, where the time goal is tightest.
 percents=(${PERCENTS:-5 10 15 20 25 30 35 37 40 45 50 55 60 65 70 75 80 85 90 95})
 
+mozjpeg_qualities=(${MOZJPEG_QUALITIES:-50 55 60 65 70 75 80 85 90 95})
+
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 larger() { printf '%s\n' "$@" | sort -g | tail -1; }
 
+# centre <in.ppm> <out.ppm>: the central 1024x1024 (or less) of a picture,
+# where butteraugli looks; its cost grows with the area.
+centre() {
+    local w h cw ch
+    read -r w h < <(identify -ping -format '%w %h\n' "$1")
+    cw=$((w < 1024 ? w : 1024)) ch=$((h < 1024 ? h : 1024))
+    "$magick" "$1" -crop "${cw}x$ch+$(((w - cw) / 2))+$(((h - ch) / 2))" +repage -depth 8 "$2"
+}
+
+# decoded <in.jpg> <out.ppm>: djpeg is the quicker reader, but writes no PPM
+# of a CMYK picture.
+decoded() { djpeg -outfile "$2" "$1" 2> /dev/null || "$magick" "$1" -depth 8 "$2"; }
+
+# rate <picture.ppm>: "SSIM butteraugli" of a decoded picture against this
+# row's reference ($work/ref.ppm, and its centre $work/ref-centre.ppm);
+# butteraugli is "-" where the picture is too small for it.
+rate() {
+    local ssim ba=-
+    ssim=$("$work/ssim" "$work/ref.ppm" "$1")
+    if ((w >= 8 && h >= 8)); then
+        centre "$1" "$work/centre.ppm"
+        ba=$(butteraugli_main "$work/ref-centre.ppm" "$work/centre.ppm" --pnorm 3 2> /dev/null |
+            awk '/3-norm/ { print $2 }')
+    fi
+    echo "$ssim $ba"
+}
+
+# mozjpeg_points <picture>: one line "quality bytes SSIM butteraugli" for
+# each of mozjpeg's qualities at this row's size, into $work/mozjpeg.
+mozjpeg_points() {
+    node "$here/node/mozjpeg.mjs" "$1" "$w" "$h" "$work/moz" "${mozjpeg_qualities[@]}"
+    local q
+    for q in "${mozjpeg_qualities[@]}"; do
+        decoded "$work/moz-q$q.jpg" "$work/moz.ppm"
+        echo "$q $(stat -c %s "$work/moz-q$q.jpg") $(rate "$work/moz.ppm")"
+    done > "$work/mozjpeg"
+}
+
+# over_mozjpeg <column> <sign> <score> <bytes>: the editor's bytes over
+# mozjpeg's at the editor's score, mozjpeg's bytes interpolated linearly
+# between the two qualities whose scores bracket it (column 3 SSIM, sign 1:
+# higher is better; column 4 butteraugli, sign -1: lower is better). Where
+# the score crosses mozjpeg's curve more than once, the fewest bytes count.
+# A score better than any quality's is judged at the best quality's bytes,
+# marked "<" (the true ratio is lower); one worse than any, at the worst
+# quality's bytes, marked ">" (higher). "-" where there is no score.
+over_mozjpeg() {
+    [[ $3 == - ]] && { echo -; return; }
+    awk -v col="$1" -v sign="$2" -v s="$3" -v own="$4" '
+        { n++; b[n] = $2; m[n] = sign * $col }
+        END {
+            s *= sign; best = 0
+            for (i = 1; i < n; i++) {
+                lo = m[i] < m[i + 1] ? m[i] : m[i + 1]; hi = m[i] < m[i + 1] ? m[i + 1] : m[i]
+                if (s < lo || s > hi) continue
+                at = m[i] == m[i + 1] ? (b[i] < b[i + 1] ? b[i] : b[i + 1]) \
+                    : b[i] + (s - m[i]) / (m[i + 1] - m[i]) * (b[i + 1] - b[i])
+                if (!best || at < best) best = at
+            }
+            if (best) { printf "%.3f\n", own / best; exit }
+            top = 1; bottom = 1
+            for (i = 2; i <= n; i++) { if (m[i] > m[top]) top = i; if (m[i] < m[bottom]) bottom = i }
+            if (n == 1 && s == m[1]) printf "%.3f\n", own / b[1]
+            else if (s > m[top]) printf "<%.3f\n", own / b[top]
+            else printf ">%.3f\n", own / b[bottom]
+        }' "$work/mozjpeg"
+}
+
+# misses_mozjpeg <ratio>: whether a ratio from over_mozjpeg fails the goal; a
+# ">" bound cannot show it met.
+misses_mozjpeg() {
+    case $1 in
+        -) return 1 ;;
+        '>'*) return 0 ;;
+    esac
+    (($(echo "${1#<} > 0.95" | bc -l)))
+}
+
 table=$work/table
-printf '%-30s %3s %7s %7s %5s %6s %6s %9s %9s %5s %7s %7s %8s  %s\n' \
+printf '%-30s %3s %7s %7s %5s %6s %6s %9s %9s %5s %7s %7s %8s %5s %5s %6s %8s %8s  %s\n' \
     picture % 'ed s' 'vips s' time 'ed MB' 'vip MB' 'ed bytes' 'vip bytes' bytes \
-    'ed SSIM' 'vip SSIM' dSSIM missed | tee "$table"
+    'ed SSIM' 'vip SSIM' dSSIM 'ed BA' 'vipBA' dBA 'moz@SSIM' 'moz@BA' missed | tee "$table"
 verdict=0
-worst_ssim="" worst_time="" worst_bytes=""
+worst_ssim="" worst_time="" worst_bytes="" worst_ba="" worst_moz_ssim="" worst_moz_ba=""
+moz_ssim_all=() moz_ba_all=()
+# signed <number or ->: a butteraugli difference as the table shows it.
+signed() { if [[ $1 == - ]]; then echo -; else printf '%+.3f' "$1"; fi; }
+# larger_ratio <ratio> <current worst "value name percent">: whether a ratio
+# from over_mozjpeg is worse than the worst so far.
+larger_ratio() {
+    [[ $1 == - ]] && return 1
+    [[ -z $2 ]] && return 0
+    local v=${1#[<>]}
+    (($(echo "$v > ${2%% *}" | bc -l)))
+}
 for picture in "${pictures[@]}"; do
     name=$(basename "$picture" .jpg)
     # The upright size: both tools turn the picture as its Exif says.
@@ -83,7 +186,8 @@ for picture in "${pictures[@]}"; do
         ((w > 0)) || w=1
         ((h > 0)) || h=1
         "$magick" "$work/full.ppm" -filter Lanczos -resize "${w}x${h}!" -depth 8 "$work/ref.ppm"
-        declare -A times=([editor]="" [vips]="") mem=([editor]=0 [vips]=0) bytes ssim
+        centre "$work/ref.ppm" "$work/ref-centre.ppm"
+        declare -A times=([editor]="" [vips]="") mem=([editor]=0 [vips]=0) bytes ssim ba
         for ((i = 0; i < runs; i++)); do
             for tool in editor vips; do
                 read -r t m < <(shrink_with "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg" "$work")
@@ -99,32 +203,39 @@ for picture in "${pictures[@]}"; do
                 echo "$tool wrote ${ow}x$oh, not ${w}x$h ($name at $p %)" >&2
                 exit 1
             fi
-            # Both write upright pixels; djpeg is the quicker reader, but
-            # writes no PPM of a CMYK picture.
-            djpeg -outfile "$work/$tool.ppm" "$work/$tool.jpg" 2> /dev/null ||
-                "$magick" "$work/$tool.jpg" -depth 8 "$work/$tool.ppm"
-            ssim[$tool]=$("$work/ssim" "$work/ref.ppm" "$work/$tool.ppm")
+            # Both write upright pixels.
+            decoded "$work/$tool.jpg" "$work/$tool.ppm"
+            read -r "ssim[$tool]" "ba[$tool]" < <(rate "$work/$tool.ppm")
         done
+        mozjpeg_points "$picture"
+        moz_ssim=$(over_mozjpeg 3 1 "${ssim[editor]}" "${bytes[editor]}")
+        moz_ba=$(over_mozjpeg 4 -1 "${ba[editor]}" "${bytes[editor]}")
         time_ratio=$(echo "${times[editor]} / ${times[vips]}" | bc -l)
         bytes_ratio=$(echo "${bytes[editor]} / ${bytes[vips]}" | bc -l)
         dssim=$(echo "${ssim[editor]} - ${ssim[vips]}" | bc -l)
+        dba=-
+        [[ ${ba[editor]} != - ]] && dba=$(echo "${ba[editor]} - ${ba[vips]}" | bc -l)
         time_goal=1.0
         [[ $name == "$twenty" && ($p == 37 || $p == 50) ]] && time_goal=0.75
         missed="" note=""
         (($(echo "$dssim < -0.001" | bc -l))) && missed+=" quality"
+        [[ $dba != - ]] && (($(echo "$dba > 0.02" | bc -l))) && missed+=" butteraugli"
         if ((cmyk)); then
-            note=" (CMYK: vips writes RGB)"
-        elif (($(echo "$bytes_ratio > 0.95" | bc -l))); then
-            missed+=" bytes"
+            note=" (CMYK: vips and sharp write RGB)"
+        else
+            (($(echo "$bytes_ratio > 0.95" | bc -l))) && missed+=" bytes"
+            misses_mozjpeg "$moz_ssim" && missed+=" moz@SSIM"
+            misses_mozjpeg "$moz_ba" && missed+=" moz@BA"
         fi
         (($(echo "$time_ratio > $time_goal" | bc -l))) && missed+=" time>$time_goal"
         [[ $name == "$twenty" ]] && ((mem[editor] > 64 * 1024)) && missed+=" memory"
         [[ -n $missed ]] && verdict=1
-        printf '%-30s %3s %7.3f %7.3f %5.2f %6.1f %6.1f %9d %9d %5.3f %7.5f %7.5f %+8.5f %s\n' \
+        printf '%-30s %3s %7.3f %7.3f %5.2f %6.1f %6.1f %9d %9d %5.3f %7.5f %7.5f %+8.5f %5.5s %5.5s %6s %8s %8s %s\n' \
             "$name" "$p" "${times[editor]}" "${times[vips]}" "$time_ratio" \
             "$(echo "${mem[editor]} / 1024" | bc -l)" "$(echo "${mem[vips]} / 1024" | bc -l)" \
             "${bytes[editor]}" "${bytes[vips]}" "$bytes_ratio" "${ssim[editor]}" "${ssim[vips]}" \
-            "$dssim" "$missed$note" | tee -a "$table"
+            "$dssim" "${ba[editor]}" "${ba[vips]}" "$(signed "$dba")" "$moz_ssim" "$moz_ba" "$missed$note" |
+            tee -a "$table"
         if [[ -z $worst_ssim ]] || (($(echo "$dssim < ${worst_ssim%% *}" | bc -l))); then
             worst_ssim="$dssim $name $p"
         fi
@@ -136,10 +247,23 @@ for picture in "${pictures[@]}"; do
         if ((!cmyk)) && { [[ -z $worst_bytes ]] || (($(echo "$bytes_ratio > ${worst_bytes%% *}" | bc -l))); }; then
             worst_bytes="$bytes_ratio $name $p"
         fi
-        unset times mem bytes ssim
+        if [[ $dba != - ]] && { [[ -z $worst_ba ]] || (($(echo "$dba > ${worst_ba%% *}" | bc -l))); }; then
+            worst_ba="$dba $name $p"
+        fi
+        if ((!cmyk)); then
+            [[ $moz_ssim != - ]] && moz_ssim_all+=("${moz_ssim#[<>]}")
+            [[ $moz_ba != - ]] && moz_ba_all+=("${moz_ba#[<>]}")
+            larger_ratio "$moz_ssim" "$worst_moz_ssim" && worst_moz_ssim="$moz_ssim $name $p"
+            larger_ratio "$moz_ba" "$worst_moz_ba" && worst_moz_ba="$moz_ba $name $p"
+        fi
+        unset times mem bytes ssim ba
     done
 done
 
+# The medians over mozjpeg are goals of the whole sweep, not of a row.
+moz_ssim_median=$(median "${moz_ssim_all[@]:-0}")
+moz_ba_median=$(median "${moz_ba_all[@]:-0}")
+(($(echo "$moz_ssim_median > 0.90 || $moz_ba_median > 0.90" | bc -l))) && verdict=1
 {
     echo
     read -r v n p <<< "$worst_ssim"
@@ -148,6 +272,14 @@ done
     printf 'worst time ratio:      %.2f (%s at %s %%; goal <= %s there)\n' "$v" "$n" "$p" "$g"
     read -r v n p <<< "$worst_bytes"
     printf 'worst bytes ratio:     %.3f (%s at %s %%; goal <= 0.95)\n' "$v" "$n" "$p"
+    read -r v n p <<< "${worst_ba:-- - -}"
+    printf 'worst butteraugli difference: %s (%s at %s %%; goal <= +0.02)\n' "$(signed "$v")" "$n" "$p"
+    read -r v n p <<< "${worst_moz_ssim:-- - -}"
+    printf 'worst over mozjpeg at equal SSIM:        %s (%s at %s %%; goal <= 0.95)\n' "$v" "$n" "$p"
+    read -r v n p <<< "${worst_moz_ba:-- - -}"
+    printf 'worst over mozjpeg at equal butteraugli: %s (%s at %s %%; goal <= 0.95)\n' "$v" "$n" "$p"
+    printf 'median over mozjpeg: %.3f at equal SSIM, %.3f at equal butteraugli (goal <= 0.90)\n' \
+        "$moz_ssim_median" "$moz_ba_median"
     echo "goals: $([[ $verdict == 0 ]] && echo met || echo "MISSED (see the last column)")"
     echo "sweep took $((($(date +%s) - began + 30) / 60)) minutes"
 } | tee -a "$table"

@@ -13,9 +13,13 @@ packages="
     at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
     desktop-file-utils appstream dpkg-dev file lintian
 "
+bench=0
 if [ "${1:-}" = "--bench" ]; then
-    # The benchmarks compare the editor with other tools.
-    packages="$packages libvips-tools libjpeg-turbo-progs time bc"
+    # The benchmarks compare the editor with other tools, and rate pictures
+    # with butteraugli; mozjpeg comes from npm (sharp, in bench/node).
+    bench=1
+    packages="$packages libvips-tools libjpeg-turbo-progs time bc libjxl-devtools"
+    command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -25,6 +29,9 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # shellcheck disable=SC2086
 apt-get install -y -qq --no-install-recommends $packages >/dev/null
+if [ "$bench" = 1 ]; then
+    npm ci --prefix "$(dirname "$0")/../bench/node" --no-audit --no-fund >/dev/null
+fi
 
 # The Windows programs are cross-built and tested under Wine by the same build.
 "$(dirname "$0")/setup-windows-cross.sh"
