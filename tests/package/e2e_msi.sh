@@ -26,16 +26,41 @@ trap 'wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
 
 # How a path reads inside Wine, whose drive Z: is the root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-# One Windows program, its output with Unix line ends.
-win() { wine "$@" 2>/dev/null | tr -d '\r'; }
+
+# Every Wine program takes a second or two to start, so the keys the checks
+# read are listed by one: read_registry lists them into registry.txt, where
+# reg_value and reg_exists look.
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall'
+read_registry() {
+    local key keys=(
+        'HKCU\Software\Classes' 'HKLM\Software\Classes\Applications'
+        "HKLM\\$uninstall_key" "HKCU\\$uninstall_key" 'HKCU\Software\Microsoft\Installer\Products')
+    local queries=()
+    # (Wine's reg finds no key quoted by cmd: keys with spaces cannot be listed so.)
+    for key in "${keys[@]}"; do queries+=("reg query $key /s"); done
+    local IFS='&'
+    wine cmd /c "${queries[*]}" 2>/dev/null | tr -d '\r' >"$E2E_TMP/registry.txt" || true
+}
+# Keys as reg names them.
+long_key() { sed 's/^HKCU\\/HKEY_CURRENT_USER\\/; s/^HKLM\\/HKEY_LOCAL_MACHINE\\/' <<<"$1"; }
 # reg_value KEY NAME: the data of one value ('' for the default), or nothing.
 reg_value() {
-    local name=(/v "$2")
-    [ -n "$2" ] || name=(/ve)
-    { win reg query "$1" "${name[@]}" || true; } | sed -n 's/^    [^ ].*    REG_[A-Z_]*    \{0,1\}//p' |
-        grep -vxF '(value not set)' | head -n1 || true
+    local name=${2:-(Default)}
+    awk -v key="$(long_key "$1")" -v name="    $name    REG_" '
+        /^HKEY_/ { inside = ($0 == key) }
+        inside && index($0, name) == 1 {
+            rest = substr($0, length(name) + 1); sub(/^[A-Z_]*    ?/, "", rest)
+            if (rest != "(value not set)") print rest
+            exit }' "$E2E_TMP/registry.txt"
 }
-reg_exists() { win reg query "$1" >/dev/null; }
+# has_value KEY NAME: whether the key holds the value, empty or not.
+has_value() {
+    awk -v key="$(long_key "$1")" -v name="    $2    REG_" '
+        /^HKEY_/ { inside = ($0 == key) }
+        inside && index($0, name) == 1 { found = 1; exit }
+        END { exit !found }' "$E2E_TMP/registry.txt"
+}
+reg_exists() { grep -qxF "$(long_key "$1")" "$E2E_TMP/registry.txt"; }
 
 # What the prefix holds: every file and folder, and every registry key, for
 # comparing before and after. The registry reaches its files once wineserver
@@ -57,17 +82,14 @@ left_over() {
 }
 # uninstall_entries: "code|name|version|publisher|size" for each entry named Pixcinch.
 uninstall_entries() {
-    local root
-    for root in HKLM HKCU; do
-        win reg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s || true
-    done | awk '
+    awk '
         /^HKEY_/ { if (name == "Pixcinch") print code "|" name "|" ver "|" pub "|" size
                    n = split($0, part, "\\"); code = part[n]; name = ver = pub = size = "" }
         $1 == "DisplayName" { name = $3 }
         $1 == "DisplayVersion" { ver = $3 }
         $1 == "Publisher" { pub = substr($0, index($0, "REG_SZ") + 10) }
         $1 == "Size" { size = $3 }
-        END { if (name == "Pixcinch") print code "|" name "|" ver "|" pub "|" size }'
+        END { if (name == "Pixcinch") print code "|" name "|" ver "|" pub "|" size }' "$E2E_TMP/registry.txt"
 }
 
 started=$SECONDS
@@ -77,11 +99,13 @@ user_dir=${user_dir%/AppData/Roaming}
 [ -n "$user_dir" ] || fail "the Wine prefix has no user folder"
 c_user='C:\users\'"$(basename "$user_dir")"
 settings='HKCU\Software\VB and VBA Program Settings\Pixcinch\Resize'
-# The user's own setting from before: the run shrinks to a quarter, and it survives all below.
-win reg add "$settings" /v Percent /d 25 /f >/dev/null || fail "the setting could not be written"
-# The user's picture viewer, which stays the default program for .jpg.
 viewer='HKCU\Software\Classes\.jpg'
-win reg add "$viewer" /ve /d Viewer.jpg /f >/dev/null || fail "the viewer could not be set up"
+# The user's own setting from before (the run shrinks to a quarter; it
+# survives all below), and the user's picture viewer, the default program for
+# .jpg, which stays so.
+wine reg add "$settings" /v Percent /d 25 /f >/dev/null 2>&1 &&
+    wine reg add "$viewer" /ve /d Viewer.jpg /f >/dev/null 2>&1 ||
+    fail "the setting and the viewer could not be written"
 snapshot fresh
 echo "the prefix was ready after $((SECONDS - started)) s"
 
@@ -93,6 +117,7 @@ installed=$(cd "$folder" 2>/dev/null && ls | tr '\n' '|')
     fail "$folder holds '$installed'"
 grep -q 'Settings > Apps' "$folder/README.txt" || fail "the installed README is the zip's"
 exe="$c_user"'\AppData\Local\Programs\Pixcinch\pixcinch.exe'
+read_registry
 
 # Start menu and Send To: each a shortcut to the program, with the bullseye.
 for lnk in "Start Menu/Programs/Pixcinch.lnk" "SendTo/Pixcinch.lnk"; do
@@ -113,8 +138,8 @@ command=$(reg_value "$app\\shell\\open\\command" '')
 [ "$command" = "\"$exe\" \"%1\"" ] || fail "Open with runs '$command'"
 [ "$(reg_value "$app" FriendlyAppName)" = Pixcinch ] || fail "Open with has no friendly name"
 for type in .jpg .jpeg .jpe .jfif; do
-    win reg query "$app\\SupportedTypes" /v "$type" >/dev/null || fail "$type is not a supported type"
-    win reg query "$classes\\$type\\OpenWithProgids" /v Pixcinch.jpg >/dev/null ||
+    has_value "$app\\SupportedTypes" "$type" || fail "$type is not a supported type"
+    has_value "$classes\\$type\\OpenWithProgids" Pixcinch.jpg ||
         fail "$type does not list Pixcinch among its programs"
     [ "$type" = .jpg ] || [ -z "$(reg_value "$classes\\$type" '')" ] || fail "Pixcinch took over $type"
 done
@@ -129,8 +154,10 @@ IFS='|' read -r code name shown_version publisher size <<<"$entries"
 [ "$shown_version" = "$version" ] || fail "the uninstall entry shows version $shown_version"
 [ "$publisher" = "Pixcinch developers" ] || fail "the uninstall entry's publisher is '$publisher'"
 [ "${size:-0}" -gt 100 ] || fail "the uninstall entry's size is '$size'"
-product_icon=$(win reg query 'HKCU\Software\Microsoft\Installer\Products' /s | sed -n 's/^ *ProductIcon *REG_SZ *//p')
+product_icon=$(sed -n 's/^ *ProductIcon *REG_SZ *//p' "$E2E_TMP/registry.txt")
 [ -n "$product_icon" ] || fail "the uninstall entry has no icon"
+[ "$(basename "$(tr '\\' / <<<"$product_icon")")" = pixcinch.ico ] ||
+    fail "the uninstall entry's icon is $product_icon"
 echo "installed $code $version, $size KB, after $((SECONDS - started)) s"
 
 # --- The installed program, started as Open with starts it --------------------
@@ -154,7 +181,16 @@ done
 cmp -s "$photos/canon-1920x1280-q98.jpg" "$photo" || fail "the photo changed"
 shot msi-01-open-with
 # File > Exit, the menu's last item, once the editor is done.
-sleep 4
+editor_running() {
+    local pid
+    for pid in $(pgrep -f 'pixcinch-editor\.exe' || true); do
+        grep -qz "^WINEPREFIX=$WINEPREFIX\$" "/proc/$pid/environ" 2>/dev/null && return 0
+    done
+    return 1
+}
+for _ in $(seq 300); do editor_running || break; sleep 0.1; done
+! editor_running || fail "the editor did not quit"
+sleep 1
 keys "$main" alt+f
 sleep 0.5
 xdotool key Up Return
@@ -164,6 +200,7 @@ echo "the installed program shrank the photo after $((SECONDS - started)) s"
 
 # --- A later version over it ---------------------------------------------------
 wine msiexec /i "$(windows_path "$later_msi")" /qn || fail "the upgrade failed with status $?"
+read_registry
 entries=$(uninstall_entries)
 [ "$(wc -l <<<"$entries")" = 1 ] || fail "after the upgrade, uninstall entries: $entries"
 IFS='|' read -r code name shown_version publisher size <<<"$entries"
@@ -173,14 +210,17 @@ IFS='|' read -r code name shown_version publisher size <<<"$entries"
 [ -f "$folder/pixcinch.exe" ] || fail "the upgrade removed the program"
 [ "$(reg_value "$app\\shell\\open\\command" '')" = "\"$exe\" \"%1\"" ] ||
     fail "the upgrade lost the Open with keys"
-[ "$(reg_value "$settings" Percent)" = 25 ] || fail "the upgrade lost the user's setting"
 
 # --- Removed silently: nothing left but the settings ----------------------------
 wine msiexec /x "$(windows_path "$later_msi")" /qn || fail "msiexec /x /qn failed with status $?"
+read_registry
 [ -z "$(uninstall_entries)" ] || fail "the uninstall entry stayed"
-[ "$(reg_value "$settings" Percent)" = 25 ] || fail "uninstalling removed the user's setting"
 [ "$(reg_value "$viewer" '')" = Viewer.jpg ] || fail "uninstalling changed the default program of .jpg"
 snapshot removed
+# The setting, as the registry's file holds it.
+percent=$(awk '/^\[/ { inside = ($0 ~ /^\[Software\\\\VB and VBA Program Settings\\\\Pixcinch\\\\Resize\]/) }
+               inside && /^"Percent"=/ { print }' "$WINEPREFIX/user.reg")
+[ "$percent" = '"Percent"="25"' ] || fail "the upgrade or the removal lost the user's setting: $percent"
 rest=$(left_over fresh removed | grep -v '/Temp\b\|/temp\b\|VB and VBA Program Settings' || true)
 [ -z "$rest" ] || fail "uninstalling left:
 $rest"
@@ -191,6 +231,7 @@ echo "removed after $((SECONDS - started)) s"
 wine msiexec /i "$(windows_path "$msi")" /qn ALLUSERS=1 || fail "the install for all users failed"
 [ -f "$WINEPREFIX/drive_c/Program Files/Pixcinch/pixcinch.exe" ] ||
     fail "the install for all users is not in Program Files"
+read_registry
 [ "$(reg_value 'HKLM\Software\Classes\Applications\pixcinch.exe\shell\open\command' '')" = \
   '"C:\Program Files\Pixcinch\pixcinch.exe" "%1"' ] || fail "Open with is not registered for all users"
 ! reg_exists "$app" || fail "the install for all users wrote the user's Open with keys"
