@@ -54,3 +54,22 @@ if(PIXCINCH_BUILD_TESTS AND XVFB AND XDOTOOL)
         ENVIRONMENT "PIXCINCH_PHOTOS=${PROJECT_SOURCE_DIR}/tests/data/photos"
         RUN_SERIAL TRUE TIMEOUT 600)
 endif()
+
+# The installer under Wine: installed, run, upgraded and removed (needs
+# Debian's wixl and msitools, which build it).
+find_program(WIXL wixl)
+find_program(MSIBUILD msibuild)
+if(PIXCINCH_BUILD_TESTS AND XVFB AND XDOTOOL AND WIXL AND MSIBUILD)
+    math(EXPR next_patch "${PROJECT_VERSION_PATCH} + 1")
+    set(next "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${next_patch}")
+    add_test(NAME e2e_windows_installer
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/e2e_msi.sh
+                ${CMAKE_BINARY_DIR}/windows/pixcinch-${PROJECT_VERSION}-windows-x64.msi
+                ${CMAKE_BINARY_DIR}/windows/packaging/windows/pixcinch-${next}-upgrade-test.msi
+                ${next})
+    set_tests_properties(e2e_windows_installer PROPERTIES
+        ENVIRONMENT "PIXCINCH_PHOTOS=${PROJECT_SOURCE_DIR}/tests/data/photos"
+        RUN_SERIAL TRUE TIMEOUT 600)
+elseif(PIXCINCH_BUILD_TESTS)
+    message(WARNING "Xvfb, xdotool, wixl or msibuild missing: the Windows installer is not tested")
+endif()

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs what the Windows build needs on Debian 12: MinGW-w64, Wine, and
-# libjpeg-turbo and GoogleTest compiled for MinGW from Debian's own sources.
+# Installs what the Windows build needs on Debian 12: MinGW-w64, Wine, wixl for
+# the installer, and libjpeg-turbo and GoogleTest compiled for MinGW from
+# Debian's own sources.
 # Run as root (or through sudo). Safe to run again; quick once everything is built.
 set -eu
 
@@ -11,6 +12,7 @@ packages="
     cmake make dpkg-dev nasm
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
+    wixl msitools
     googletest
 "
 
