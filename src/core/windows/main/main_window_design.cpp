@@ -121,6 +121,7 @@ constexpr ControlDesign kControls[] = {
     {"lblProgress", ControlKind::StatusText, ""},
 
     {"mnuFile", ControlKind::Menu, "&File"},
+    {"mnuFileShrinkSeveral", ControlKind::MenuItem, "Shrink Several\u2026"},
     {"mnuFileSaveAs", ControlKind::MenuItem, "Save As", {}, {}, false},
     {"mnuFileSendMail", ControlKind::MenuItem, "Send by E-mail\u2026", {}, {}, false},
     {"mnuFileExit", ControlKind::MenuItem, "Exit"},
