@@ -1,6 +1,7 @@
 // Opening a picture the ways people do besides Select File: named on the
 // command line, or dropped onto the main window.
 
+#include <QDialog>
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>

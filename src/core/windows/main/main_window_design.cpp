@@ -121,9 +121,9 @@ constexpr ControlDesign kControls[] = {
     {"lblProgress", ControlKind::StatusText, ""},
 
     {"mnuFile", ControlKind::Menu, "&File"},
-    {"mnuFileShrinkSeveral", ControlKind::MenuItem, "Shrink Several\u2026"},
     {"mnuFileSaveAs", ControlKind::MenuItem, "Save As", {}, {}, false},
     {"mnuFileSendMail", ControlKind::MenuItem, "Send by E-mail\u2026", {}, {}, false},
+    {"mnuFileShrinkSeveral", ControlKind::MenuItem, "Shrink Several\u2026"},
     {"mnuFileExit", ControlKind::MenuItem, "Exit"},
     {"mnuConfigure", ControlKind::Menu, "&Configue"},
     {"mnuConfigureSizes", ControlKind::MenuItem, "Indicator Colors"},
