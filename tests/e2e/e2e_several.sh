@@ -72,12 +72,15 @@ done
 # Shrink All into the suggested folder.
 keys "$several" alt+h
 dialog=$(window_of "$app" "Save the Smaller Pictures in" 10) || fail "the folder dialog did not appear"
-xdotool key --window "$dialog" Return
+keys "$dialog" Return
 out="$pictures/Smaller pictures"
 for name in "${names[@]}"; do wait_file "$out/$name" 60 || fail "$name was not shrunk into $out"; done
-wait_text "^label	3 pictures were saved in" 20 >/dev/null || fail "the window did not name the folder"
+wait_text "Open the folder\?" 20 >/dev/null ||
+    fail "the window did not name the folder and offer to open it"
 shot 03-shrunk
-xdotool key Escape  # do not open the folder
+xdotool key Escape  # do not open it
+wait_text "^label	3 pictures were saved in" 5 >/dev/null || fail "the window did not keep the folder's name"
+texts | grep -q "Open the folder" && fail "the question stayed open"
 
 total=0
 for name in "${names[@]}"; do
