@@ -115,9 +115,12 @@ int main(int argc, char* argv[]) {
     clock.start();
     limit->setText(QString::fromLocal8Bit(argv[2]));
     emit limit->textEdited(limit->text());
-    if (!Until([&] { return label("lblFit").startsWith(QLatin1String("At ")) ||
-                            label("lblFit").startsWith(QLatin1String("Even")); },
-               600)) {
+    if (!Until(
+            [&] {
+                return label("lblFit").startsWith(QLatin1String("At ")) ||
+                       label("lblFit").startsWith(QLatin1String("Even"));
+            },
+            600)) {
         std::fprintf(stderr, "no percentage found: %s\n", qPrintable(label("lblFit")));
         return 1;
     }

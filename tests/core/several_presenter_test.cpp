@@ -128,15 +128,16 @@ struct Rig {
     SeveralPresenter presenter{view, platform, thresholds, 2};
     std::size_t answered = 0;
     // By default every picture gives 100 bytes per percent squared.
-    BytesRule bytes = [](const std::string&, int percent) { return std::int64_t(100) * percent * percent; };
+    BytesRule bytes = [](const std::string&, int percent) {
+        return std::int64_t(100) * percent * percent;
+    };
 
     Rig() {
         platform.env.workDirectory = work.Path();
         // The editor "saves" a copy of the picture it was given.
         platform.editors.onRecord = [](FakeEditorChannel& editor) {
             if (editor.records.size() == std::size_t(kSavedStep))
-                fs::copy_file(Unescaped(editor.records[2]),
-                              Unescaped(editor.records[12]) + ".jpg",
+                fs::copy_file(Unescaped(editor.records[2]), Unescaped(editor.records[12]) + ".jpg",
                               fs::copy_options::overwrite_existing);
         };
     }
@@ -188,11 +189,13 @@ TEST(SizeLimit, DecimalCommaOrPointInDecimalMegabytes) {
         const char* text;
         std::int64_t bytes;  // 0: refused
     } cases[] = {
-        {"20", 20'000'000},        {"9,5", 9'500'000},     {"9.5", 9'500'000},
-        {" 25 MB ", 25'000'000},   {"0,000001", 1},        {"1.2345678", 1'234'567},
-        {".5", 500'000},           {"10mb", 10'000'000},   {"0", 0},
-        {"1,5,0", 0},              {"ten", 0},             {"-3", 0},
-        {"1 000", 0},              {"MB", 0},
+        {"20", 20'000'000}, {"9,5", 9'500'000},
+        {"9.5", 9'500'000}, {" 25 MB ", 25'000'000},
+        {"0,000001", 1},    {"1.2345678", 1'234'567},
+        {".5", 500'000},    {"10mb", 10'000'000},
+        {"0", 0},           {"1,5,0", 0},
+        {"ten", 0},         {"-3", 0},
+        {"1 000", 0},       {"MB", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -228,7 +231,10 @@ TEST(SizeLimit, EachStepKeepsAFitBelowAnExcessAndStopsAtNeighbours) {
         // A dip below the limit above an excess: the highest fit is searched
         // from, and its neighbour above must be seen to exceed.
         {"a dip above an excess", {{40, 900}, {60, 1100}, {70, 990}}, K::Predict, 71},
-        {"the dip's neighbour exceeds", {{40, 900}, {60, 1100}, {70, 990}, {71, 1300}}, K::Found, 70},
+        {"the dip's neighbour exceeds",
+         {{40, 900}, {60, 1100}, {70, 990}, {71, 1300}},
+         K::Found,
+         70},
         {"interpolated inside the bracket", {{20, 400}, {60, 3600}}, K::Predict, 31},
     };
     for (const auto& c : cases) {

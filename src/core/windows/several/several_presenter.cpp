@@ -36,7 +36,10 @@ std::string Lowered(std::string text) {
 
 SeveralPresenter::SeveralPresenter(SeveralView& view, Platform& platform,
                                    const Thresholds& thresholds, int editors)
-    : m_view(view), m_platform(platform), m_thresholds(thresholds), m_editors(std::max(1, editors)) {}
+    : m_view(view),
+      m_platform(platform),
+      m_thresholds(thresholds),
+      m_editors(std::max(1, editors)) {}
 
 SeveralPresenter::~SeveralPresenter() {
     // The editors end before the pictures their answers would be about.
@@ -69,10 +72,10 @@ bool SeveralPresenter::PrepareWork() {
     std::vector<std::string> predictFolders;
     std::vector<std::string> shrinkFolders;
     for (int i = 1; i <= m_editors; ++i) {
-        for (auto [kind, folders] : {std::pair{"predict-", &predictFolders},
-                                     std::pair{"shrink-", &shrinkFolders}}) {
-            const std::string folder = state.WorkDir + separator + "several-" + kind +
-                                       std::to_string(i);
+        for (auto [kind, folders] :
+             {std::pair{"predict-", &predictFolders}, std::pair{"shrink-", &shrinkFolders}}) {
+            const std::string folder =
+                state.WorkDir + separator + "several-" + kind + std::to_string(i);
             if (const Status made = m_platform.files().CreateFolder(folder); !made) {
                 m_workProblem = made.reason();
                 return false;
@@ -85,9 +88,9 @@ bool SeveralPresenter::PrepareWork() {
         [this](const PredictionQueue::Request& request, const Result<PredictedRun>& result) {
             OnPredicted(request, result);
         });
-    m_shrink = std::make_unique<ShrinkAll>(m_platform.editor(), m_platform.clock(),
-                                           m_platform.files(), m_platform.trash(),
-                                           std::move(shrinkFolders), separator);
+    m_shrink =
+        std::make_unique<ShrinkAll>(m_platform.editor(), m_platform.clock(), m_platform.files(),
+                                    m_platform.trash(), std::move(shrinkFolders), separator);
     m_shrink->SetProgressHandler([this](int done, int total) { OnShrinkProgress(done, total); });
     m_shrink->SetFinishedHandler(
         [this](const ShrinkAll::Outcome& outcome) { OnShrinkFinished(outcome); });
@@ -152,9 +155,9 @@ void SeveralPresenter::RemoveClicked() {
 void SeveralPresenter::Measure(Picture& picture) {
     auto size = std::make_shared<std::optional<Result<PictureSize>>>();
     const int id = picture.id;
-    picture.measuring = m_platform.background().Run(
-        [size, path = picture.path] { *size = MeasurePicture(path); },
-        [this, size, id] { OnMeasured(id, **size); });
+    picture.measuring =
+        m_platform.background().Run([size, path = picture.path] { *size = MeasurePicture(path); },
+                                    [this, size, id] { OnMeasured(id, **size); });
 }
 
 void SeveralPresenter::OnMeasured(int id, const Result<PictureSize>& size) {
@@ -478,8 +481,9 @@ std::optional<std::string> SeveralPresenter::ShrinkProblem() const {
         return "Pictures cannot be shrunk because there is no safe place for the work files.\n\n" +
                m_workProblem;
     if (AnyMeasuring())
-        return std::string("The pictures are still being measured. Shrink them once every row "
-                           "shows its size.");
+        return std::string(
+            "The pictures are still being measured. Shrink them once every row "
+            "shows its size.");
     if (Usable().empty())
         return std::string("There are no pictures to shrink. Add some with Add\u2026 first.");
     std::set<std::string> names;
@@ -497,8 +501,8 @@ std::optional<std::string> SeveralPresenter::AskFolder() {
     FileSystem& files = m_platform.files();
     const std::filesystem::path first(Usable().front()->path);
     const std::string beside = first.parent_path().string();
-    const std::string suggested = beside + m_platform.environment().PathSeparator() +
-                                  kSuggestedFolder;
+    const std::string suggested =
+        beside + m_platform.environment().PathSeparator() + kSuggestedFolder;
     const bool made = files.KindOf(suggested) == PathKind::Nothing && files.CreateFolder(suggested);
     const bool usable = made || files.KindOf(suggested) == PathKind::Folder;
     const std::optional<std::string> chosen =
@@ -510,19 +514,20 @@ std::optional<std::string> SeveralPresenter::AskFolder() {
 
 // Each picture's target in `folder`, under its own name, once the user has
 // agreed to replace the files already there; nothing when they did not.
-std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(
-    const std::string& folder) {
+std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const std::string& folder) {
     FileSystem& files = m_platform.files();
     const char separator = m_platform.environment().PathSeparator();
-    const bool endsInSeparator = !folder.empty() && (folder.back() == separator || folder.back() == '/');
+    const bool endsInSeparator =
+        !folder.empty() && (folder.back() == separator || folder.back() == '/');
     std::vector<ShrinkAll::Item> items;
     std::size_t existing = 0;
     for (const Picture* picture : Usable()) {
-        const std::string target = folder + (endsInSeparator ? "" : std::string(1, separator)) +
-                                   picture->name;
+        const std::string target =
+            folder + (endsInSeparator ? "" : std::string(1, separator)) + picture->name;
         const PathKind kind = files.KindOf(target);
         if (kind != PathKind::Nothing && kind != PathKind::File) {
-            Tell("\"" + target + "\" is not a picture file, so nothing can be saved under its "
+            Tell("\"" + target +
+                 "\" is not a picture file, so nothing can be saved under its "
                  "name. Choose another folder.");
             return std::nullopt;
         }
@@ -622,8 +627,8 @@ void SeveralPresenter::SendAllClicked() {
              ").\n\nThe shrunk pictures are saved in:\n" + folder +
              "\n\nAttach them to a new message in your mail program.");
     });
-    m_finishedText = "Opening a new message with " +
-                     Plural(m_saved.size(), "picture", "pictures") + " attached\u2026";
+    m_finishedText = "Opening a new message with " + Plural(m_saved.size(), "picture", "pictures") +
+                     " attached\u2026";
     m_view.SetText("lblProgress", m_finishedText);
 }
 

@@ -79,7 +79,7 @@ private:
         std::string name;
         std::unique_ptr<BackgroundTask> measuring;
         std::optional<ColumnReport> original;
-        std::string problem;  // why it takes no part; empty while it does
+        std::string problem;                    // why it takes no part; empty while it does
         std::map<int, PredictedRun> predicted;  // by percentage
         bool Usable() const { return original && problem.empty(); }
     };

@@ -56,7 +56,12 @@ constexpr ControlDesign kControls[] = {
      "Size limit in MB"},
     {"lblFit", ControlKind::Label, "", {2640, 4725, 7560, 495}, {}, true, Look::WordWrap},
 
-    {"prgProgress", ControlKind::ProgressBar, "Progress", {120, 5400, 10080, 255}, {}, true,
+    {"prgProgress",
+     ControlKind::ProgressBar,
+     "Progress",
+     {120, 5400, 10080, 255},
+     {},
+     true,
      Look::Hidden},
     {"lblProgress", ControlKind::Label, "", {120, 5760, 10080, 255}},
 
@@ -68,12 +73,8 @@ constexpr ControlDesign kControls[] = {
     {"cmdClose", ControlKind::Button, "&Close", {8985, 6240, 1215, 495}, {}, true, Look::Cancel},
 };
 
-constexpr WindowDesign kWindow{"frmSeveral",
-                               "Shrink Several Pictures",
-                               {10440, 7320},
-                               120,
-                               WindowBorder::FixedDialog,
-                               kDesignFont,
+constexpr WindowDesign kWindow{"frmSeveral", "Shrink Several Pictures", {10440, 7320},
+                               120,          WindowBorder::FixedDialog, kDesignFont,
                                kControls};
 
 }  // namespace

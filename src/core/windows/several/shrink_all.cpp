@@ -24,7 +24,8 @@ ShrinkAll::ShrinkAll(EditorLauncher& editors, Clock& clock, FileSystem& files, T
         slot->scratch = std::move(scratch);
         slot->timeout = m_clock.CreateTimer();
         Slot* raw = slot.get();
-        slot->timeout->SetHandler([this, raw] { Fail(*raw, "the image editor stopped answering"); });
+        slot->timeout->SetHandler(
+            [this, raw] { Fail(*raw, "the image editor stopped answering"); });
         m_slots.push_back(std::move(slot));
     }
 }
@@ -87,7 +88,8 @@ void ShrinkAll::StartNext(Slot& slot) {
     }
     m_spent.clear();
     slot.editor = *started;
-    slot.editor->SetAnswerHandler([this, &slot](const std::string& answer) { OnAnswer(slot, answer); });
+    slot.editor->SetAnswerHandler(
+        [this, &slot](const std::string& answer) { OnAnswer(slot, answer); });
     slot.editor->SetExitHandler([this, &slot](const std::string& how) {
         Fail(slot, "the image editor ended before the picture was saved (" + how + ")");
     });

@@ -18,7 +18,8 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 bool EndsWithUnit(std::string_view text) {
-    return text.size() >= 2 && std::tolower(static_cast<unsigned char>(text[text.size() - 2])) == 'm' &&
+    return text.size() >= 2 &&
+           std::tolower(static_cast<unsigned char>(text[text.size() - 2])) == 'm' &&
            std::tolower(static_cast<unsigned char>(text.back())) == 'b';
 }
 
@@ -46,8 +47,8 @@ std::optional<Result<std::int64_t>> ParseSizeLimit(std::string_view text) {
         return std::nullopt;
     if (EndsWithUnit(text))
         text = Trimmed(text.substr(0, text.size() - 2));
-    const Status refused = Status::Failure(
-        "Type the size limit as a number of megabytes, such as 20 or 9,5.");
+    const Status refused =
+        Status::Failure("Type the size limit as a number of megabytes, such as 20 or 9,5.");
     std::int64_t whole = 0;
     std::int64_t fraction = 0;  // millionths of a megabyte: single bytes
     int fractionDigits = -1;    // -1 until the decimal separator
@@ -61,8 +62,8 @@ std::optional<Result<std::int64_t>> ParseSizeLimit(std::string_view text) {
             ++digits;
             if (fractionDigits < 0) {
                 if (whole > 1'000'000)  // a million megabytes: far past any mail limit
-                    return Result<std::int64_t>(Status::Failure(
-                        "That size limit is larger than any mail server allows."));
+                    return Result<std::int64_t>(
+                        Status::Failure("That size limit is larger than any mail server allows."));
                 whole = whole * 10 + (c - '0');
             } else if (fractionDigits < 6) {
                 // Past a byte's place the digits cannot matter.

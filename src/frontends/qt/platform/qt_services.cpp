@@ -5,13 +5,13 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 
 #include "frontends/qt/qt_text.h"
@@ -141,7 +141,8 @@ Status QtLauncher::LaunchProgram(const std::string& program,
 Status QtLauncher::OpenFolder(const std::string& folder) {
     // The desktop's own file manager, through its portal or xdg-open.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder))))
-        return Status::Failure(U(QStringLiteral("no file manager could show \"%1\"").arg(Q(folder))));
+        return Status::Failure(
+            U(QStringLiteral("no file manager could show \"%1\"").arg(Q(folder))));
     return Status::Ok();
 }
 

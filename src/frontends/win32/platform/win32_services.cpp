@@ -552,7 +552,8 @@ std::vector<std::string> ChosenFiles(const std::wstring& buffer) {
         chosen.push_back(Narrow(parts.front()));
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::wstring& folder = parts.front();
-        const bool endsInSlash = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+        const bool endsInSlash =
+            !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
         chosen.push_back(Narrow(folder + (endsInSlash ? L"" : L"\\") + parts[i]));
     }
     return chosen;

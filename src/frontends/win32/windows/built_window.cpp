@@ -805,7 +805,8 @@ void BuiltWindow::CreateListColumns(const Built& built) {
         info.mask = LVCF_TEXT | LVCF_FMT;
         info.fmt = column == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
         info.pszText = heading.data();
-        SendMessageW(built.hwnd, LVM_INSERTCOLUMNW, WPARAM(column++), reinterpret_cast<LPARAM>(&info));
+        SendMessageW(built.hwnd, LVM_INSERTCOLUMNW, WPARAM(column++),
+                     reinterpret_cast<LPARAM>(&info));
         start = end + 1;
     }
 }

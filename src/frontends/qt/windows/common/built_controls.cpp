@@ -2,10 +2,10 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>

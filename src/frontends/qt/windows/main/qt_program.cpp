@@ -75,8 +75,8 @@ int RunQtProgram(int argc, char* argv[]) {
     window.show();
     if (command.pictures.size() == 1) {
         // Once the window is up, so that any message appears over it.
-        QTimer::singleShot(0, &window,
-                           [&window, &command] { window.OpenPicture(Q(command.pictures.front())); });
+        QTimer::singleShot(
+            0, &window, [&window, &command] { window.OpenPicture(Q(command.pictures.front())); });
     } else if (command.pictures.size() > 1) {
         window.OpenSeveral(command.pictures);
     }

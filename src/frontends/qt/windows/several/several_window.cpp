@@ -73,9 +73,10 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
         item->setText(column, Q(cell.text));
         item->setIcon(column, CircleIcon(cell.color));
         // The circle's colour in words, for the tool tip and screen readers.
-        const QString why = cell.color == IndicatorColor::Unset
-                                ? Q(row.toolTip)
-                                : Q(ColorName(cell.color) + (cell.why.empty() ? "" : ", " + cell.why));
+        const QString why =
+            cell.color == IndicatorColor::Unset
+                ? Q(row.toolTip)
+                : Q(ColorName(cell.color) + (cell.why.empty() ? "" : ", " + cell.why));
         item->setToolTip(column, why);
         item->setData(column, Qt::AccessibleDescriptionRole, why);
         item->setForeground(column, row.greyed ? grey : normal);
