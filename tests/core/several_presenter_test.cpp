@@ -289,6 +289,18 @@ TEST(SeveralPresenter, ALimitMovesTheSliderToTheLargestFit) {
               "Together at 43%: 554700 bytes (0,55 MB), within the limit");
 }
 
+// Typed before the pictures are measured, the limit waits for all of them.
+TEST(SeveralPresenter, ALimitTypedWhileMeasuringWaitsForEveryPicture) {
+    Rig rig;
+    rig.presenter.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
+    rig.view.Type("txtLimit", "0.2");
+    rig.presenter.LimitEdited();
+    EXPECT_EQ(rig.view.texts["lblFit"], "Finding the largest size within 0,20 MB\u2026");
+    rig.platform.work.FinishAll();
+    rig.Predict();
+    EXPECT_EQ(rig.presenter.Percent(), 31);  // 2 x 100 x 31^2 = 192,200 bytes
+}
+
 TEST(SeveralPresenter, ALimitBelowTheSmallestSizeSaysByHowMuch) {
     Rig rig;
     rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});

@@ -412,14 +412,15 @@ void SeveralPresenter::StartSearch() {
 }
 
 void SeveralPresenter::ContinueSearch() {
+    const std::string limit = Megabytes(*m_limit);
+    // Every picture's size counts, so the search waits until all are measured.
+    if (AnyMeasuring() && m_queue) {
+        m_view.SetText("lblFit", "Finding the largest size within " + limit + "\u2026");
+        return;
+    }
     if (Usable().empty() || !m_queue) {
         m_searching = false;
         m_view.SetText("lblFit", "");
-        return;
-    }
-    const std::string limit = Megabytes(*m_limit);
-    if (AnyMeasuring()) {
-        m_view.SetText("lblFit", "Finding the largest size within " + limit + "\u2026");
         return;
     }
     const std::map<int, std::int64_t> totals = KnownTotals();
