@@ -423,6 +423,18 @@ TEST(SeveralPresenter, ShrinkAllWritesIntoTheSuggestedFolderAndSendAllAttachesEv
                         " " + suggested + "/" + kCmyk));
 }
 
+// The dialog may spell the suggested folder its own way: the folder made for
+// the suggestion stays for the pictures.
+TEST(SeveralPresenter, TheSuggestedFolderStaysHoweverTheDialogSpellsIt) {
+    Rig rig;
+    rig.Load({rig.Copy(kCanon)});
+    const std::string suggested = rig.folder.Path("Smaller pictures");
+    rig.platform.dialog.folderAnswers.push_back(suggested + "/");
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    EXPECT_TRUE(fs::exists(suggested + "/" + kCanon));
+}
+
 // Files of those names already there: one question says how many, and what
 // is replaced goes to the trash. A folder made for the suggestion and not
 // chosen is taken away again.

@@ -489,6 +489,7 @@ std::string Unescaped(const std::string& keys) {
 class SeveralWindowTest : public MainWindowTest {
 protected:
     SeveralWindowTest() {
+        platform.env.separator = '\\';
         // The editor "saves" a copy of the picture it was given.
         platform.editors.onRecord = [](fakes::FakeEditorChannel& editor) {
             if (editor.records.size() == std::size_t(kSavedStep))

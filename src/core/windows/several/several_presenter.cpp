@@ -465,11 +465,13 @@ void SeveralPresenter::ShrinkAllClicked() {
         return;
     }
     const std::optional<std::string> folder = AskFolder();
-    if (!folder)
+    std::optional<std::vector<ShrinkAll::Item>> items;
+    if (folder)
+        items = TargetsIn(*folder);
+    if (!items) {
+        RemoveFolderIfUnused();
         return;
-    std::optional<std::vector<ShrinkAll::Item>> items = TargetsIn(*folder);
-    if (!items)
-        return;
+    }
     m_folder = *folder;
     m_finishedText.clear();
     SetShrinking(true);
@@ -496,8 +498,9 @@ std::optional<std::string> SeveralPresenter::ShrinkProblem() const {
     return std::nullopt;
 }
 
-// Suggests a new folder beside the first picture; one made for the
-// suggestion and then not chosen is removed again.
+// Suggests a new folder beside the first picture. One made for the
+// suggestion goes again once Shrink All is over if nothing was put in it,
+// whichever way the dialog spelled the folder chosen.
 std::optional<std::string> SeveralPresenter::AskFolder() {
     FileSystem& files = m_platform.files();
     const std::filesystem::path first(Usable().front()->path);
@@ -506,11 +509,15 @@ std::optional<std::string> SeveralPresenter::AskFolder() {
         beside + m_platform.environment().PathSeparator() + kSuggestedFolder;
     const bool made = files.KindOf(suggested) == PathKind::Nothing && files.CreateFolder(suggested);
     const bool usable = made || files.KindOf(suggested) == PathKind::Folder;
-    const std::optional<std::string> chosen =
-        m_platform.fileDialog().ChooseFolder(usable ? suggested : beside);
-    if (made && chosen != suggested)
-        (void)files.RemoveEmptyFolder(suggested);
-    return chosen;
+    if (made)
+        m_madeFolder = suggested;
+    return m_platform.fileDialog().ChooseFolder(usable ? suggested : beside);
+}
+
+void SeveralPresenter::RemoveFolderIfUnused() {
+    if (!m_madeFolder.empty())
+        (void)m_platform.files().RemoveEmptyFolder(m_madeFolder);
+    m_madeFolder.clear();
 }
 
 // Each picture's target in `folder`, under its own name, once the user has
@@ -568,6 +575,7 @@ void SeveralPresenter::OnShrinkProgress(int done, int total) {
 }
 
 void SeveralPresenter::OnShrinkFinished(const ShrinkAll::Outcome& outcome) {
+    RemoveFolderIfUnused();
     m_saved = outcome.saved;
     SetShrinking(false);
     std::string text = (outcome.cancelled ? "Cancelled. " : "") +

@@ -109,6 +109,7 @@ private:
 
     std::optional<std::string> ShrinkProblem() const;
     std::optional<std::string> AskFolder();
+    void RemoveFolderIfUnused();
     std::optional<std::vector<ShrinkAll::Item>> TargetsIn(const std::string& folder);
     void SetShrinking(bool shrinking);
     void OnShrinkProgress(int done, int total);
@@ -132,6 +133,7 @@ private:
     bool m_searching = false;
     int m_probe = 0;  // the percentage whose total the search waits for
 
+    std::string m_madeFolder;          // made for the suggestion, until Shrink All is over
     std::string m_folder;              // where the last Shrink All wrote
     std::vector<std::string> m_saved;  // what it wrote, for Send All
     std::string m_finishedText;        // how it ended, shown until there is more to say

@@ -655,7 +655,7 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             const Built* built = FindById(int(header->idFrom));
             if (built != nullptr && built->row->kind == ControlKind::List &&
                 header->code == NM_CUSTOMDRAW)
-                return OnListDraw(*built, *reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+                return OnListDraw(*built, lParam);
             break;
         }
         case WM_CTLCOLORSTATIC:
@@ -884,7 +884,8 @@ void BuiltWindow::SetProgress(std::string_view name, int done, int total) {
 }
 
 // Greyed rows in the system's grey; a circle at the left of a cell that has one.
-LRESULT BuiltWindow::OnListDraw(const Built& built, NMLVCUSTOMDRAW& draw) {
+LRESULT BuiltWindow::OnListDraw(const Built& built, LPARAM customDraw) {
+    NMLVCUSTOMDRAW& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(customDraw);
     const DWORD stage = draw.nmcd.dwDrawStage;
     if (stage == CDDS_PREPAINT)
         return CDRF_NOTIFYITEMDRAW;

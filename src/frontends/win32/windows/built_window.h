@@ -115,7 +115,8 @@ private:
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
     void CreateListColumns(const Built& built);
     void SizeListColumns(const Built& built, int width);
-    LRESULT OnListDraw(const Built& built, NMLVCUSTOMDRAW& draw);
+    // A list view's custom drawing, `customDraw` its NMLVCUSTOMDRAW.
+    LRESULT OnListDraw(const Built& built, LPARAM customDraw);
     HBRUSH OnStaticColor(HDC dc, HWND control);
     void AddToolTip(Built& built);
     void ClosedBySystem();
