@@ -490,6 +490,7 @@ class SeveralWindowTest : public MainWindowTest {
 protected:
     SeveralWindowTest() {
         platform.env.separator = '\\';
+        thresholds.ResizePercent = 50;  // as the settings' default gives it
         // The editor "saves" a copy of the picture it was given.
         platform.editors.onRecord = [](fakes::FakeEditorChannel& editor) {
             if (editor.records.size() == std::size_t(kSavedStep))
