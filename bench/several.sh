@@ -37,7 +37,7 @@ g++ -O2 -std=c++20 -fPIC -I "$source_dir/src" $(pkg-config --cflags Qt6Widgets) 
     $(pkg-config --libs Qt6Widgets) -ljpeg -lpthread
 cat > "$work/tool/pixcinch-editor" <<WRAP
 #!/bin/sh
-exec /usr/bin/time -f %M -a -o "$work/editor-kb" "$build/bin/pixcinch-editor" "\$@"
+exec /usr/bin/time -f '%M %U %S' -a -o "$work/editors" "$build/bin/pixcinch-editor" "\$@"
 WRAP
 chmod +x "$work/tool/pixcinch-editor"
 
@@ -70,8 +70,13 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 read -r _ limit_seconds found < <(grep '^limit' "$work/result")
 read -r _ shrink_seconds saved < <(grep '^shrink' "$work/result")
 written=$(find "$work/out" -name '*.jpg' | wc -l)
-peak_kb=$(sort -n "$work/editor-kb" | tail -1)
-editors=$(wc -l < "$work/editor-kb")
+peak_kb=$(cut -d' ' -f1 "$work/editors" | sort -n | tail -1)
+editors=$(wc -l < "$work/editors")
+# The search's own editors (those after the first 20, which settled the
+# window, and before the last 20, which shrank): their processor time over
+# the cores is what the search would take on a machine with nothing else to do.
+search_cpu=$(sed -n "21,$((editors - 20))p" "$work/editors" | awk '{ s += $2 + $3 } END { printf "%.2f", s }')
+idle_estimate=$(echo "$search_cpu / $(nproc)" | bc -l)
 ratio=$(echo "$shrink_seconds / $vips_seconds" | bc -l)
 
 printf '%-44s %12s %10s\n' measure value goal
@@ -79,6 +84,7 @@ printf '%-44s %12.2f %10s\n' "Shrink All, 20 x 12 MP at 25 % (s)" "$shrink_secon
 printf '%-44s %12.2f %10s\n' "vipsthumbnail, one after another (s)" "$vips_seconds" ""
 printf '%-44s %12.2f %10s\n' "ratio" "$ratio" "<= 0.60"
 printf '%-44s %12.2f %10s\n' "limit $limit MB found at $found % (s)" "$limit_seconds" "<= 10"
+printf '%-44s %12.2f %10s\n' "  its editors' processor time / cores (s)" "$idle_estimate" ""
 printf '%-44s %12.1f %10s\n' "peak of $editors editor processes (MB)" "$(echo "$peak_kb / 1024" | bc -l)" "<= 64"
 printf '%-44s %12s\n' "pictures written" "$written"
 echo "load average (1, 5, 15 min): $load_before before, $load_after after, on $(nproc) cores"
