@@ -58,6 +58,8 @@ fit=$(wait_text "^label	At [0-9]+% the pictures come to" 60) || fail "no percent
 shot 02-limit
 percent=$(sed -E 's/^label\tAt ([0-9]+)%.*/\1/' <<< "$fit")
 echo "fitted at $percent %"
+promised=$(wait_text "^label	Together at $percent%: [0-9]" 30 | sed -E 's/.*: ([0-9,]+) bytes.*/\1/' | tr -d ,) ||
+    fail "the total at $percent% was not shown"
 
 # The percentage one above exceeds the limit, as the editor predicts it.
 scratch="$E2E_TMP/scratch"
@@ -93,6 +95,7 @@ for name in "${names[@]}"; do
     [ $(( sw * 100 / w )) -le "$percent" ] || fail "$name became ${sw}x${sh}, more than $percent%"
 done
 [ "$total" -le "$limit" ] || fail "the three together are $total bytes, over $limit"
+[ "$total" -eq "$promised" ] || fail "Shrink All wrote $total bytes, the window predicted $promised"
 
 # Send All: one hand-over with every picture attached.
 keys "$several" alt+e
