@@ -70,6 +70,12 @@ public:
     void SetToolTip(std::string_view, const std::string&) override {}
     void AskForAttention() override {}
     std::string FormatCount(std::int64_t count) const override { return std::to_string(count); }
+    void OpenSeveral(const std::vector<std::string>& pictures) override {
+        std::string entry = "OpenSeveral";
+        for (const std::string& picture : pictures)
+            entry += " " + picture;
+        Record(entry);
+    }
 
     // The user drags the slider.
     void Slide(int value, MainPresenter& presenter) {
@@ -187,14 +193,13 @@ TEST(MainPresenter, SelectFileOfAnUnreadablePictureSaysSoAndStartsNothing) {
     EXPECT_EQ(rig.view.texts["lblProgress"], "");
 }
 
-// A drop of one JPEG picture opens it as Select File would; anything else is
-// explained and changes nothing.
-TEST(MainPresenter, ADropOpensOnePictureAndExplainsAnythingElse) {
+// A drop of one JPEG picture opens it as Select File would; several go to
+// the Shrink Several Pictures window, and the current picture stays.
+TEST(MainPresenter, ADropOpensOnePictureOrHandsSeveralOn) {
     Rig rig;
     rig.presenter.Dropped({{true, kCanon}, {true, kCmyk}});
-    EXPECT_EQ(rig.journal,
-              Journal{"Message 2 files were dropped. Pixcinch shrinks one picture at a time: "
-                      "drop a single .jpg file onto the window."});
+    EXPECT_EQ(rig.journal, Journal{"OpenSeveral " + kCanon + " " + kCmyk});
+    EXPECT_EQ(rig.platform.dialog.FileName(), "");
 
     rig.journal.clear();
     rig.presenter.Dropped({{true, kCanon}});

@@ -30,6 +30,8 @@ public:
     }
     Status RenameFile(const std::string&, const std::string&) override { return Unexpected(); }
     Status ReplaceFile(const std::string&, const std::string&) override { return Unexpected(); }
+    Status CreateFolder(const std::string&) override { return Unexpected(); }
+    Status RemoveEmptyFolder(const std::string&) override { return Unexpected(); }
 
 private:
     static Status Unexpected() {
@@ -91,35 +93,55 @@ TEST(PictureInput, AnyOtherDropIsRefusedWithAReason) {
     }
 }
 
+// Several files dropped go on, in order, to the window that explains each one
+// it cannot use; only what is not on this computer is refused outright.
+TEST(PictureInput, SeveralDroppedFilesAreThePicturesOfTheDrop) {
+    const Result<std::vector<std::string>> pictures =
+        DroppedPictures({{true, "/p/a.jpg"}, {true, "/p/notes.txt"}});
+    ASSERT_TRUE(pictures) << pictures.reason();
+    EXPECT_EQ(*pictures, (std::vector<std::string>{"/p/a.jpg", "/p/notes.txt"}));
+
+    const Result<std::vector<std::string>> web =
+        DroppedPictures({{true, "/p/a.jpg"}, {false, "https://example.org/b.jpg"}});
+    ASSERT_FALSE(web);
+    EXPECT_EQ(web.reason(),
+              "\"https://example.org/b.jpg\" is not a file on this computer. Save the pictures "
+              "in a folder first, then drop those files onto the window.");
+}
+
 TEST(CommandLine, ReadsTheArguments) {
     using A = CommandLine::Action;
     const struct {
         const char* name;
         std::vector<std::string> arguments;
         A action;
-        const char* picture;
+        std::vector<std::string> pictures;
     } cases[] = {
-        {"nothing", {}, A::Run, ""},
-        {"relative", {"trip/a.jpg"}, A::Run, "/home/u/trip/a.jpg"},
-        {"absolute", {"/p/b.jpeg"}, A::Run, "/p/b.jpeg"},
-        {"file URL", {"file:///p/my%20c.jpg"}, A::Run, "/p/my c.jpg"},
-        {"file URL beyond ASCII", {"file:///p/%C3%A9t%C3%A9.jpg"}, A::Run, "/p/été.jpg"},
-        {"file URL on this computer", {"file://localhost/p/d.jpg"}, A::Run, "/p/d.jpg"},
-        {"after --", {"--", "-d.jpg"}, A::Run, "/home/u/-d.jpg"},
-        {"--help", {"--help"}, A::Help, ""},
-        {"-h after a photo", {"a.jpg", "-h"}, A::Help, ""},
-        {"--version", {"--version"}, A::Version, ""},
+        {"nothing", {}, A::Run, {}},
+        {"relative", {"trip/a.jpg"}, A::Run, {"/home/u/trip/a.jpg"}},
+        {"absolute", {"/p/b.jpeg"}, A::Run, {"/p/b.jpeg"}},
+        {"file URL", {"file:///p/my%20c.jpg"}, A::Run, {"/p/my c.jpg"}},
+        {"file URL beyond ASCII", {"file:///p/%C3%A9t%C3%A9.jpg"}, A::Run, {"/p/été.jpg"}},
+        {"file URL on this computer", {"file://localhost/p/d.jpg"}, A::Run, {"/p/d.jpg"}},
+        {"after --", {"--", "-d.jpg"}, A::Run, {"/home/u/-d.jpg"}},
+        // A file manager's selection, or Send To: each file its own argument, in order.
+        {"several photos",
+         {"b.jpg", "/p/a.jpg", "file:///p/c%20d.jpg"},
+         A::Run,
+         {"/home/u/b.jpg", "/p/a.jpg", "/p/c d.jpg"}},
+        {"--help", {"--help"}, A::Help, {}},
+        {"-h after a photo", {"a.jpg", "-h"}, A::Help, {}},
+        {"--version", {"--version"}, A::Version, {}},
         // A toolkit's own options are not known here; they are read again once it took them.
-        {"unknown option", {"-platform", "xcb"}, A::Error, ""},
-        {"two photos", {"a.jpg", "b.jpg"}, A::Error, ""},
-        {"remote URL", {"file://host/a.jpg"}, A::Error, ""},
-        {"empty name", {""}, A::Error, ""},
+        {"unknown option", {"-platform", "xcb"}, A::Error, {}},
+        {"remote URL among photos", {"a.jpg", "file://host/a.jpg"}, A::Error, {}},
+        {"empty name", {""}, A::Error, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CommandLine command = ParseCommandLine(c.arguments, "/home/u");
         EXPECT_EQ(command.action, c.action);
-        EXPECT_EQ(command.picture, c.picture);
+        EXPECT_EQ(command.pictures, c.pictures);
         EXPECT_EQ(command.error.empty(), c.action != A::Error) << command.error;
     }
 }
@@ -139,20 +161,19 @@ TEST(CommandLine, WindowsPathsKeepTheirDrivesAndBackslashes) {
         SCOPED_TRACE(c.argument);
         const CommandLine command = ParseCommandLine({c.argument}, "C:\\Users\\ann", '\\');
         EXPECT_EQ(command.action, CommandLine::Action::Run) << command.error;
-        EXPECT_EQ(command.picture, c.picture);
+        EXPECT_EQ(command.pictures, std::vector<std::string>{c.picture});
     }
 }
 
 TEST(CommandLine, ErrorsNameWhatWasWrong) {
     EXPECT_EQ(ParseCommandLine({"-x"}, "/").error, "unknown option '-x'");
-    EXPECT_EQ(ParseCommandLine({"a.jpg", "b.jpg"}, "/").error, "give at most one photo");
     EXPECT_EQ(ParseCommandLine({"file://host/a.jpg"}, "/").error,
               "'file://host/a.jpg' is not a local file");
-    EXPECT_EQ(ParseCommandLine({"a.jpg"}, "/").picture, "/a.jpg");
+    EXPECT_EQ(ParseCommandLine({"a.jpg"}, "/").pictures, std::vector<std::string>{"/a.jpg"});
 }
 
 TEST(CommandLine, HelpAndVersion) {
-    EXPECT_TRUE(CommandLineHelp().starts_with("Usage: pixcinch [PHOTO.jpg]\n"));
+    EXPECT_TRUE(CommandLineHelp().starts_with("Usage: pixcinch [PHOTO.jpg...]\n"));
     EXPECT_EQ(CommandLineVersion(), "Pixcinch " PIXCINCH_PROJECT_VERSION "\n");
 }
 

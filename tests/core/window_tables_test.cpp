@@ -23,6 +23,7 @@ const WindowCase kWindows[] = {
      {"txtYellowWidth", "txtYellowHeight", "txtYellowFileSize"}},
     {"instructions", &InstructionsWindowDesign, {}},
     {"about", &AboutWindowDesign, {}},
+    {"several", &SeveralWindowDesign, {"cmdSendAll"}},
 };
 
 class WindowTable : public ::testing::TestWithParam<WindowCase> {};

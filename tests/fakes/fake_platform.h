@@ -76,8 +76,33 @@ public:
     std::vector<bool> cancelErrorWhenShown;
     std::vector<std::string> filterWhenShown;
     std::function<void()> onShow;  // looks around as the dialog opens
+    // What the dialogs for several files and for a folder answer, in turn;
+    // nothing left means Cancel.
+    std::deque<std::vector<std::string>> manyAnswers;
+    std::deque<std::optional<std::string>> folderAnswers;
+    std::vector<std::string> folderStarts;
 
 protected:
+    std::vector<std::string> AskOpenFiles(const std::string&) override {
+        Note("OpenFilesDialog");
+        if (manyAnswers.empty())
+            return {};
+        std::vector<std::string> chosen = std::move(manyAnswers.front());
+        manyAnswers.pop_front();
+        return chosen;
+    }
+    std::optional<std::string> AskFolder(const std::string& start) override {
+        folderStarts.push_back(start);
+        Note("FolderDialog " + start);
+        if (onShow)
+            onShow();
+        if (folderAnswers.empty())
+            return std::nullopt;
+        const std::optional<std::string> chosen = folderAnswers.front();
+        folderAnswers.pop_front();
+        return chosen;
+    }
+
     std::optional<std::string> Ask(Mode mode) override {
         shown.push_back(mode);
         cancelErrorWhenShown.push_back(CancelError());
@@ -138,6 +163,10 @@ public:
         for (const std::string& argument : arguments)
             entry += " " + argument;
         Note(entry);
+        return result;
+    }
+    Status OpenFolder(const std::string& folder) override {
+        Note("OpenFolder " + folder);
         return result;
     }
 };
@@ -257,8 +286,12 @@ public:
     bool autoAnswer = true;  // answer at once to every record
     std::string answer = "ok";
 
+    std::function<void(FakeEditorChannel&)> onRecord;  // acts on what arrived, before any answer
+
     void Send(const std::string& record) override {
         records.push_back(record);
+        if (onRecord)
+            onRecord(*this);
         if (autoAnswer)
             Answer(answer);
     }
@@ -296,6 +329,7 @@ public:
     std::vector<std::shared_ptr<Prediction>> predictions;
     std::optional<Status> failure;
     bool autoAnswer = true;
+    std::function<void(FakeEditorChannel&)> onRecord;  // given to every editor started
 
     Result<std::shared_ptr<EditorChannel>> StartEditor() override {
         Note("StartEditor");
@@ -303,6 +337,7 @@ public:
             return *failure;
         auto channel = std::make_shared<FakeEditorChannel>();
         channel->autoAnswer = autoAnswer;
+        channel->onRecord = onRecord;
         started.push_back(channel);
         return std::shared_ptr<EditorChannel>(channel);
     }
@@ -333,9 +368,12 @@ public:
     using Journaled::Journaled;
     // The last hand-over's failure report, for a test to call.
     std::function<void(const std::string&)> fail;
-    void ComposeWithAttachment(const std::string& path,
-                               std::function<void(const std::string&)> failed) override {
-        Note("Mail " + path);
+    void ComposeWithAttachments(const std::vector<std::string>& paths,
+                                std::function<void(const std::string&)> failed) override {
+        std::string entry = "Mail";
+        for (const std::string& path : paths)
+            entry += " " + path;
+        Note(entry);
         fail = std::move(failed);
     }
 };

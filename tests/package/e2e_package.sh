@@ -34,7 +34,7 @@ for file in \
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 [ "$(ls "$root/usr/bin")" = pixcinch ] || fail "usr/bin holds more than pixcinch: $(ls "$root/usr/bin")"
-grep -qx 'Exec=pixcinch %f' "$root/usr/share/applications/$app_id.desktop" ||
+grep -qx 'Exec=pixcinch %F' "$root/usr/share/applications/$app_id.desktop" ||
     fail "the desktop entry does not pass the photo to pixcinch"
 
 photo="$E2E_TMP/pictures/from the desktop.jpg"

@@ -104,6 +104,10 @@ public:
     Status ReplaceFile(const std::string& from, const std::string& to) override {
         return real.ReplaceFile(from, to);
     }
+    Status CreateFolder(const std::string& path) override { return real.CreateFolder(path); }
+    Status RemoveEmptyFolder(const std::string& path) override {
+        return real.RemoveEmptyFolder(path);
+    }
 
 private:
     PosixFileSystem real;

@@ -31,6 +31,7 @@
 #include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/main_window.h"
 #include "frontends/win32/windows/round_circle.h"
+#include "frontends/win32/windows/several_window.h"
 #include "native/temp_folder.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_environment.h"
@@ -618,6 +619,110 @@ TEST(ConfigureWindowTest, TypingInAGreenBoxMirrorsItsYellowBoxButSettingTextIsNo
     SendMessageW(window.control("cmdDefaultValues"), BM_CLICK, 0, 0);
     EXPECT_EQ(WindowText(green), L"640");
     EXPECT_EQ(WindowText(window.control("txtYellowWidth")), L"640");
+}
+
+// --- Shrink Several Pictures ------------------------------------------------------------
+
+std::wstring ListText(HWND list, int row, int column) {
+    wchar_t text[256] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// Keystroke notation's braces taken off a literal text.
+std::string Unescaped(const std::string& keys) {
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == '{' && i + 2 < keys.size() && keys[i + 2] == '}') {
+            text += keys[i + 1];
+            i += 2;
+        } else {
+            text += keys[i];
+        }
+    }
+    return text;
+}
+
+class SeveralWindowTest : public MainWindowTest {
+protected:
+    SeveralWindowTest() {
+        platform.env.separator = '\\';
+        thresholds.ResizePercent = 50;  // as the settings' default gives it
+        // The editor "saves" a copy of the picture it was given.
+        platform.editors.onRecord = [](fakes::FakeEditorChannel& editor) {
+            if (editor.records.size() == std::size_t(kSavedStep))
+                CopyFileW(Widen(Unescaped(editor.records[2])).c_str(),
+                          Widen(Unescaped(editor.records[12]) + ".jpg").c_str(), FALSE);
+        };
+    }
+    // Answers every prediction asked for: 100 bytes per percent squared.
+    void Predict() {
+        auto& asked = platform.editors.predictions;
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            if (!asked[i]->cancelled && asked[i]->done)
+                std::exchange(asked[i]->done, nullptr)(
+                    PredictedRun{asked[i]->percent * 10, asked[i]->percent * 7,
+                                 std::int64_t(100) * asked[i]->percent * asked[i]->percent});
+    }
+};
+
+TEST_F(SeveralWindowTest, TheTableBecomesAListOfColumnsABarAndButtons) {
+    SeveralWindow window(nullptr, platform, thresholds, {});
+    for (const ControlDesign& row : SeveralWindowDesign().controls)
+        EXPECT_NE(window.control(row.name), nullptr) << row.name;
+    EXPECT_EQ(WindowText(window.hwnd()), L"Shrink Several Pictures");
+    const HWND header =
+        reinterpret_cast<HWND>(SendMessageW(window.control("lstPictures"), LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 7);
+    EXPECT_FALSE(IsWindowVisible(window.control("prgProgress")));
+    EXPECT_FALSE(IsWindowEnabled(window.control("cmdSendAll")));
+    EXPECT_EQ(WindowText(window.control("lblTotal")), L"Add the pictures to send.");
+}
+
+TEST_F(SeveralWindowTest, ALimitTypedMovesTheSliderAndShrinkAllWritesIntoTheFolder) {
+    const std::wstring pictures = Widen(work / "pictures");
+    CreateDirectoryW(pictures.c_str(), nullptr);
+    std::vector<std::string> chosen;
+    for (const char* name : {"canon-1920x1280-q98.jpg", "olympus-2560x1600-444-q75.jpg"}) {
+        chosen.push_back(Narrow(pictures) + "\\" + name);
+        ASSERT_TRUE(CopyFileW(Widen(Photo(name)).c_str(), Widen(chosen.back()).c_str(), FALSE));
+    }
+    SeveralWindow window(nullptr, platform, thresholds, chosen);
+    window.Show(SW_HIDE);
+    platform.work.FinishAll();
+    Predict();
+    const HWND list = window.control("lstPictures");
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(ListText(list, 0, 0), L"canon-1920x1280-q98.jpg");
+    EXPECT_EQ(ListText(list, 0, 1), L"1920");
+    EXPECT_EQ(ListText(list, 1, 5), L"350");
+
+    // 2 x 100 x 30^2 = 180,000 bytes fits 0.18 MB exactly; 31 % does not.
+    const HWND limit = window.control("txtLimit");
+    for (const wchar_t c : std::wstring(L"0,18"))
+        SendMessageW(limit, WM_CHAR, c, 0);
+    for (int i = 0; i < 10; ++i)
+        Predict();
+    EXPECT_EQ(SendMessageW(window.control("sldPercent"), TBM_GETPOS, 0, 0), 30);
+    EXPECT_EQ(WindowText(window.control("lblPercent")), L"30%");
+
+    const std::string out = Narrow(pictures) + "\\Smaller pictures";
+    platform.dialog.folderAnswers.push_back(out);
+    platform.messageBoxes.answers = {MessageAnswer::No};
+    SendMessageW(window.control("cmdShrinkAll"), BM_CLICK, 0, 0);
+    EXPECT_EQ(platform.dialog.folderStarts.front(), out);
+    for (const char* name : {"canon-1920x1280-q98.jpg", "olympus-2560x1600-444-q75.jpg"})
+        EXPECT_TRUE(files.FileExists(out + "\\" + name)) << name;
+    EXPECT_EQ(platform.messageBoxes.shown.back().text,
+              "2 pictures were saved in \"" + out + "\".\n\nOpen the folder?");
+    EXPECT_TRUE(IsWindowEnabled(window.control("cmdSendAll")));
+    SendMessageW(window.control("cmdSendAll"), BM_CLICK, 0, 0);
+    EXPECT_EQ(journal.back(), "Mail " + out + "\\canon-1920x1280-q98.jpg " + out +
+                                  "\\olympus-2560x1600-444-q75.jpg");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Opening a picture the ways people do besides Select File: named on the
 // command line, or dropped onto the main window.
 
+#include <QDialog>
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
@@ -8,6 +9,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "windows/main_window_rig.h"
@@ -74,8 +77,6 @@ private slots:
     void dropsOfAnythingElseChangeNothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
-        QTest::newRow("two pictures") << "two"
-                                      << "2 files were dropped";
         QTest::newRow("a PNG") << "png"
                                << "is not a JPEG picture";
         QTest::newRow("a folder with a JPEG name") << "folder"
@@ -96,10 +97,7 @@ private slots:
         const int runs = int(rig.platform.editors.started.size());
 
         QMimeData data;
-        if (kind == "two") {
-            data.setUrls({QUrl::fromLocalFile(first),
-                          QUrl::fromLocalFile(WriteJpeg(rig.pictures.filePath("b.jpg"), 9, 9))});
-        } else if (kind == "png") {
+        if (kind == "png") {
             const QString png = rig.pictures.filePath("picture.png");
             QImage(20, 20, QImage::Format_RGB32).save(png, "PNG");
             data.setUrls({QUrl::fromLocalFile(png)});
@@ -121,6 +119,52 @@ private slots:
         QCOMPARE(int(rig.platform.editors.started.size()), runs);
         QVERIFY(rig.window->IsShrinking());
         QVERIFY(QFile::exists(rig.WorkFile()));
+    }
+
+    // Several files dropped open the Shrink Several Pictures window over the
+    // main window with all of them, each measured, one that is no picture
+    // greyed with its reason; the main window's picture stays.
+    void droppingSeveralFilesOpensTheSeveralWindow() {
+        Rig rig;
+        const QString first = WriteJpeg(rig.pictures.filePath("first.jpg"), 640, 480);
+        rig.Open(first);
+        const QString a = WriteJpeg(rig.pictures.filePath("a.jpg"), 801, 601);
+        const QString b = WriteJpeg(rig.pictures.filePath("b.jpeg"), 300, 200);
+        const QString notes = rig.pictures.filePath("notes.jpg");
+        QFile text(notes);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("shopping list");
+        text.close();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(notes)});
+
+        rig.Drop(data);
+        // The window opens once the drop has ended, modal over the main window.
+        QStringList rows;
+        bool greyed = false;
+        QTimer::singleShot(0, [&] {
+            auto* several = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(several);
+            QCOMPARE(several->objectName(), QStringLiteral("frmSeveral"));
+            rig.platform.work.FinishAll();
+            auto* list = several->findChild<QTreeWidget*>("lstPictures");
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                rows << list->topLevelItem(i)->text(0) + " " + list->topLevelItem(i)->text(1) +
+                            " " + list->topLevelItem(i)->text(2);
+            greyed = list->topLevelItem(2)->foreground(0).color() ==
+                     list->palette().color(QPalette::Disabled, QPalette::Text);
+            several->reject();
+        });
+        QTRY_VERIFY(!rows.isEmpty());
+
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], QStringLiteral("a.jpg 801 601"));
+        QCOMPARE(rows[1], QStringLiteral("b.jpeg 300 200"));
+        QVERIFY2(rows[2].startsWith("notes.jpg "), qPrintable(rows[2]));
+        QVERIFY(greyed);
+        QVERIFY(rig.Messages().isEmpty());
+        QCOMPARE(Q(rig.platform.dialog.FileName()), first);
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("640"));
     }
 
     // A picture named on the command line that cannot be used is reported

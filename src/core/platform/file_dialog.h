@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pixcinch {
 
@@ -30,9 +31,20 @@ public:
     bool ChooseOpenFile() { return Choose(Mode::Open); }
     bool ChooseSaveFile() { return Choose(Mode::Save); }
 
+    // An open dialog in which several files can be chosen at once, with its
+    // own filter ("desc|pattern" pairs). Gives the chosen full paths, none on
+    // Cancel; the file name above, the current picture, stays as it is.
+    std::vector<std::string> ChooseOpenFiles(const std::string& filter) {
+        return AskOpenFiles(filter);
+    }
+    // A folder, the dialog opening at `start`; nothing on Cancel.
+    std::optional<std::string> ChooseFolder(const std::string& start) { return AskFolder(start); }
+
 protected:
     // Shows the dialog; the chosen path, or nothing on Cancel.
     virtual std::optional<std::string> Ask(Mode mode) = 0;
+    virtual std::vector<std::string> AskOpenFiles(const std::string& filter) = 0;
+    virtual std::optional<std::string> AskFolder(const std::string& start) = 0;
 
 private:
     bool Choose(Mode mode) {

@@ -54,6 +54,12 @@ public:
     // Both moves write copies where nobody sees them where the system allows
     // it, and remove the hidden copies that killed saves left in the folder.
     virtual Status ReplaceFile(const std::string& source, const std::string& target) = 0;
+
+    // Makes a folder inside an existing one, readable by others as the
+    // user's files are; a folder already there is fine.
+    virtual Status CreateFolder(const std::string& path) = 0;
+    // Removes a folder only when it holds nothing.
+    virtual Status RemoveEmptyFolder(const std::string& path) = 0;
 };
 
 }  // namespace pixcinch

@@ -14,6 +14,8 @@ public:
     // shell, and returns at once without waiting for it.
     virtual Status LaunchProgram(const std::string& program,
                                  const std::vector<std::string>& arguments = {}) = 0;
+    // Shows the folder in the desktop's file manager.
+    virtual Status OpenFolder(const std::string& folder) = 0;
 };
 
 }  // namespace pixcinch

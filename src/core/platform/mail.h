@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pixcinch {
 
@@ -10,11 +11,16 @@ class MailProgram {
 public:
     virtual ~MailProgram() = default;
 
-    // Opens a new message with the file attached. Returns at once; when no
-    // mail program can be started, `failed` is called later, on the event
+    // Opens one new message with the files attached. Returns at once; when
+    // no mail program can be started, `failed` is called later, on the event
     // thread, with the reason.
-    virtual void ComposeWithAttachment(const std::string& path,
-                                       std::function<void(const std::string& reason)> failed) = 0;
+    virtual void ComposeWithAttachments(const std::vector<std::string>& paths,
+                                        std::function<void(const std::string& reason)> failed) = 0;
+
+    void ComposeWithAttachment(const std::string& path,
+                               std::function<void(const std::string& reason)> failed) {
+        ComposeWithAttachments({path}, std::move(failed));
+    }
 };
 
 }  // namespace pixcinch

@@ -25,6 +25,10 @@ enum class ControlKind {
     StatusText,  // a line at the window's foot, outside the designed area
     Menu,        // a menu on the menu bar; the items below it are its own
     MenuItem,
+    // A list of rows in columns; its caption holds the column headings,
+    // separated by "|". A row may be greyed, and a cell may carry a circle.
+    List,
+    ProgressBar,
 };
 
 struct TwipsBox {
@@ -122,6 +126,7 @@ const WindowDesign& MainWindowDesign();
 const WindowDesign& ConfigureWindowDesign();
 const WindowDesign& InstructionsWindowDesign();
 const WindowDesign& AboutWindowDesign();
+const WindowDesign& SeveralWindowDesign();
 
 // The main window's slider: range, arrow-key step, page step, tick interval.
 inline constexpr SliderDesign kSlider1{5, 95, 1, 5, 5};

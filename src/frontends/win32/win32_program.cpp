@@ -82,8 +82,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
         pixcinch::Thresholds thresholds;
         pixcinch::win32::MainWindow window(*platform, thresholds);
         window.Show(show);
-        if (!command.picture.empty())
-            window.OpenPicture(command.picture);
+        if (command.pictures.size() == 1)
+            window.OpenPicture(command.pictures.front());
+        else if (command.pictures.size() > 1)
+            window.OpenSeveral(command.pictures);
         MSG message;
         BOOL got;
         while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0)

@@ -385,4 +385,19 @@ Status PosixFileSystem::ReplaceFile(const std::string& source, const std::string
     return Status::Ok();
 }
 
+Status PosixFileSystem::CreateFolder(const std::string& path) {
+    // The user's umask decides who else may look in, as for their other folders.
+    if (::mkdir(Native(path).c_str(), 0777) == 0)
+        return Status::Ok();
+    if (errno == EEXIST && KindOf(path) == PathKind::Folder)
+        return Status::Ok();
+    return Failed("Cannot make the folder", path);
+}
+
+Status PosixFileSystem::RemoveEmptyFolder(const std::string& path) {
+    if (::rmdir(Native(path).c_str()) != 0)
+        return Failed("Cannot remove the folder", path);
+    return Status::Ok();
+}
+
 }  // namespace pixcinch

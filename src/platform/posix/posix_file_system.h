@@ -17,6 +17,8 @@ public:
                                const std::vector<std::string>& patterns) override;
     Status RenameFile(const std::string& oldPath, const std::string& newPath) override;
     Status ReplaceFile(const std::string& source, const std::string& target) override;
+    Status CreateFolder(const std::string& path) override;
+    Status RemoveEmptyFolder(const std::string& path) override;
 };
 
 }  // namespace pixcinch

@@ -34,14 +34,21 @@ std::string XdgEmailFailure(int waitStatus) {
     }
 }
 
-void XdgEmail::ComposeWithAttachment(const std::string& path,
-                                     std::function<void(const std::string& reason)> failed) {
-    std::string program = "xdg-email";
-    std::string option = "--attach";
-    std::string file = path;
-    char* argv[] = {program.data(), option.data(), file.data(), nullptr};
+void XdgEmail::ComposeWithAttachments(const std::vector<std::string>& paths,
+                                      std::function<void(const std::string& reason)> failed) {
+    // One message: every file after an --attach of its own.
+    std::vector<std::string> arguments{"xdg-email"};
+    for (const std::string& path : paths) {
+        arguments.push_back("--attach");
+        arguments.push_back(path);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string& program = arguments.front();
     pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
         const std::string reason = error == ENOENT ? "xdg-email is not installed"
                                                    : "xdg-email could not be started: " +

@@ -22,8 +22,8 @@ namespace pixcinch {
 class XdgEmail final : public MailProgram {
 public:
     explicit XdgEmail(Clock& clock);
-    void ComposeWithAttachment(const std::string& path,
-                               std::function<void(const std::string& reason)> failed) override;
+    void ComposeWithAttachments(const std::vector<std::string>& paths,
+                                std::function<void(const std::string& reason)> failed) override;
 
     static constexpr int kPollMs = 100;
 

@@ -238,4 +238,19 @@ Status Win32FileSystem::ReplaceFile(const std::string& source, const std::string
     return Status::Ok();
 }
 
+Status Win32FileSystem::CreateFolder(const std::string& path) {
+    if (CreateDirectoryW(Widen(path).c_str(), nullptr))
+        return Status::Ok();
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS && KindOf(path) == PathKind::Folder)
+        return Status::Ok();
+    return Failed("Cannot make the folder", path, error);
+}
+
+Status Win32FileSystem::RemoveEmptyFolder(const std::string& path) {
+    if (!RemoveDirectoryW(Widen(path).c_str()))
+        return Failed("Cannot remove the folder", path);
+    return Status::Ok();
+}
+
 }  // namespace pixcinch::win32

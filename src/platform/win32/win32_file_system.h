@@ -43,6 +43,8 @@ public:
     // new content is written and flushed beside it and takes its place in one
     // step, keeping the replaced file's attributes and permissions.
     Status ReplaceFile(const std::string& source, const std::string& target) override;
+    Status CreateFolder(const std::string& path) override;
+    Status RemoveEmptyFolder(const std::string& path) override;
 };
 
 }  // namespace pixcinch::win32

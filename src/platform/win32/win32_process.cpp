@@ -233,6 +233,15 @@ Status Win32Launcher::LaunchProgram(const std::string& program,
     return Status::Ok();
 }
 
+Status Win32Launcher::OpenFolder(const std::string& folder) {
+    wchar_t windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return Status::Failure("the Windows folder could not be found");
+    // A full path never starts with "/", so Explorer cannot take it for a switch.
+    return LaunchProgram(Narrow(std::wstring(windows, length)) + "\\explorer.exe", {folder});
+}
+
 Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor() {
     const DWORD attributes = GetFileAttributesW(Widen(m_program).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))

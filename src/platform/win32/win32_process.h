@@ -28,6 +28,8 @@ class Win32Launcher final : public ProgramLauncher {
 public:
     Status LaunchProgram(const std::string& program,
                          const std::vector<std::string>& arguments = {}) override;
+    // Explorer from the Windows folder, with the folder as its one argument.
+    Status OpenFolder(const std::string& folder) override;
 };
 
 // A running editor that takes keystroke records on its standard input and

@@ -193,12 +193,27 @@ void MainPresenter::OpenPicture(const std::string& path) {
 }
 
 void MainPresenter::Dropped(const std::vector<DroppedItem>& items) {
+    if (items.size() > 1) {
+        const Result<std::vector<std::string>> pictures = DroppedPictures(items);
+        if (!pictures)
+            m_platform.messages().ShowMessage(pictures.reason(), MessageCode::OkOnly);
+        else
+            m_view.OpenSeveral(*pictures);
+        return;
+    }
     const Result<std::string> picture = DroppedPicture(items, m_platform.files());
     if (!picture) {
         m_platform.messages().ShowMessage(picture.reason(), MessageCode::OkOnly);
         return;
     }
     OpenPicture(*picture);
+}
+
+void MainPresenter::ShrinkSeveralClicked() {
+    const std::vector<std::string> pictures =
+        m_platform.fileDialog().ChooseOpenFiles(kOpenFileFilter);
+    if (!pictures.empty())
+        m_view.OpenSeveral(pictures);
 }
 
 void MainPresenter::PrepareOpenDialog() {

@@ -44,6 +44,8 @@ public:
     virtual void AskForAttention() = 0;
     // A count of bytes as the user's language writes it ("1,234,567").
     virtual std::string FormatCount(std::int64_t count) const = 0;
+    // Opens the Shrink Several Pictures window with these pictures.
+    virtual void OpenSeveral(const std::vector<std::string>& pictures) = 0;
 };
 
 // The start-up window's state and its handlers, each in the order of its
@@ -65,8 +67,11 @@ public:
     // Select File: from the command line, or dropped onto the window.
     void OpenPicture(const std::string& path);
     // Something was dropped onto the window: one JPEG picture is opened,
-    // anything else is explained.
+    // several files go to the Shrink Several Pictures window, anything else
+    // is explained.
     void Dropped(const std::vector<DroppedItem>& items);
+    // File > Shrink Several: the pictures chosen go to their own window.
+    void ShrinkSeveralClicked();
     void ResizeClicked();
     void SaveAsClicked();
     void SendMailClicked();

@@ -123,6 +123,7 @@ constexpr ControlDesign kControls[] = {
     {"mnuFile", ControlKind::Menu, "&File"},
     {"mnuFileSaveAs", ControlKind::MenuItem, "Save &As", {}, {}, false},
     {"mnuFileSendMail", ControlKind::MenuItem, "Send by &E-mail\u2026", {}, {}, false},
+    {"mnuFileShrinkSeveral", ControlKind::MenuItem, "Shrink &Several\u2026"},
     {"mnuFileExit", ControlKind::MenuItem, "E&xit"},
     {"mnuConfigure", ControlKind::Menu, "&Configue"},
     {"mnuConfigureSizes", ControlKind::MenuItem, "&Indicator Colors"},

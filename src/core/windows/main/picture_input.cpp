@@ -115,10 +115,43 @@ Result<std::string> DroppedPicture(const std::vector<DroppedItem>& items, const 
     return item.text;
 }
 
+namespace {
+
+// One photo argument as a full path in the system's form, or why it is not one.
+Result<std::string> PhotoPath(std::string photo, const std::string& currentDir, char separator) {
+    if (StartsWithNoCase(photo, "file:")) {
+        const std::optional<std::string> local = LocalFileOf(photo, separator);
+        if (!local)
+            return Status::Failure("'" + photo + "' is not a local file");
+        photo = *local;
+    }
+    if (photo.empty())
+        return Status::Failure("the photo's name is empty");
+    if (!IsAbsolute(photo, separator)) {
+        const bool endsInSeparator =
+            !currentDir.empty() && (currentDir.back() == '/' || currentDir.back() == separator);
+        photo = currentDir + (endsInSeparator ? "" : std::string(1, separator)) + photo;
+    }
+    return Native(photo, separator);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> DroppedPictures(const std::vector<DroppedItem>& items) {
+    std::vector<std::string> pictures;
+    for (const DroppedItem& item : items) {
+        if (!item.localFile)
+            return Status::Failure("\"" + item.text +
+                                   "\" is not a file on this computer. Save the pictures "
+                                   "in a folder first, then drop those files onto the window.");
+        pictures.push_back(item.text);
+    }
+    return pictures;
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              const std::string& currentDir, char separator) {
     CommandLine result;
-    std::vector<std::string> photos;
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
         if (!optionsEnded && argument == "--") {
@@ -129,41 +162,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
             return {CommandLine::Action::Version, {}, {}};
         } else if (!optionsEnded && argument.starts_with('-') && argument != "-") {
             result = {CommandLine::Action::Error, {}, "unknown option '" + argument + "'"};
-        } else {
-            photos.push_back(argument);
+        } else if (result.action != CommandLine::Action::Error) {
+            const Result<std::string> photo = PhotoPath(argument, currentDir, separator);
+            if (!photo)
+                result = {CommandLine::Action::Error, {}, photo.reason()};
+            else
+                result.pictures.push_back(*photo);
         }
     }
-    if (result.action == CommandLine::Action::Error)
-        return result;
-    if (photos.size() > 1)
-        return {CommandLine::Action::Error, {}, "give at most one photo"};
-    if (photos.empty())
-        return result;
-
-    std::string photo = photos.front();
-    if (StartsWithNoCase(photo, "file:")) {
-        const std::optional<std::string> local = LocalFileOf(photo, separator);
-        if (!local)
-            return {CommandLine::Action::Error, {}, "'" + photo + "' is not a local file"};
-        photo = *local;
-    }
-    if (photo.empty())
-        return {CommandLine::Action::Error, {}, "the photo's name is empty"};
-    if (!IsAbsolute(photo, separator)) {
-        const bool endsInSeparator =
-            !currentDir.empty() && (currentDir.back() == '/' || currentDir.back() == separator);
-        photo = currentDir + (endsInSeparator ? "" : std::string(1, separator)) + photo;
-    }
-    result.picture = Native(photo, separator);
     return result;
 }
 
 std::string CommandLineHelp() {
-    return "Usage: pixcinch [PHOTO.jpg]\n"
+    return "Usage: pixcinch [PHOTO.jpg...]\n"
            "Makes JPEG photos smaller so that they can be sent by e-mail.\n"
            "\n"
            "With a photo named, the main window opens, measures it and starts\n"
            "shrinking it at once, as if it had been picked with Select File.\n"
+           "With several, the Shrink Several Pictures window opens with them,\n"
+           "to fit them together under a size limit.\n"
            "\n"
            "  -h, --help     show this help and exit\n"
            "  -v, --version  show the version and exit\n";

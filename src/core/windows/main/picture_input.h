@@ -23,18 +23,26 @@ struct DroppedItem {
 // a JPEG name. Anything else is refused with a reason for the user.
 Result<std::string> DroppedPicture(const std::vector<DroppedItem>& items, const FileSystem& files);
 
+// The pictures of a drop of several files onto the main window, for the
+// Shrink Several Pictures window, which explains each one it cannot use.
+// Only what is not a file on this computer is refused, with a reason.
+Result<std::vector<std::string>> DroppedPictures(const std::vector<DroppedItem>& items);
+
 // What the command line asks for.
 struct CommandLine {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
-    std::string picture;  // full path of the photo to open at start, or empty
-    std::string error;    // for Action::Error, one line for the user
+    // Full paths of the photos to open at start: one for the main window,
+    // several for the Shrink Several Pictures window.
+    std::vector<std::string> pictures;
+    std::string error;  // for Action::Error, one line for the user
 };
 
 // Reads the arguments after the program's name (UTF-8). A photo is given as a
 // path, made absolute against `currentDir`, or as a file: URL; "--" ends the
 // options. `separator` is the system's: with '\\' the Windows rules apply
-// (drive letters, "\\\\server" paths, either slash).
+// (drive letters, "\\\\server" paths, either slash). Each photo is an
+// argument of its own, as Send To and file managers pass a selection.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              const std::string& currentDir, char separator = '/');
 

@@ -40,11 +40,15 @@ MainWindowState ComputeStartState(const AppInfo& app, Environment& environment) 
 }
 
 std::vector<std::string> EditorTemporaryNames() {
+    return EditorTemporaryNames(kWorkFileName);
+}
+
+std::vector<std::string> EditorTemporaryNames(const std::string& savedName) {
     // The editor writes each file under a hidden name beside it first
     // (".<name>.<random>.tmp"), and a picture shrunk in several passes goes
     // through hidden files of its own.
     const std::string passes = ".pixcinch-editor-*";
-    return {"." + kWorkFileName + ".*.tmp", passes, "." + passes};
+    return {"." + savedName + ".*.tmp", passes, "." + passes};
 }
 
 }  // namespace pixcinch

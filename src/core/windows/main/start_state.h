@@ -27,5 +27,7 @@ MainWindowState ComputeStartState(const AppInfo& app, Environment& environment);
 // The temporary files the editor makes beside the work file while it saves;
 // an editor ended during a save leaves them behind.
 std::vector<std::string> EditorTemporaryNames();
+// The same for a picture saved as `savedName` ("shrink.jpg").
+std::vector<std::string> EditorTemporaryNames(const std::string& savedName);
 
 }  // namespace pixcinch

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 
 #include "frontends/qt/qt_text.h"
@@ -50,6 +52,35 @@ std::optional<std::string> QtFileDialog::Ask(Mode mode) {
         dialog.setDirectory(current.absolutePath());
         dialog.selectFile(current.fileName());
     }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return U(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+}
+
+std::vector<std::string> QtFileDialog::AskOpenFiles(const std::string& filter) {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setWindowTitle(QStringLiteral("Open Pictures"));
+    const QStringList filters = QtNameFilters(Q(filter));
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!FileName().empty())
+        dialog.setDirectory(QFileInfo(Q(FileName())).absolutePath());
+    std::vector<std::string> chosen;
+    if (dialog.exec() == QDialog::Accepted)
+        for (const QString& file : dialog.selectedFiles())
+            chosen.push_back(U(QDir::toNativeSeparators(file)));
+    return chosen;
+}
+
+std::optional<std::string> QtFileDialog::AskFolder(const std::string& start) {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setWindowTitle(QStringLiteral("Save the Smaller Pictures in"));
+    dialog.setDirectory(Q(start));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return U(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
@@ -104,6 +135,14 @@ Status QtLauncher::LaunchProgram(const std::string& program,
     process.setArguments(Q(arguments));
     if (!process.startDetached())
         return Status::Failure(U(QStringLiteral("\"%1\" could not be started").arg(Q(program))));
+    return Status::Ok();
+}
+
+Status QtLauncher::OpenFolder(const std::string& folder) {
+    // The desktop's own file manager, through its portal or xdg-open.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder))))
+        return Status::Failure(
+            U(QStringLiteral("no file manager could show \"%1\"").arg(Q(folder))));
     return Status::Ok();
 }
 

@@ -28,6 +28,8 @@ public:
 class QtFileDialog final : public FileDialog {
 protected:
     std::optional<std::string> Ask(Mode mode) override;
+    std::vector<std::string> AskOpenFiles(const std::string& filter) override;
+    std::optional<std::string> AskFolder(const std::string& start) override;
 };
 
 // "desc|pattern|desc|pattern" as the name filters a Qt file dialog expects.
@@ -42,6 +44,7 @@ class QtLauncher final : public ProgramLauncher {
 public:
     Status LaunchProgram(const std::string& program,
                          const std::vector<std::string>& arguments) override;
+    Status OpenFolder(const std::string& folder) override;
 };
 
 // Settings in an INI file per application inside `directory`.

@@ -6,6 +6,7 @@
 #include <mapi.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 // clang-format on
 
 #include <algorithm>
@@ -429,7 +430,61 @@ std::optional<std::string> ToAnsiCodePage(const std::wstring& text) {
     return ansi;
 }
 
-std::string ComposeWithMapi(const std::string& path) {
+// The attachments' full paths and the names the message shows them by.
+struct Attachments {
+    std::vector<std::wstring> paths;
+    std::vector<std::wstring> names;
+};
+
+Attachments AttachmentsOf(const std::vector<std::string>& paths) {
+    Attachments files;
+    for (const std::string& path : paths) {
+        files.paths.push_back(Widen(path));
+        const std::wstring& file = files.paths.back();
+        const std::size_t slash = file.find_last_of(L"\\/");
+        files.names.push_back(slash == std::wstring::npos ? file : file.substr(slash + 1));
+    }
+    return files;
+}
+
+ULONG SendWide(SendMailW send, Attachments& files, FLAGS flags) {
+    std::vector<MapiFileDescW> attachments(files.paths.size());
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+        attachments[i].nPosition = kNoPosition;
+        attachments[i].lpszPathName = files.paths[i].data();
+        attachments[i].lpszFileName = files.names[i].data();
+    }
+    MapiMessageW message{};
+    message.nFileCount = ULONG(attachments.size());
+    message.lpFiles = attachments.data();
+    return send(0, 0, &message, flags, 0);
+}
+
+// Through the ANSI call, when every path converts exactly; else nothing.
+std::optional<ULONG> SendAnsi(LPMAPISENDMAIL send, const Attachments& files, FLAGS flags) {
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < files.paths.size(); ++i) {
+        std::optional<std::string> path = ToAnsiCodePage(files.paths[i]);
+        std::optional<std::string> name = ToAnsiCodePage(files.names[i]);
+        if (!path || !name)
+            return std::nullopt;
+        paths.push_back(std::move(*path));
+        names.push_back(std::move(*name));
+    }
+    std::vector<MapiFileDesc> attachments(paths.size());
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+        attachments[i].nPosition = kNoPosition;
+        attachments[i].lpszPathName = paths[i].data();
+        attachments[i].lpszFileName = names[i].data();
+    }
+    MapiMessage message{};
+    message.nFileCount = ULONG(attachments.size());
+    message.lpFiles = attachments.data();
+    return send(0, 0, &message, flags, 0);
+}
+
+std::string ComposeWithMapi(const std::vector<std::string>& paths) {
     // Only the system's own mapi32.dll, never one planted beside the program
     // or in the current folder; it hands over to the default mail program.
     // Loaded once and kept: a mail program's provider may have work of its
@@ -446,41 +501,21 @@ std::string ComposeWithMapi(const std::string& path) {
     if (sendWide == nullptr && sendAnsi == nullptr)
         return "the mail support of Windows (mapi32.dll) cannot send messages";
 
-    std::wstring file = Widen(path);
-    const std::size_t slash = file.find_last_of(L"\\/");
-    std::wstring name = slash == std::wstring::npos ? file : file.substr(slash + 1);
+    Attachments files = AttachmentsOf(paths);
     const ComApartment apartment;
     // The mail program's window may come to the front over ours.
     AllowSetForegroundWindow(ASFW_ANY);
     // No parent window: the program stays usable while the message is
-    // written, and the compose window is the mail program's own.
+    // written, and the compose window is the mail program's own. Every file
+    // goes in the one message.
     const FLAGS flags = MAPI_DIALOG | MAPI_LOGON_UI;
-    ULONG code = 0;
-    if (sendWide != nullptr) {
-        MapiFileDescW attachment{};
-        attachment.nPosition = kNoPosition;
-        attachment.lpszPathName = file.data();
-        attachment.lpszFileName = name.data();
-        MapiMessageW message{};
-        message.nFileCount = 1;
-        message.lpFiles = &attachment;
-        code = sendWide(0, 0, &message, flags, 0);
-    } else {
-        std::optional<std::string> ansiFile = ToAnsiCodePage(file);
-        std::optional<std::string> ansiName = ToAnsiCodePage(name);
-        if (!ansiFile || !ansiName)
-            return "the mail program takes only names written in the system's code page, "
-                   "and the picture's folder or name has other characters";
-        MapiFileDesc attachment{};
-        attachment.nPosition = kNoPosition;
-        attachment.lpszPathName = ansiFile->data();
-        attachment.lpszFileName = ansiName->data();
-        MapiMessage message{};
-        message.nFileCount = 1;
-        message.lpFiles = &attachment;
-        code = sendAnsi(0, 0, &message, flags, 0);
-    }
-    return MapiFailure(code);
+    if (sendWide != nullptr)
+        return MapiFailure(SendWide(sendWide, files, flags));
+    const std::optional<ULONG> code = SendAnsi(sendAnsi, files, flags);
+    if (!code)
+        return "the mail program takes only names written in the system's code page, "
+               "and the picture's folder or name has other characters";
+    return MapiFailure(*code);
 }
 
 MapiMail::MapiMail(EventQueue& queue, std::function<void()> settled)
@@ -494,12 +529,12 @@ MapiMail::~MapiMail() {
     m_link->queue = nullptr;
 }
 
-void MapiMail::ComposeWithAttachment(const std::string& path,
-                                     std::function<void(const std::string& reason)> failed) {
+void MapiMail::ComposeWithAttachments(const std::vector<std::string>& paths,
+                                      std::function<void(const std::string& reason)> failed) {
     // Detached: the compose window may stay open past the end of the program,
     // and nothing waits for it.
-    std::thread([link = m_link, path, failed = std::move(failed), settled = m_settled] {
-        const std::string reason = ComposeWithMapi(path);
+    std::thread([link = m_link, paths, failed = std::move(failed), settled = m_settled] {
+        const std::string reason = ComposeWithMapi(paths);
         std::lock_guard lock(link->mutex);
         if (link->queue == nullptr)
             return;
@@ -510,6 +545,84 @@ void MapiMail::ComposeWithAttachment(const std::string& path,
                 settled();
         });
     }).detach();
+}
+
+// --- Several files, and a folder -----------------------------------------------------
+
+std::vector<std::string> ChosenFiles(const std::wstring& buffer) {
+    std::vector<std::wstring> parts;
+    for (std::size_t start = 0; start < buffer.size() && buffer[start] != L'\0';) {
+        const std::size_t end = buffer.find(L'\0', start);
+        parts.push_back(buffer.substr(start, end - start));
+        if (end == std::wstring::npos)
+            break;
+        start = end + 1;
+    }
+    std::vector<std::string> chosen;
+    if (parts.size() == 1)
+        chosen.push_back(Narrow(parts.front()));
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::wstring& folder = parts.front();
+        const bool endsInSlash =
+            !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+        chosen.push_back(Narrow(folder + (endsInSlash ? L"" : L"\\") + parts[i]));
+    }
+    return chosen;
+}
+
+std::vector<std::string> CommonFileDialog::AskOpenFiles(const std::string& filter) {
+    // Room for many long names at once.
+    std::wstring files(1 << 20, L'\0');
+    const std::wstring filters = DialogFilter(filter);
+    const std::wstring folder = [this] {
+        const std::wstring current = Widen(FileName());
+        const std::size_t slash = current.find_last_of(L"\\/");
+        return slash == std::wstring::npos ? std::wstring() : current.substr(0, slash);
+    }();
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetActiveWindow();
+    dialog.lpstrFilter = filters.empty() ? nullptr : filters.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = files.data();
+    dialog.nMaxFile = DWORD(files.size());
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.lpstrTitle = L"Open Pictures";
+    dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY |
+                   OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&dialog))
+        return {};
+    return ChosenFiles(files);
+}
+
+std::optional<std::string> CommonFileDialog::AskFolder(const std::string& start) {
+    const ComApartment apartment;
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog))))
+        return std::nullopt;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR);
+    dialog->SetTitle(L"Save the Smaller Pictures in");
+    IShellItem* folder = nullptr;
+    if (SUCCEEDED(SHCreateItemFromParsingName(Widen(start).c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void**>(&folder)))) {
+        dialog->SetFolder(folder);
+        folder->Release();
+    }
+    std::optional<std::string> chosen;
+    IShellItem* result = nullptr;
+    if (SUCCEEDED(dialog->Show(GetActiveWindow())) && SUCCEEDED(dialog->GetResult(&result))) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            chosen = Narrow(path);
+            CoTaskMemFree(path);
+        }
+        result->Release();
+    }
+    dialog->Release();
+    return chosen;
 }
 
 }  // namespace pixcinch::win32

@@ -29,7 +29,14 @@ std::wstring DialogFilter(const std::string& filter);
 class CommonFileDialog final : public FileDialog {
 protected:
     std::optional<std::string> Ask(Mode mode) override;
+    std::vector<std::string> AskOpenFiles(const std::string& filter) override;
+    std::optional<std::string> AskFolder(const std::string& start) override;
 };
+
+// The paths an open dialog with several files chosen gives back: the folder,
+// then each name, all separated by NULs and closed by two. One file chosen
+// comes back as its full path alone.
+std::vector<std::string> ChosenFiles(const std::wstring& buffer);
 
 // MessageBoxW takes the classic codes as they are and answers with the
 // classic numbers (Yes is 6).
@@ -102,8 +109,8 @@ public:
     MapiMail(const MapiMail&) = delete;
     MapiMail& operator=(const MapiMail&) = delete;
 
-    void ComposeWithAttachment(const std::string& path,
-                               std::function<void(const std::string& reason)> failed) override;
+    void ComposeWithAttachments(const std::vector<std::string>& paths,
+                                std::function<void(const std::string& reason)> failed) override;
 
 private:
     // Shared with the calls still running: the queue, while it may be posted to.

@@ -234,6 +234,15 @@ void BuiltWindow::CreateControl(Built& built, int) {
             style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
             exStyle |= WS_EX_CLIENTEDGE;
             break;
+        case ControlKind::List:
+            windowClass = WC_LISTVIEWW;
+            style |= WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS;
+            exStyle |= WS_EX_CLIENTEDGE;
+            text = Widen(row.description);
+            break;
+        case ControlKind::ProgressBar:
+            windowClass = PROGRESS_CLASSW;
+            break;
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:
@@ -242,6 +251,8 @@ void BuiltWindow::CreateControl(Built& built, int) {
     built.hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 1, 1, m_hwnd,
                                  reinterpret_cast<HMENU>(INT_PTR(built.id)),
                                  GetModuleHandleW(nullptr), nullptr);
+    if (row.kind == ControlKind::List)
+        CreateListColumns(built);
     if (row.kind == ControlKind::Slider) {
         const SliderDesign& slider = kSlider1;
         SendMessageW(built.hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(slider.minimum, slider.maximum));
@@ -307,6 +318,8 @@ void BuiltWindow::Layout(unsigned dpi) {
             continue;
         const RECT& box = boxes[i];
         MoveWindow(built.hwnd, box.left, box.top, box.right - box.left, box.bottom - box.top, TRUE);
+        if (built.row->kind == ControlKind::List)
+            SizeListColumns(built, box.right - box.left);
         right = std::max<int>(right, box.right);
         bottom = std::max<int>(bottom, box.bottom);
     }
@@ -706,6 +719,14 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
                 return TRUE;
             break;
+        case WM_NOTIFY: {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            const Built* built = FindById(int(header->idFrom));
+            if (built != nullptr && built->row->kind == ControlKind::List &&
+                header->code == NM_CUSTOMDRAW)
+                return OnListDraw(*built, lParam);
+            break;
+        }
         case WM_CTLCOLORSTATIC:
             return reinterpret_cast<LRESULT>(
                 OnStaticColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
@@ -850,6 +871,141 @@ HBRUSH BuiltWindow::OnStaticColor(HDC dc, HWND control) {
     else
         SetTextColor(dc, GetSysColor(IsWindowEnabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+// --- Lists and progress bars ----------------------------------------------------------
+
+void BuiltWindow::CreateListColumns(const Built& built) {
+    SendMessageW(built.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    std::wstring headings = Widen(built.row->caption);
+    int column = 0;
+    for (std::size_t start = 0; start <= headings.size();) {
+        std::size_t end = headings.find(L'|', start);
+        if (end == std::wstring::npos)
+            end = headings.size();
+        std::wstring heading = headings.substr(start, end - start);
+        LVCOLUMNW info{};
+        info.mask = LVCF_TEXT | LVCF_FMT;
+        info.fmt = column == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
+        info.pszText = heading.data();
+        SendMessageW(built.hwnd, LVM_INSERTCOLUMNW, WPARAM(column++),
+                     reinterpret_cast<LPARAM>(&info));
+        start = end + 1;
+    }
+}
+
+// The names get a third of the width, the numbers share the rest.
+void BuiltWindow::SizeListColumns(const Built& built, int width) {
+    const HWND header = reinterpret_cast<HWND>(SendMessageW(built.hwnd, LVM_GETHEADER, 0, 0));
+    const int columns = header ? int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    if (columns < 2)
+        return;
+    const int usable = width - SystemMetric(SM_CXVSCROLL, m_dpi) - 4;
+    const int first = usable / 3;
+    SendMessageW(built.hwnd, LVM_SETCOLUMNWIDTH, 0, first);
+    for (int column = 1; column < columns; ++column)
+        SendMessageW(built.hwnd, LVM_SETCOLUMNWIDTH, WPARAM(column),
+                     (usable - first) / (columns - 1));
+}
+
+void BuiltWindow::SetListRowCount(std::string_view name, int count) {
+    Built* built = Find(name);
+    if (built == nullptr)
+        return;
+    int rows = int(SendMessageW(built->hwnd, LVM_GETITEMCOUNT, 0, 0));
+    for (; rows > count; --rows)
+        SendMessageW(built->hwnd, LVM_DELETEITEM, WPARAM(rows - 1), 0);
+    for (; rows < count; ++rows) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = rows;
+        item.pszText = const_cast<wchar_t*>(L"");
+        SendMessageW(built->hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    built->circles.resize(std::size_t(count));
+    built->greyed.resize(std::size_t(count));
+}
+
+void BuiltWindow::SetListRow(std::string_view name, int index,
+                             const std::vector<ListCellLook>& cells, bool greyed) {
+    Built* built = Find(name);
+    if (built == nullptr || index < 0 || std::size_t(index) >= built->circles.size())
+        return;
+    std::vector<IndicatorColor>& circles = built->circles[std::size_t(index)];
+    circles.clear();
+    const HWND header = reinterpret_cast<HWND>(SendMessageW(built->hwnd, LVM_GETHEADER, 0, 0));
+    const int columns = int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int column = 0; column < columns; ++column) {
+        const ListCellLook cell =
+            std::size_t(column) < cells.size() ? cells[std::size_t(column)] : ListCellLook{};
+        std::wstring text = Widen(cell.text);
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = text.data();
+        SendMessageW(built->hwnd, LVM_SETITEMTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+        circles.push_back(cell.color);
+    }
+    built->greyed[std::size_t(index)] = greyed;
+    InvalidateRect(built->hwnd, nullptr, FALSE);
+}
+
+std::vector<int> BuiltWindow::SelectedListRows(std::string_view name) const {
+    std::vector<int> rows;
+    const HWND list = control(name);
+    for (int row = -1;;) {
+        row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED));
+        if (row < 0)
+            return rows;
+        rows.push_back(row);
+    }
+}
+
+void BuiltWindow::SetProgress(std::string_view name, int done, int total) {
+    const HWND bar = control(name);
+    SendMessageW(bar, PBM_SETRANGE32, 0, std::max(total, 1));
+    SendMessageW(bar, PBM_SETPOS, WPARAM(done), 0);
+}
+
+// Greyed rows in the system's grey; a circle at the left of a cell that has one.
+LRESULT BuiltWindow::OnListDraw(const Built& built, LPARAM customDraw) {
+    NMLVCUSTOMDRAW& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(customDraw);
+    const DWORD stage = draw.nmcd.dwDrawStage;
+    if (stage == CDDS_PREPAINT)
+        return CDRF_NOTIFYITEMDRAW;
+    if (stage == CDDS_ITEMPREPAINT)
+        return CDRF_NOTIFYSUBITEMDRAW;
+    const std::size_t row = draw.nmcd.dwItemSpec;
+    if (row >= built.circles.size())
+        return CDRF_DODEFAULT;
+    if (stage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
+        draw.clrText = GetSysColor(built.greyed[row] ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+        return CDRF_NOTIFYPOSTPAINT;
+    }
+    if (stage != (CDDS_ITEMPOSTPAINT | CDDS_SUBITEM))
+        return CDRF_DODEFAULT;
+    const std::size_t column = std::size_t(draw.iSubItem);
+    const std::vector<IndicatorColor>& circles = built.circles[row];
+    const std::optional<Rgb> fill =
+        column < circles.size() ? FillColor(circles[column]) : std::optional<Rgb>();
+    if (!fill)
+        return CDRF_DODEFAULT;
+    RECT cell{};
+    cell.top = int(column);
+    cell.left = LVIR_BOUNDS;
+    SendMessageW(built.hwnd, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
+    const int size = std::min<int>(cell.bottom - cell.top - 4, MulDiv(10, int(m_dpi), 96));
+    const int top = cell.top + (cell.bottom - cell.top - size) / 2;
+    const HBRUSH brush = CreateSolidBrush(ColorRef(*fill));
+    const HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+    const HGDIOBJ oldBrush = SelectObject(draw.nmcd.hdc, brush);
+    const HGDIOBJ oldPen = SelectObject(draw.nmcd.hdc, pen);
+    Ellipse(draw.nmcd.hdc, cell.left + 4, top, cell.left + 4 + size, top + size);
+    SelectObject(draw.nmcd.hdc, oldPen);
+    SelectObject(draw.nmcd.hdc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    return CDRF_DODEFAULT;
 }
 
 }  // namespace pixcinch::win32

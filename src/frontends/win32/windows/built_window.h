@@ -43,6 +43,17 @@ public:
     // Sets the slider without a SliderMoved call.
     void SetSliderValue(std::string_view name, int value);
 
+    // A list's rows: each cell's text and circle, and whether the row is greyed.
+    struct ListCellLook {
+        std::string text;
+        IndicatorColor color = IndicatorColor::Unset;
+    };
+    void SetListRowCount(std::string_view name, int count);
+    void SetListRow(std::string_view name, int index, const std::vector<ListCellLook>& cells,
+                    bool greyed);
+    std::vector<int> SelectedListRows(std::string_view name) const;
+    void SetProgress(std::string_view name, int done, int total);
+
     // Shows the window, centred over its owner or on its monitor.
     void Show(int how = SW_SHOWNORMAL);
     // Shows the window over its owner, which takes no input meanwhile, and
@@ -82,6 +93,9 @@ private:
         int id = 0;
         IndicatorColor color = IndicatorColor::Unset;
         bool tipAdded = false;
+        // A list's circles by row and column, and its greyed rows.
+        std::vector<std::vector<IndicatorColor>> circles;
+        std::vector<bool> greyed;
     };
     using FontKey = std::tuple<int, int, bool>;
 
@@ -102,6 +116,10 @@ private:
     // A key of the design's shortcuts; true when it was one.
     bool OnShortcut(UINT key);
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
+    void CreateListColumns(const Built& built);
+    void SizeListColumns(const Built& built, int width);
+    // A list view's custom drawing, `customDraw` its NMLVCUSTOMDRAW.
+    LRESULT OnListDraw(const Built& built, LPARAM customDraw);
     HBRUSH OnStaticColor(HDC dc, HWND control);
     void AddToolTip(Built& built);
     void ClosedBySystem();

@@ -10,6 +10,7 @@
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
 #include "frontends/win32/windows/dialogs.h"
+#include "frontends/win32/windows/several_window.h"
 #include "platform/win32/wide_text.h"
 
 namespace pixcinch::win32 {
@@ -81,6 +82,8 @@ void MainWindow::Command(std::string_view name) {
         m_presenter.SaveAsClicked();
     else if (name == "mnuFileSendMail")
         m_presenter.SendMailClicked();
+    else if (name == "mnuFileShrinkSeveral")
+        m_presenter.ShrinkSeveralClicked();
     else if (name == "mnuFileExit")
         m_presenter.ExitClicked();
     else if (name == "mnuConfigureSizes")
@@ -95,7 +98,30 @@ void MainWindow::SliderMoved(std::string_view, int value) {
     m_presenter.SliderChanged(value);
 }
 
+namespace {
+
+// Opens the Shrink Several Pictures window once the current message is done.
+constexpr UINT kOpenSeveral = WM_APP + 23;
+
+}  // namespace
+
+void MainWindow::OpenSeveral(const std::vector<std::string>& pictures) {
+    // Not from within a drop: the application dropping waits for it to end.
+    m_severalWaiting.push_back(pictures);
+    PostMessageW(hwnd(), kOpenSeveral, 0, 0);
+}
+
 bool MainWindow::Handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (message == kOpenSeveral) {
+        if (!m_severalWaiting.empty()) {
+            const std::vector<std::string> pictures = std::move(m_severalWaiting.front());
+            m_severalWaiting.erase(m_severalWaiting.begin());
+            SeveralWindow frmSeveral(hwnd(), m_platform, m_thresholds, pictures);
+            frmSeveral.RunModal();
+        }
+        result = 0;
+        return true;
+    }
     if (message != WM_DROPFILES)
         return false;
     Dropped(wParam);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/windows/main/main_presenter.h"
 #include "frontends/win32/windows/built_window.h"
@@ -22,6 +23,9 @@ public:
     // Works on the picture at `path` exactly as if it had been chosen with
     // Select File: from the command line, or dropped onto the window.
     void OpenPicture(const std::string& path);
+    // Opens the Shrink Several Pictures window over this one with the
+    // pictures, once the message that asks for it has been handled.
+    void OpenSeveral(const std::vector<std::string>& pictures);
 
 protected:
     void Command(std::string_view name) override;
@@ -58,6 +62,9 @@ private:
         }
         void AskForAttention() override;
         std::string FormatCount(std::int64_t count) const override;
+        void OpenSeveral(const std::vector<std::string>& pictures) override {
+            m_window.OpenSeveral(pictures);
+        }
 
     private:
         MainWindow& m_window;
@@ -70,6 +77,7 @@ private:
 
     Platform& m_platform;
     Thresholds& m_thresholds;
+    std::vector<std::vector<std::string>> m_severalWaiting;  // for OpenSeveral's message
     View m_view;
     MainPresenter m_presenter;
 };

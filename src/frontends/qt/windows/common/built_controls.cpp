@@ -2,14 +2,17 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/app_icon.h"
@@ -57,8 +60,12 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
                 label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             return label;
         }
-        case ControlKind::TextBox:
-            return new QLineEdit(caption, parent);
+        case ControlKind::TextBox: {
+            auto* box = new QLineEdit(caption, parent);
+            if (!row.description.empty())
+                box->setAccessibleName(Q(row.description));
+            return box;
+        }
         case ControlKind::Circle:
             return new IndicatorCircle(caption, parent);
         case ControlKind::Slider: {
@@ -92,6 +99,22 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
         }
         case ControlKind::RichText:
             return new QTextEdit(parent);
+        case ControlKind::List: {
+            auto* list = new QTreeWidget(parent);
+            list->setHeaderLabels(caption.split(QLatin1Char('|')));
+            list->setRootIsDecorated(false);
+            list->setUniformRowHeights(true);
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            list->header()->setStretchLastSection(false);
+            if (!row.description.empty())
+                list->setAccessibleName(Q(row.description));
+            return list;
+        }
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(parent);
+            bar->setAccessibleName(caption);
+            return bar;
+        }
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:

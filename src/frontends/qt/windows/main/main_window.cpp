@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 
 #include "core/platform/platform.h"
@@ -26,6 +27,7 @@
 #include "frontends/qt/windows/dialogs/about_window.h"
 #include "frontends/qt/windows/dialogs/configure_window.h"
 #include "frontends/qt/windows/dialogs/instructions_window.h"
+#include "frontends/qt/windows/several/several_window.h"
 
 namespace pixcinch {
 
@@ -49,6 +51,10 @@ void MainWindow::View::AskForAttention() {
 
 std::string MainWindow::View::FormatCount(std::int64_t count) const {
     return U(QLocale().toString(qint64(count)));
+}
+
+void MainWindow::View::OpenSeveral(const std::vector<std::string>& pictures) {
+    static_cast<MainWindow*>(m_window)->OpenSeveral(pictures);
 }
 
 void MainWindow::View::SetCircle(std::string_view circle, IndicatorColor color,
@@ -92,6 +98,14 @@ void MainWindow::OpenPicture(const QString& path) {
     m_presenter.OpenPicture(U(path));
 }
 
+void MainWindow::OpenSeveral(const std::vector<std::string>& pictures) {
+    // Not from within a drop: the application dropping waits for it to end.
+    QTimer::singleShot(0, this, [this, pictures] {
+        SeveralWindow frmSeveral(m_platform, m_thresholds, pictures, this);
+        frmSeveral.exec();
+    });
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     // Whatever is dragged in is taken, so that a drop the window cannot use
     // gets an explanation rather than silence.
@@ -126,6 +140,8 @@ void MainWindow::ConnectEvents() {
             [this] { m_presenter.SaveAsClicked(); });
     connect(m_controls.action("mnuFileSaveAs"), &QAction::triggered, this,
             [this] { m_presenter.SaveAsClicked(); });
+    connect(m_controls.action("mnuFileShrinkSeveral"), &QAction::triggered, this,
+            [this] { m_presenter.ShrinkSeveralClicked(); });
     connect(m_controls.action("mnuFileSendMail"), &QAction::triggered, this,
             [this] { m_presenter.SendMailClicked(); });
     connect(m_controls.action("mnuFileExit"), &QAction::triggered, this,

@@ -29,6 +29,9 @@ public:
     // Works on the picture at `path` exactly as if it had been chosen with
     // Select File: from the command line, or dropped onto the window.
     void OpenPicture(const QString& path);
+    // Opens the Shrink Several Pictures window over this one with the
+    // pictures, once the event that asks for it has ended.
+    void OpenSeveral(const std::vector<std::string>& pictures);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -47,6 +50,7 @@ private:
         void SetToolTip(std::string_view control, const std::string& text) override;
         void AskForAttention() override;
         std::string FormatCount(std::int64_t count) const override;
+        void OpenSeveral(const std::vector<std::string>& pictures) override;
 
     private:
         QMainWindow* m_window;

@@ -126,10 +126,12 @@ int RunQtProgram(int argc, char* argv[]) {
     pixcinch::Thresholds thresholds;
     pixcinch::MainWindow window(*platform, thresholds);
     window.show();
-    if (!command.picture.empty()) {
+    if (command.pictures.size() == 1) {
         // Once the window is up, so that any message appears over it.
-        QTimer::singleShot(0, &window,
-                           [&window, &command] { window.OpenPicture(Q(command.picture)); });
+        QTimer::singleShot(
+            0, &window, [&window, &command] { window.OpenPicture(Q(command.pictures.front())); });
+    } else if (command.pictures.size() > 1) {
+        window.OpenSeveral(command.pictures);
     }
     return app.exec();
 }

@@ -1,0 +1,142 @@
+#pragma once
+
+// The Shrink Several Pictures window: several pictures at one percentage,
+// their predicted total against a size limit, and Shrink All and Send All
+// for the lot.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/background.h"
+#include "core/report/size_report.h"
+#include "core/windows/several/prediction_queue.h"
+#include "core/windows/several/shrink_all.h"
+#include "core/windows/window_view.h"
+
+namespace pixcinch {
+
+struct Platform;
+struct Thresholds;
+
+// One row of a list: its cells, each a text with its circle.
+struct ListRow {
+    std::vector<MeasureCell> cells;
+    bool greyed = false;  // a row that takes no part
+    std::string toolTip;
+};
+
+// The window as its presenter needs it: besides texts and switches, the list
+// of pictures, the slider and the progress bar.
+class SeveralView : public WindowView {
+public:
+    virtual void SetRowCount(std::string_view list, int count) = 0;
+    virtual void SetRow(std::string_view list, int index, const ListRow& row) = 0;
+    virtual std::vector<int> SelectedRows(std::string_view list) const = 0;
+    virtual int SliderValue() const = 0;
+    virtual void SetSliderValue(int value) = 0;
+    virtual void SetProgress(std::string_view bar, int done, int total) = 0;
+    virtual void SetVisible(std::string_view control, bool visible) = 0;
+    // A count of bytes as the user's language writes it ("1,234,567").
+    virtual std::string FormatCount(std::int64_t count) const = 0;
+    // The user's decimal separator ("." or ",").
+    virtual std::string DecimalSeparator() const = 0;
+};
+
+class SeveralPresenter {
+public:
+    // `editors`: how many editor programs may run at once, one per core.
+    SeveralPresenter(SeveralView& view, Platform& platform, const Thresholds& thresholds,
+                     int editors);
+    ~SeveralPresenter();
+    SeveralPresenter(const SeveralPresenter&) = delete;
+    SeveralPresenter& operator=(const SeveralPresenter&) = delete;
+
+    // Sets the slider to the configured percentage and takes the pictures.
+    void Load(const std::vector<std::string>& pictures);
+    void AddClicked();
+    void Add(const std::vector<std::string>& pictures);
+    void RemoveClicked();
+    void SliderChanged(int value);
+    void LimitEdited();
+    void ShrinkAllClicked();
+    void CancelClicked();
+    void SendAllClicked();
+    // Also closing by the border or Escape: a Shrink All under way stops.
+    void CloseClicked();
+
+    int Percent() const { return m_percent; }
+    bool IsShrinking() const { return m_shrink && m_shrink->IsRunning(); }
+
+private:
+    struct Picture {
+        int id = 0;
+        std::string path;
+        std::string name;
+        std::unique_ptr<BackgroundTask> measuring;
+        std::optional<ColumnReport> original;
+        std::string problem;                    // why it takes no part; empty while it does
+        std::map<int, PredictedRun> predicted;  // by percentage
+        bool Usable() const { return original && problem.empty(); }
+    };
+
+    bool PrepareWork();
+    void Measure(Picture& picture);
+    void OnMeasured(int id, const Result<PictureSize>& size);
+    void OnPredicted(const PredictionQueue::Request& request, const Result<PredictedRun>& result);
+    Picture* Find(int id);
+    int IndexOf(int id) const;
+
+    void ShowRows();
+    void ShowRow(int index);
+    void ShowTotal();
+    void ShowProgress();
+    void Refresh();
+    void RequestPredictions();
+    std::optional<std::int64_t> TotalAt(int percent) const;
+    std::map<int, std::int64_t> KnownTotals() const;
+    bool AnyMeasuring() const;
+    std::vector<const Picture*> Usable() const;
+
+    void SetPercent(int percent);
+    void StartSearch();
+    void ContinueSearch();
+    std::string Megabytes(std::int64_t bytes, bool roundUp = false) const;
+
+    std::optional<std::string> ShrinkProblem() const;
+    std::optional<std::string> AskFolder();
+    void RemoveFolderIfUnused();
+    std::optional<std::vector<ShrinkAll::Item>> TargetsIn(const std::string& folder);
+    void SetShrinking(bool shrinking);
+    void OnShrinkProgress(int done, int total);
+    void OnShrinkFinished(const ShrinkAll::Outcome& outcome);
+    void Tell(const std::string& text);
+
+    SeveralView& m_view;
+    Platform& m_platform;
+    const Thresholds& m_thresholds;
+    int m_editors;
+    std::vector<std::unique_ptr<Picture>> m_pictures;
+    int m_nextId = 1;
+    int m_percent = 0;
+    bool m_settingSlider = false;
+    std::string m_workProblem;  // why nothing can be predicted or shrunk; empty when all is well
+    std::unique_ptr<PredictionQueue> m_queue;
+    std::unique_ptr<ShrinkAll> m_shrink;
+
+    // The size limit and the search for the percentage that fits it.
+    std::optional<std::int64_t> m_limit;
+    bool m_searching = false;
+    int m_probe = 0;  // the percentage whose total the search waits for
+
+    std::string m_madeFolder;          // made for the suggestion, until Shrink All is over
+    std::string m_folder;              // where the last Shrink All wrote
+    std::vector<std::string> m_saved;  // what it wrote, for Send All
+    std::string m_finishedText;        // how it ended, shown until there is more to say
+};
+
+}  // namespace pixcinch

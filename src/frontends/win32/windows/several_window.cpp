@@ -1,0 +1,86 @@
+#include "frontends/win32/windows/several_window.h"
+
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <shellapi.h>
+// clang-format on
+
+#include <algorithm>
+#include <thread>
+
+#include "core/platform/platform.h"
+#include "frontends/win32/windows/main_window.h"
+#include "platform/win32/wide_text.h"
+
+namespace pixcinch::win32 {
+
+void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow& row) {
+    std::vector<ListCellLook> cells;
+    for (const MeasureCell& cell : row.cells)
+        cells.push_back({cell.text, cell.color});
+    m_window.SetListRow(list, index, cells, row.greyed);
+}
+
+std::string SeveralWindow::View::FormatCount(std::int64_t count) const {
+    return GroupedCount(count);
+}
+
+std::string SeveralWindow::View::DecimalSeparator() const {
+    wchar_t separator[8] = L".";
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 0)
+        return ".";
+    return Narrow(separator);
+}
+
+SeveralWindow::SeveralWindow(HWND owner, Platform& platform, const Thresholds& thresholds,
+                             const std::vector<std::string>& pictures)
+    : BuiltWindow(SeveralWindowDesign(), owner),
+      m_view(*this),
+      m_presenter(m_view, platform, thresholds,
+                  int(std::max(1u, std::thread::hardware_concurrency()))) {
+    DragAcceptFiles(hwnd(), TRUE);
+    m_presenter.Load(pictures);
+}
+
+void SeveralWindow::Command(std::string_view name) {
+    if (name == "cmdAdd")
+        m_presenter.AddClicked();
+    else if (name == "cmdRemove")
+        m_presenter.RemoveClicked();
+    else if (name == "cmdShrinkAll")
+        m_presenter.ShrinkAllClicked();
+    else if (name == "cmdSendAll")
+        m_presenter.SendAllClicked();
+    else if (name == "cmdCancel")
+        m_presenter.CancelClicked();
+    else if (name == "cmdClose")
+        m_presenter.CloseClicked();
+}
+
+void SeveralWindow::Edited(std::string_view name) {
+    if (name == "txtLimit")
+        m_presenter.LimitEdited();
+}
+
+void SeveralWindow::SliderMoved(std::string_view, int value) {
+    m_presenter.SliderChanged(value);
+}
+
+bool SeveralWindow::Handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (message != WM_DROPFILES)
+        return false;
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::string> pictures;
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), UINT(name.size())));
+        pictures.push_back(Narrow(name));
+    }
+    DragFinish(drop);
+    m_presenter.Add(pictures);
+    result = 0;
+    return true;
+}
+
+}  // namespace pixcinch::win32

@@ -1,0 +1,73 @@
+#pragma once
+
+// The Shrink Several Pictures window on Windows: the native controls of its
+// table, each event handed to its presenter. Files dropped onto it are added.
+
+#include <string>
+#include <vector>
+
+#include "core/windows/several/several_presenter.h"
+#include "frontends/win32/windows/built_window.h"
+
+namespace pixcinch {
+struct Platform;
+struct Thresholds;
+}  // namespace pixcinch
+
+namespace pixcinch::win32 {
+
+class SeveralWindow final : public BuiltWindow {
+public:
+    SeveralWindow(HWND owner, Platform& platform, const Thresholds& thresholds,
+                  const std::vector<std::string>& pictures);
+
+    const SeveralPresenter& presenter() const { return m_presenter; }
+
+protected:
+    void Command(std::string_view name) override;
+    void Edited(std::string_view name) override;
+    void SliderMoved(std::string_view name, int value) override;
+    // The close box and Escape: a Shrink All under way stops first.
+    void CloseAsked() override { m_presenter.CloseClicked(); }
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    class View final : public SeveralView {
+    public:
+        explicit View(SeveralWindow& window) : m_window(window) {}
+        void SetText(std::string_view control, const std::string& text) override {
+            m_window.SetText(control, text);
+        }
+        std::string Text(std::string_view control) const override { return m_window.Text(control); }
+        void SetEnabled(std::string_view control, bool enabled) override {
+            m_window.SetEnabled(control, enabled);
+        }
+        void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
+        void Close(Closing) override { m_window.Close(); }
+        void SetRowCount(std::string_view list, int count) override {
+            m_window.SetListRowCount(list, count);
+        }
+        void SetRow(std::string_view list, int index, const ListRow& row) override;
+        std::vector<int> SelectedRows(std::string_view list) const override {
+            return m_window.SelectedListRows(list);
+        }
+        int SliderValue() const override { return m_window.SliderValue("sldPercent"); }
+        void SetSliderValue(int value) override { m_window.SetSliderValue("sldPercent", value); }
+        void SetProgress(std::string_view bar, int done, int total) override {
+            m_window.SetProgress(bar, done, total);
+        }
+        void SetVisible(std::string_view control, bool visible) override {
+            m_window.SetVisible(control, visible);
+        }
+        std::string FormatCount(std::int64_t count) const override;
+        std::string DecimalSeparator() const override;
+
+    private:
+        SeveralWindow& m_window;
+    };
+
+    View m_view;
+    SeveralPresenter m_presenter;
+};
+
+}  // namespace pixcinch::win32

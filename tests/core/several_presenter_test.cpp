@@ -1,0 +1,504 @@
+// The Shrink Several Pictures window's presenter over the fakes: real
+// photographs measured in a temporary folder through the system's own files,
+// predictions answered by the test, and an editor that "saves" by copying.
+
+#include "core/windows/several/several_presenter.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/automation/key_script.h"
+#include "core/platform/platform.h"
+#include "core/rules/thresholds.h"
+#include "core/windows/several/size_limit.h"
+#include "fakes/journal.h"
+#include "platform/posix/posix_file_system.h"
+
+using namespace pixcinch;
+using namespace pixcinch::fakes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string name = (fs::temp_directory_path() / "pixcinch-test-XXXXXX").string();
+        if (!::mkdtemp(name.data()))
+            ADD_FAILURE() << "cannot make a temporary folder";
+        m_path = name;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    std::string Path(const std::string& name = {}) const {
+        return name.empty() ? m_path.string() : (m_path / name).string();
+    }
+
+private:
+    fs::path m_path;
+};
+
+std::string Photo(const std::string& name) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    return std::string(photos ? photos : "tests/data/photos") + "/" + name;
+}
+
+const std::string kCanon = "canon-1920x1280-q98.jpg";
+const std::string kOlympus = "olympus-2560x1600-444-q75.jpg";
+const std::string kCmyk = "cmyk-150x103-adobe.jpg";
+
+class FakeSeveralView final : public RecordingView<SeveralView> {
+public:
+    explicit FakeSeveralView(Journal& journal) : RecordingView(SeveralWindowDesign(), journal) {}
+
+    std::vector<ListRow> rows;
+    std::vector<int> selected;
+    int slider = 0;
+    std::map<std::string, bool, std::less<>> visible;
+
+    void SetRowCount(std::string_view list, int count) override {
+        Expect(list, {ControlKind::List});
+        rows.resize(std::size_t(count));
+    }
+    void SetRow(std::string_view list, int index, const ListRow& row) override {
+        Expect(list, {ControlKind::List});
+        rows.at(std::size_t(index)) = row;
+    }
+    std::vector<int> SelectedRows(std::string_view) const override { return selected; }
+    int SliderValue() const override { return slider; }
+    void SetSliderValue(int value) override {
+        slider = value;
+        Record("Slider " + std::to_string(value));
+    }
+    void SetProgress(std::string_view bar, int, int) override {
+        Expect(bar, {ControlKind::ProgressBar});
+    }
+    void SetVisible(std::string_view control, bool on) override {
+        Expect(control, {ControlKind::ProgressBar, ControlKind::Button});
+        visible[std::string(control)] = on;
+    }
+    std::string FormatCount(std::int64_t count) const override { return std::to_string(count); }
+    std::string DecimalSeparator() const override { return ","; }
+
+    // The cells of a row as one text, "name|width|height|bytes|...".
+    std::string Row(std::size_t index) const {
+        std::string text;
+        for (const MeasureCell& cell : rows.at(index).cells)
+            text += (text.empty() ? "" : "|") + cell.text;
+        return text;
+    }
+};
+
+// Keystroke notation's braces taken off a literal text.
+std::string Unescaped(const std::string& keys) {
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == '{' && i + 2 < keys.size() && keys[i + 2] == '}') {
+            text += keys[i + 1];
+            i += 2;
+        } else {
+            text += keys[i];
+        }
+    }
+    return text;
+}
+
+// A bytes rule for the predictions: (picture, percent) -> bytes.
+using BytesRule = std::function<std::int64_t(const std::string&, int)>;
+
+struct Rig {
+    TempFolder work;
+    TempFolder folder;  // the user's pictures
+    PosixFileSystem files;
+    Journal journal;
+    FakePlatform platform{files, &journal};
+    Thresholds thresholds;
+    FakeSeveralView view{journal};
+    SeveralPresenter presenter{view, platform, thresholds, 2};
+    std::size_t answered = 0;
+    // By default every picture gives 100 bytes per percent squared.
+    BytesRule bytes = [](const std::string&, int percent) {
+        return std::int64_t(100) * percent * percent;
+    };
+
+    Rig() {
+        platform.env.workDirectory = work.Path();
+        // The editor "saves" a copy of the picture it was given.
+        platform.editors.onRecord = [](FakeEditorChannel& editor) {
+            if (editor.records.size() == std::size_t(kSavedStep))
+                fs::copy_file(Unescaped(editor.records[2]), Unescaped(editor.records[12]) + ".jpg",
+                              fs::copy_options::overwrite_existing);
+        };
+    }
+
+    std::string Copy(const std::string& photo, const std::string& as = {}) {
+        const std::string path = folder.Path(as.empty() ? photo : as);
+        fs::copy_file(Photo(photo), path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+    void Load(const std::vector<std::string>& pictures) {
+        presenter.Load(pictures);
+        platform.work.FinishAll();
+        Predict();
+    }
+    // Answers every prediction asked for, including those the answers ask for.
+    void Predict() {
+        auto& asked = platform.editors.predictions;
+        while (answered < asked.size()) {
+            const auto prediction = asked[answered++];
+            if (prediction->cancelled || !prediction->done)
+                continue;
+            const auto done = std::exchange(prediction->done, nullptr);
+            done(PredictedRun{prediction->percent * 10, prediction->percent * 7,
+                              bytes(prediction->picture, prediction->percent)});
+        }
+    }
+    void TypeLimit(const std::string& text) {
+        view.Type("txtLimit", text);
+        presenter.LimitEdited();
+        Predict();
+    }
+    // The percentages predicted, in the order they were asked for.
+    std::vector<int> PercentsAsked() const {
+        std::vector<int> percents;
+        for (const auto& prediction : platform.editors.predictions)
+            if (percents.empty() || percents.back() != prediction->percent)
+                percents.push_back(prediction->percent);
+        return percents;
+    }
+    bool Has(const std::string& entry) const {
+        return std::find(journal.begin(), journal.end(), entry) != journal.end();
+    }
+};
+
+// --- Reading the limit, and the search ---------------------------------------------------
+
+TEST(SizeLimit, DecimalCommaOrPointInDecimalMegabytes) {
+    const struct {
+        const char* text;
+        std::int64_t bytes;  // 0: refused
+    } cases[] = {
+        {"20", 20'000'000}, {"9,5", 9'500'000},
+        {"9.5", 9'500'000}, {" 25 MB ", 25'000'000},
+        {"0,000001", 1},    {"1.2345678", 1'234'567},
+        {".5", 500'000},    {"10mb", 10'000'000},
+        {"0", 0},           {"1,5,0", 0},
+        {"ten", 0},         {"-3", 0},
+        {"1 000", 0},       {"MB", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Result<std::int64_t>> limit = ParseSizeLimit(c.text);
+        ASSERT_TRUE(limit.has_value());
+        if (c.bytes == 0) {
+            EXPECT_FALSE(*limit);
+            EXPECT_FALSE(limit->reason().empty());
+        } else {
+            ASSERT_TRUE(*limit) << limit->reason();
+            EXPECT_EQ(limit->value(), c.bytes);
+        }
+    }
+    EXPECT_FALSE(ParseSizeLimit("  ").has_value());
+}
+
+// Each row: the totals known, and the step the search takes next.
+TEST(SizeLimit, EachStepKeepsAFitBelowAnExcessAndStopsAtNeighbours) {
+    using K = FitStep::Kind;
+    const struct {
+        const char* name;
+        std::map<int, std::int64_t> totals;
+        K kind;
+        int percent;
+    } cases[] = {
+        {"nothing known: the top first", {}, K::Predict, 95},
+        {"the top fits", {{95, 1000}}, K::Found, 95},
+        {"met exactly counts as fitting", {{40, 1000}, {41, 1001}}, K::Found, 40},
+        {"neighbours around the limit", {{50, 999}, {51, 1200}}, K::Found, 50},
+        {"only excess known: scaled down by the area", {{50, 4000}}, K::Predict, 25},
+        {"only a fit known: scaled up", {{25, 250}}, K::Predict, 50},
+        {"the bottom exceeds", {{5, 1001}, {40, 9000}}, K::TooLarge, 5},
+        // A dip below the limit above an excess: the highest fit is searched
+        // from, and its neighbour above must be seen to exceed.
+        {"a dip above an excess", {{40, 900}, {60, 1100}, {70, 990}}, K::Predict, 71},
+        {"the dip's neighbour exceeds",
+         {{40, 900}, {60, 1100}, {70, 990}, {71, 1300}},
+         K::Found,
+         70},
+        {"interpolated inside the bracket", {{20, 400}, {60, 3600}}, K::Predict, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FitStep step = NextFitStep(1000, c.totals);
+        EXPECT_EQ(step.kind, c.kind);
+        EXPECT_EQ(step.percent, c.percent);
+    }
+}
+
+// --- The window ------------------------------------------------------------------------
+
+TEST(SeveralPresenter, RowsShowBothSizesWithCirclesAndTheTotal) {
+    Rig rig;
+    rig.thresholds.ResizePercent = 40;
+    rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
+
+    EXPECT_EQ(rig.view.slider, 40);
+    EXPECT_EQ(rig.view.texts["lblPercent"], "40%");
+    ASSERT_EQ(rig.view.rows.size(), 2u);
+    const std::string canonBytes = std::to_string(fs::file_size(Photo(kCanon)));
+    EXPECT_EQ(rig.view.Row(0), kCanon + "|1920|1280|" + canonBytes + "|400|280|160000");
+    EXPECT_EQ(rig.view.rows[0].cells[1].color, IndicatorColor::Red);
+    EXPECT_NE(rig.view.rows[0].cells[4].color, IndicatorColor::Unset);
+    EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 40%: 320000 bytes (0,32 MB)");
+    EXPECT_FALSE(rig.view.visible["prgProgress"]);
+    // One editor per core at most, each in a scratch folder of its own.
+    std::set<std::string> scratch;
+    for (const auto& prediction : rig.platform.editors.predictions)
+        scratch.insert(prediction->scratchFolder);
+    EXPECT_EQ(scratch.size(), 2u);
+}
+
+// A limit met exactly is within it; the slider goes to the largest
+// percentage that fits, and one more was predicted and found to exceed.
+TEST(SeveralPresenter, ALimitMovesTheSliderToTheLargestFit) {
+    Rig rig;
+    rig.thresholds.ResizePercent = 50;
+    rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
+    // 3 pictures x 100 x 43^2 = 554,700 bytes.
+    rig.TypeLimit("0,5547");
+
+    EXPECT_EQ(rig.view.slider, 43);
+    EXPECT_EQ(rig.presenter.Percent(), 43);
+    const std::vector<int> asked = rig.PercentsAsked();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 44), asked.end());
+    EXPECT_LE(asked.size(), 4u) << "the area rule should find it in a few steps";
+    EXPECT_EQ(rig.view.texts["lblFit"],
+              "At 43% the pictures come to 0,55 MB, within 0,55 MB; at 44% they would come to "
+              "0,59 MB.");
+    EXPECT_EQ(rig.view.texts["lblTotal"],
+              "Together at 43%: 554700 bytes (0,55 MB), within the limit");
+}
+
+// Typed before the pictures are measured, the limit waits for all of them.
+TEST(SeveralPresenter, ALimitTypedWhileMeasuringWaitsForEveryPicture) {
+    Rig rig;
+    rig.presenter.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
+    rig.view.Type("txtLimit", "0.2");
+    rig.presenter.LimitEdited();
+    EXPECT_EQ(rig.view.texts["lblFit"], "Finding the largest size within 0,20 MB\u2026");
+    rig.platform.work.FinishAll();
+    rig.Predict();
+    EXPECT_EQ(rig.presenter.Percent(), 31);  // 2 x 100 x 31^2 = 192,200 bytes
+}
+
+TEST(SeveralPresenter, ALimitBelowTheSmallestSizeSaysByHowMuch) {
+    Rig rig;
+    rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
+    rig.TypeLimit("0.004");  // 5% gives 2 x 2,500 bytes
+
+    EXPECT_EQ(rig.view.slider, 5);
+    EXPECT_EQ(rig.view.texts["lblFit"],
+              "Even at 5% the pictures come to 0,01 MB, 0,01 MB more than 0,00 MB. Remove some, "
+              "or send them in several messages.");
+
+    rig.TypeLimit("a lot");
+    EXPECT_EQ(rig.view.texts["lblFit"],
+              "Type the size limit as a number of megabytes, such as 20 or 9,5.");
+    EXPECT_EQ(rig.view.slider, 5);
+}
+
+// Bytes need not grow with the percentage: whatever the search settles on
+// fits, and its neighbour above was predicted and exceeds.
+TEST(SeveralPresenter, TotalsThatDipStillEndBesideAnExcess) {
+    for (const std::int64_t limit : {300'000, 420'000, 700'000}) {
+        Rig rig;
+        // A saw tooth: every tenth percentage drops back below the one before.
+        rig.bytes = [](const std::string&, int percent) {
+            return std::int64_t(100) * percent * percent - (percent % 10 == 0 ? 90'000 : 0);
+        };
+        rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
+        rig.TypeLimit(std::to_string(double(limit) / 1e6));
+        const int found = rig.presenter.Percent();
+        SCOPED_TRACE(found);
+        const auto total = [&](int p) { return 2 * rig.bytes("", p); };
+        EXPECT_LE(total(found), limit);
+        if (found < kMaxPercent) {
+            EXPECT_GT(total(found + 1), limit);
+        }
+        const std::vector<int> asked = rig.PercentsAsked();
+        EXPECT_NE(std::find(asked.begin(), asked.end(), found + 1), asked.end());
+    }
+}
+
+TEST(SeveralPresenter, AddingAndRemovingRowsChangesTheTotal) {
+    Rig rig;
+    rig.thresholds.ResizePercent = 10;
+    const std::string canon = rig.Copy(kCanon);
+    rig.Load({canon});
+    rig.platform.dialog.manyAnswers.push_back({rig.Copy(kOlympus), canon});
+    rig.presenter.AddClicked();
+    rig.platform.work.FinishAll();
+    rig.Predict();
+    ASSERT_EQ(rig.view.rows.size(), 2u) << "a picture already listed is not listed twice";
+    EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 10%: 20000 bytes (0,02 MB)");
+
+    rig.view.selected = {0};
+    rig.presenter.RemoveClicked();
+    ASSERT_EQ(rig.view.rows.size(), 1u);
+    EXPECT_EQ(rig.view.rows[0].cells[0].text, kOlympus);
+    EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 10%: 10000 bytes (0,01 MB)");
+
+    rig.view.selected = {};
+    rig.presenter.RemoveClicked();
+    EXPECT_TRUE(rig.Has("Message Select the pictures to remove from the list first."));
+}
+
+// A file that is no picture, or one the editor cannot shrink, stays listed
+// with its reason, greyed, and counts for nothing.
+TEST(SeveralPresenter, UnreadablePicturesAreGreyedAndLeftOut) {
+    Rig rig;
+    rig.thresholds.ResizePercent = 10;
+    const std::string notes = rig.folder.Path("notes.jpg");
+    std::ofstream(notes) << "shopping list";
+    const std::string refused = rig.Copy(kCmyk, "refused.jpg");
+    rig.bytes = [&](const std::string& picture, int percent) -> std::int64_t {
+        return picture == refused ? -1 : 100 * percent * percent;
+    };
+    rig.presenter.Load({notes, rig.Copy(kCanon), refused});
+    rig.platform.work.FinishAll();
+    // The editor refuses the third picture.
+    for (const auto& prediction : rig.platform.editors.predictions)
+        if (prediction->picture == refused && prediction->done)
+            std::exchange(prediction->done, nullptr)(Status::Failure("it is upside down"));
+    rig.Predict();
+
+    ASSERT_EQ(rig.view.rows.size(), 3u);
+    EXPECT_TRUE(rig.view.rows[0].greyed);
+    EXPECT_FALSE(rig.view.rows[0].cells.at(1).text.empty());
+    EXPECT_FALSE(rig.view.rows[1].greyed);
+    EXPECT_TRUE(rig.view.rows[2].greyed);
+    EXPECT_EQ(rig.view.rows[2].cells.at(1).text, "It cannot be shrunk: it is upside down");
+    EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 10%: 10000 bytes (0,01 MB)");
+
+    rig.platform.dialog.folderAnswers.push_back(rig.folder.Path("Smaller pictures"));
+    rig.presenter.ShrinkAllClicked();
+    EXPECT_EQ(rig.platform.editors.started.size(), 1u);
+    EXPECT_TRUE(fs::exists(rig.folder.Path("Smaller pictures/" + kCanon)));
+    EXPECT_FALSE(fs::exists(rig.folder.Path("Smaller pictures/notes.jpg")));
+}
+
+TEST(SeveralPresenter, ShrinkAllWritesIntoTheSuggestedFolderAndSendAllAttachesEveryOne) {
+    Rig rig;
+    rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
+    const std::string suggested = rig.folder.Path("Smaller pictures");
+    rig.platform.dialog.folderAnswers.push_back(suggested);
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};  // do not open the folder
+    rig.presenter.ShrinkAllClicked();
+
+    EXPECT_TRUE(rig.Has("FolderDialog " + suggested));
+    for (const std::string& name : {kCanon, kOlympus, kCmyk})
+        EXPECT_EQ(fs::file_size(suggested + "/" + name), fs::file_size(Photo(name))) << name;
+    // The editor's keys, up to its save, without the classic run's quit.
+    ASSERT_EQ(rig.platform.editors.started.size(), 3u);
+    EXPECT_EQ(rig.platform.editors.started[0]->records.size(), std::size_t(kSavedStep));
+    EXPECT_FALSE(rig.platform.editors.started[0]->running);
+    EXPECT_EQ(rig.platform.messageBoxes.shown.back().text,
+              "3 pictures were saved in \"" + suggested + "\".\n\nOpen the folder?");
+    EXPECT_FALSE(rig.Has("OpenFolder " + suggested));
+    EXPECT_TRUE(rig.view.enabled["cmdSendAll"]);
+    EXPECT_FALSE(rig.view.visible["cmdCancel"]);
+
+    rig.presenter.SendAllClicked();
+    EXPECT_TRUE(rig.Has("Mail " + suggested + "/" + kCanon + " " + suggested + "/" + kOlympus +
+                        " " + suggested + "/" + kCmyk));
+}
+
+// The dialog may spell the suggested folder its own way: the folder made for
+// the suggestion stays for the pictures.
+TEST(SeveralPresenter, TheSuggestedFolderStaysHoweverTheDialogSpellsIt) {
+    Rig rig;
+    rig.Load({rig.Copy(kCanon)});
+    const std::string suggested = rig.folder.Path("Smaller pictures");
+    rig.platform.dialog.folderAnswers.push_back(suggested + "/");
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    EXPECT_TRUE(fs::exists(suggested + "/" + kCanon));
+}
+
+// Files of those names already there: one question says how many, and what
+// is replaced goes to the trash. A folder made for the suggestion and not
+// chosen is taken away again.
+TEST(SeveralPresenter, OneQuestionBeforeReplacingAndReplacedFilesGoToTheTrash) {
+    Rig rig;
+    rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
+    const std::string chosen = rig.folder.Path("out");
+    fs::create_directory(chosen);
+    fs::copy_file(Photo(kCmyk), chosen + "/" + kCanon);
+    fs::copy_file(Photo(kCmyk), chosen + "/" + kOlympus);
+
+    rig.platform.dialog.folderAnswers = {chosen, chosen};
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    EXPECT_FALSE(fs::exists(rig.folder.Path("Smaller pictures")));
+    EXPECT_EQ(rig.platform.messageBoxes.shown.back().text,
+              "2 files in \"" + chosen +
+                  "\" have the names of these pictures.\n\nReplace them? What is replaced goes "
+                  "to the trash, from where it can be restored.");
+    EXPECT_TRUE(rig.platform.editors.started.empty());
+    EXPECT_EQ(fs::file_size(chosen + "/" + kCanon), fs::file_size(Photo(kCmyk)));
+
+    rig.platform.messageBoxes.answers = {MessageAnswer::Yes, MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    EXPECT_TRUE(rig.Has("Trash " + chosen + "/" + kCanon));
+    EXPECT_TRUE(rig.Has("Trash " + chosen + "/" + kOlympus));
+    EXPECT_EQ(fs::file_size(chosen + "/" + kCanon), fs::file_size(Photo(kCanon)));
+}
+
+// Cancel ends the editors at work: the pictures finished stay, nothing half
+// written is left in the folder or in the scratch folders.
+TEST(SeveralPresenter, CancelKeepsTheFinishedPicturesAndNoPartialOnes) {
+    Rig rig;
+    rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
+    rig.platform.editors.autoAnswer = false;
+    const std::string suggested = rig.folder.Path("Smaller pictures");
+    rig.platform.dialog.folderAnswers.push_back(suggested);
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    ASSERT_EQ(rig.platform.editors.started.size(), 2u) << "one editor per core";
+    EXPECT_TRUE(rig.view.visible["cmdCancel"]);
+    EXPECT_FALSE(rig.view.enabled["cmdShrinkAll"]);
+
+    // The first editor finishes its picture; the second is saving when cancelled.
+    FakeEditorChannel& first = *rig.platform.editors.started[0];
+    while (first.running && first.records.size() <= std::size_t(kSavedStep) &&
+           rig.platform.editors.started.size() == 2)
+        first.Reply("ok");
+    FakeEditorChannel& second = *rig.platform.editors.started[1];
+    while (second.records.size() < std::size_t(kSavedStep))
+        second.Reply("ok");
+    rig.presenter.CancelClicked();
+
+    EXPECT_TRUE(fs::exists(suggested + "/" + kCanon));
+    EXPECT_FALSE(fs::exists(suggested + "/" + kOlympus));
+    EXPECT_FALSE(fs::exists(suggested + "/" + kCmyk));
+    for (const auto& entry : fs::recursive_directory_iterator(rig.work.Path()))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    for (const auto& editor : rig.platform.editors.started)
+        EXPECT_FALSE(editor->running);
+    EXPECT_EQ(rig.platform.messageBoxes.shown.back().text,
+              "Cancelled. 1 picture was saved in \"" + suggested + "\".\n\nOpen the folder?");
+    EXPECT_FALSE(rig.view.visible["cmdCancel"]);
+    EXPECT_TRUE(rig.view.enabled["cmdShrinkAll"]);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Several pictures at once, in the real program with real keys: three photos
+# on the command line open the Shrink Several Pictures window; a size limit
+# typed moves the slider to the largest percentage that fits; Shrink All
+# writes the three into the suggested folder, together within the limit and
+# with their proportions kept; Send All hands all three to a stand-in
+# xdg-email in one call. The window is read through the accessibility bus.
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh" "$@"
+
+dbus-daemon --session --fork --print-address=3 --print-pid=4 \
+    3> "$E2E_TMP/bus-address" 4> "$E2E_TMP/bus-pid"
+E2E_PIDS+=($(cat "$E2E_TMP/bus-pid"))
+export DBUS_SESSION_BUS_ADDRESS=$(cat "$E2E_TMP/bus-address")
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+
+# A stand-in mail hand-over that only writes down its arguments.
+mkdir -p "$E2E_TMP/bin"
+cat > "$E2E_TMP/bin/xdg-email" <<'STUB'
+#!/bin/sh
+for argument in "$@"; do printf '%s\n' "$argument"; done >> "$E2E_MAIL_LOG"
+STUB
+chmod +x "$E2E_TMP/bin/xdg-email"
+export PATH="$E2E_TMP/bin:$PATH" E2E_MAIL_LOG="$E2E_TMP/mail.log"
+
+photos=${PIXCINCH_PHOTOS:?PIXCINCH_PHOTOS must name the folder of the test photographs}
+pictures="$E2E_TMP/pictures"
+mkdir -p "$pictures"
+names=(canon-1920x1280-q98.jpg olympus-2560x1600-444-q75.jpg sony-2560x1600-prog422-q90.jpg)
+for name in "${names[@]}"; do cp "$photos/$name" "$pictures/$name"; done
+
+texts() { /usr/bin/python3 "$here/accessible_texts.py" Pixcinch 2>/dev/null || true; }
+wait_text() {
+    local line
+    for _ in $(seq $((${2:-20} * 5))); do
+        line=$(texts | grep -m1 -E "$1" || true)
+        if [ -n "$line" ]; then echo "$line"; return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
+(cd "$pictures" && exec "$E2E_BIN/pixcinch" "${names[@]}") &
+app=$!
+E2E_PIDS+=($app)
+several=$(window_of "$app" "Shrink Several Pictures" 20) || fail "the window for several pictures did not appear"
+wait_text "^label	Together at 50%: [0-9]" 60 >/dev/null || fail "the total at 50% was not worked out"
+shot 01-several
+
+# Half a megabyte, with a decimal comma.
+limit=500000
+keys "$several" alt+l
+type_text "0,5"
+fit=$(wait_text "^label	At [0-9]+% the pictures come to" 60) || fail "no percentage was found for the limit"
+shot 02-limit
+percent=$(sed -E 's/^label\tAt ([0-9]+)%.*/\1/' <<< "$fit")
+echo "fitted at $percent %"
+promised=$(wait_text "^label	Together at $percent%: [0-9]" 30 | sed -E 's/.*: ([0-9,]+) bytes.*/\1/' | tr -d ,) ||
+    fail "the total at $percent% was not shown"
+
+# The percentage one above exceeds the limit, as the editor predicts it.
+scratch="$E2E_TMP/scratch"
+mkdir -p "$scratch"
+above=0
+for name in "${names[@]}"; do
+    answer=$("$E2E_BIN/pixcinch-editor" --predict $((percent + 1)) "$pictures/$name" "$scratch")
+    above=$((above + $(cut -d' ' -f3 <<< "$answer")))
+done
+[ "$percent" -eq 95 ] || [ "$above" -gt "$limit" ] || fail "at $((percent + 1))% the total is $above, within the limit"
+
+# Shrink All into the suggested folder.
+keys "$several" alt+h
+dialog=$(window_of "$app" "Save the Smaller Pictures in" 10) || fail "the folder dialog did not appear"
+keys "$dialog" Return
+out="$pictures/Smaller pictures"
+for name in "${names[@]}"; do wait_file "$out/$name" 60 || fail "$name was not shrunk into $out"; done
+wait_text "Open the folder\?" 20 >/dev/null ||
+    fail "the window did not name the folder and offer to open it"
+shot 03-shrunk
+xdotool key Escape  # do not open it
+wait_text "^label	3 pictures were saved in" 5 >/dev/null || fail "the window did not keep the folder's name"
+texts | grep -q "Open the folder" && fail "the question stayed open"
+
+total=0
+for name in "${names[@]}"; do
+    total=$((total + $(stat -c %s "$out/$name")))
+    read -r w h <<< "$(identify -format '%w %h' "$pictures/$name")"
+    read -r sw sh <<< "$(identify -format '%w %h' "$out/$name")"
+    # Proportions kept, to within a pixel's rounding: sw/w = sh/h.
+    skew=$(( sw * h - sh * w ))
+    [ "${skew#-}" -le $(( w > h ? w : h )) ] || fail "$name became ${sw}x${sh} from ${w}x${h}"
+    [ $(( sw * 100 / w )) -le "$percent" ] || fail "$name became ${sw}x${sh}, more than $percent%"
+done
+[ "$total" -le "$limit" ] || fail "the three together are $total bytes, over $limit"
+[ "$total" -eq "$promised" ] || fail "Shrink All wrote $total bytes, the window predicted $promised"
+
+# Send All: one hand-over with every picture attached.
+keys "$several" alt+e
+wait_file "$E2E_MAIL_LOG" 10 || fail "xdg-email was not started"
+sleep 1
+expected=$(for name in "${names[@]}"; do printf -- '--attach\n%s\n' "$out/$name"; done)
+[ "$(cat "$E2E_MAIL_LOG")" = "$expected" ] || fail "xdg-email was given: $(cat "$E2E_MAIL_LOG")"
+
+kill "$app"
+echo "1 passed, 0 failed"
