@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -656,15 +657,23 @@ TEST(Editor, IsNotFoundWhereThereIsNone) {
 // What Wine can show of the lock: the editor reads its job's limits
 // (QueryInformationJobObject) and its token's integrity level
 // (GetTokenInformation) from inside, as started by the window's launcher.
+// Wine keeps the editor in the job but answers the job's limits with zeros,
+// and runs every process at high integrity whatever token it was given;
+// Windows shows both in full. The lock's enforcement is tried on Linux.
 TEST(Editor, RunsInAJobWithALowIntegrityRestrictedToken) {
     const Result<FinishedEditor> run =
         RunEditorToEnd(EditorProgram(), {"--sandbox-report"}, 60000, 4096);
     ASSERT_TRUE(run) << run.reason();
     EXPECT_EQ(run->code, 0u);
-    for (const char* line : {"job: on (kill on close, 1 process, 3072 MiB, no desktop, "
-                             "clipboard or atoms)\n",
-                             "token: low integrity, restricted"})
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    std::vector<std::string> lines = {"job: on (", "token: "};
+    if (!wine) {
+        lines = {"job: on (kill on close, 1 process, 3072 MiB, no desktop, clipboard or atoms)\n",
+                 "token: low integrity, restricted\n"};
+    }
+    for (const std::string& line : lines)
         EXPECT_NE(run->output.find(line), std::string::npos) << run->output;
+    std::cout << run->output;
 }
 
 TEST(Editor, MeasuresInItsJob) {

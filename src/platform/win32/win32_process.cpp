@@ -232,8 +232,9 @@ Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor(
     const DWORD attributes = GetFileAttributesW(Widen(m_program).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return Status::Failure("The image editor \"" + m_program + "\" was not found");
-    if (Status labelled = AllowLowIntegrityWrites(workFolder); !labelled)
-        return labelled;
+    // Refused (a file system without labels; Wine), the label leaves a
+    // low-integrity editor unable to save, and its answer says so.
+    (void)AllowLowIntegrityWrites(workFolder);
     auto channel = std::make_shared<PipeEditorChannel>();
     if (Status started = channel->Start(m_program, {"--session", picture, workFolder}); !started)
         return started;

@@ -15,11 +15,16 @@ SandboxLayer Layer(std::string name, bool active, std::string state) {
 
 // The job's limits, as the system reports them to the process inside it.
 SandboxLayer JobLayer() {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
-                                   sizeof limits, nullptr))
+    BOOL inJob = FALSE;
+    if (!IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) || !inJob)
         return Layer("job", false, "off (not in a job)");
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    const BOOL read = QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
+                                                sizeof limits, nullptr);
     const DWORD flags = limits.BasicLimitInformation.LimitFlags;
+    // Wine keeps the process in the job but answers the query with nothing.
+    if (!read || flags == 0)
+        return Layer("job", true, "on (in a job; the system does not report its limits)");
     const bool killOnClose = flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     const bool oneProcess = (flags & JOB_OBJECT_LIMIT_ACTIVE_PROCESS) &&
                             limits.BasicLimitInformation.ActiveProcessLimit == 1;
