@@ -17,8 +17,10 @@ namespace pixcinch::native {
 namespace {
 
 // What glibc, libstdc++ and libjpeg call while a picture is measured,
-// decoded, resampled and written, found by running the whole test suite with
-// the filter on. Paths are Landlock's to limit: the filter cannot read them.
+// decoded, resampled and written; the whole test suite (e2e runs and the
+// damaged fixtures included) passes with nothing more. A call missing here
+// fails with EPERM, which the editor answers as any failure. Paths are
+// Landlock's to limit: the filter cannot read them.
 const char* const kAllowed[] = {
     // Files already open, and the pipes.
     "read",
