@@ -135,14 +135,11 @@ int SandboxReport(const std::vector<pixcinch::native::SandboxLayer>& layers, boo
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Request request = Read(argc, argv);
     // Starting again for huge pages runs the program anew, so it comes first:
-    // after the lock-down no program can be started. Measuring decodes at an
-    // eighth of the size, in buffers too small for huge pages to pay for a
-    // second start, which is most of what a pick waits for on a small photo.
-    if (request.mode != "--measure")
-        pixcinch::native::StartWithLargePages(argv);
+    // after the lock-down no program can be started.
+    pixcinch::native::StartWithLargePages(argv);
     pixcinch::native::UseBinaryStandardStreams();
+    const Request request = Read(argc, argv);
     const auto layers = pixcinch::native::LockDown(request.policy);
     if (request.mode == "--session")
         return Session();
