@@ -8,7 +8,8 @@
 # an older commit) both builds are measured on the same pictures, one row each.
 # It exits non-zero when the median stretch of the build under test is over
 # 100 ms (the worst is shown, not judged: a loaded machine can take the
-# thread away from any program now and then).
+# thread away from any program now and then), and, with BEFORE, when a
+# picture shows more than 15 ms later (median) than in the older build.
 #
 # usage: bench/window.sh [build-dir]   (default ./build)
 # Needs: the built libraries and editor, jpegtran, g++, pkg-config and Qt's
@@ -19,6 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-./build}" && pwd)
 runs=${RUNS:-7}
 goal_ms=100
+later_goal_ms=15
 source "$here/common.sh"
 need jpegtran identify g++ pkg-config bc
 
@@ -44,7 +46,7 @@ jpegtran -copy none -progressive "$work/20mp.jpg" > "$work/20mp-progressive.jpg"
 make_phone_tiles "$work/72mp.jpg" 3 2
 jpegtran -copy none -progressive "$work/72mp.jpg" > "$work/72mp-progressive.jpg"
 pictures=("$work/20mp-progressive.jpg" "$work/72mp-progressive.jpg"
-    "$PHOTOS/photo-5312x2988-prog-q85.jpg")
+    "$PHOTOS/photo-5312x2988-prog-q85.jpg" "$PHOTOS/canon-1920x1280-q98.jpg")
 
 builds=("$build")
 [[ -n ${BEFORE:-} ]] && builds=("$(cd "$BEFORE" && pwd)" "${builds[@]}")
@@ -55,6 +57,8 @@ done
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 failed=0
+later=0
+before_shown=0
 printf '%-28s %-8s %-10s %12s %12s %14s\n' picture build commit 'held median' 'held worst' 'shown median'
 for picture in "${pictures[@]}"; do
     for ((b = 0; b < ${#builds[@]}; b++)); do
@@ -74,6 +78,9 @@ for picture in "${pictures[@]}"; do
         printf '%-28s %-8s %-10s %9.0f ms %9.0f ms %11.0f ms\n' "$(basename "$picture" .jpg)" \
             "$label" "$commit" "$held" "$worst" "$shown"
         if [[ $label == tested ]] && (($(echo "$held > $goal_ms" | bc -l))); then failed=1; fi
+        if [[ $label == before ]]; then before_shown=$shown; fi
+        if [[ $label == tested && -n ${BEFORE:-} ]] &&
+            (($(echo "$shown - $before_shown > $later_goal_ms" | bc -l))); then later=1; fi
     done
 done
 echo
@@ -82,3 +89,10 @@ if ((failed)); then
     exit 1
 fi
 echo "goal: the window is held at most $goal_ms ms (median) while a picture is measured: met"
+if [[ -n ${BEFORE:-} ]]; then
+    if ((later)); then
+        echo "goal: a picture shows at most $later_goal_ms ms (median) later than before: MISSED"
+        exit 1
+    fi
+    echo "goal: a picture shows at most $later_goal_ms ms (median) later than before: met"
+fi

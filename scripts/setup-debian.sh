@@ -6,10 +6,10 @@ set -eu
 packages="
     cmake g++ make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libjpeg62-turbo-dev libgtest-dev
+    libjpeg62-turbo-dev libgtest-dev libseccomp-dev
     fonts-dejavu-core
     xdg-utils
-    xvfb xauth xdotool openbox imagemagick
+    xvfb xauth xdotool openbox imagemagick procps
     at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
     desktop-file-utils appstream dpkg-dev file lintian
 "

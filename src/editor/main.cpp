@@ -2,35 +2,57 @@
 // lines of keystroke notation on standard input and answers each line with
 // "ok" or "error: <reason>" on standard output.
 //
-// pixcinch-editor --predict PERCENT PICTURE FOLDER prints what a run at
-// PERCENT would save, "WIDTH HEIGHT BYTES", or "error: <reason>" (exit code 1),
-// using FOLDER for its scratch file.
+//   pixcinch-editor --session PICTURE FOLDER
+//       the key script's editor: it may open PICTURE and save into FOLDER
+//   pixcinch-editor --predict PERCENT PICTURE FOLDER
+//       prints what a run at PERCENT would save, "WIDTH HEIGHT BYTES", or
+//       "error: <reason>" (exit code 1), using FOLDER for its scratch file
+//   pixcinch-editor --measure PICTURE
+//       prints the picture's size or why it has none (see measure.h)
+//   pixcinch-editor --sandbox-report [--one-line]
+//       locks itself down as for a picture and prints each layer's state
+//
+// Whatever it is asked, it locks itself down before it reads a byte of any
+// picture (core/platform/sandbox.h): a hostile picture that takes over the
+// decoder finds a process that can read that picture, write in its work
+// folder and answer on its pipes, and nothing else.
 
 #include <charconv>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/jpeg/jpeg_codec.h"
 #include "core/platform/large_pages.h"
 #include "core/platform/native_files.h"
+#include "core/platform/sandbox.h"
 #include "editor/editor.h"
+#include "editor/measure.h"
 
 namespace {
 
-// `arguments` are those after the program's name, in UTF-8.
+using pixcinch::native::SandboxPolicy;
+
+void Usage() {
+    std::cout << "error: usage: pixcinch-editor --session PICTURE FOLDER | --predict PERCENT "
+                 "PICTURE FOLDER | --measure PICTURE | --sandbox-report [--one-line]"
+              << std::endl;
+}
+
 int Predict(const std::vector<std::string>& arguments) {
     int percent = 0;
-    const std::string_view digits = arguments.size() == 4 ? arguments[1] : "";
+    const std::string_view digits = arguments[0];
     const auto [end, problem] =
         std::from_chars(digits.data(), digits.data() + digits.size(), percent);
-    if (arguments.size() != 4 || problem != std::errc() || end != digits.data() + digits.size()) {
-        std::cout << "error: usage: pixcinch-editor --predict PERCENT PICTURE FOLDER" << std::endl;
+    if (problem != std::errc() || end != digits.data() + digits.size()) {
+        Usage();
         return 2;
     }
     pixcinch::editor::JpegFiles files;
     const pixcinch::editor::Prediction prediction =
-        pixcinch::editor::PredictRun(files, arguments[2], percent, arguments[3]);
+        pixcinch::editor::PredictRun(files, arguments[1], percent, arguments[2]);
     if (!prediction.ok()) {
         // One answer is one line: a reason quoting a path could hold a line break.
         std::string reason = prediction.error;
@@ -47,18 +69,87 @@ int Predict(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-}  // namespace
+int Measure(const std::string& picture) {
+    const pixcinch::jpeg::Measurement measured = pixcinch::jpeg::MeasureJpeg(picture);
+    // libjpeg's own words help whoever reads the error stream, never the user.
+    if (!measured.libraryMessage.empty())
+        std::cerr << picture << ": " << measured.libraryMessage << std::endl;
+    std::cout << pixcinch::editor::MeasureAnswer(measured) << std::endl;
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    pixcinch::native::StartWithLargePages(argv);
-    pixcinch::native::UseBinaryStandardStreams();
-    const std::vector<std::string> arguments = pixcinch::native::Arguments(argc, argv);
-    if (!arguments.empty() && arguments[0] == "--predict") {
-        return Predict(arguments);
-    }
+int Session() {
     std::ios::sync_with_stdio(false);
     pixcinch::editor::JpegFiles files;
     pixcinch::editor::Editor editor(files);
     pixcinch::editor::RunSession(std::cin, std::cout, editor);
     return 0;
+}
+
+// What the process may touch, from its own command line; nothing for a
+// command line it does not understand.
+struct Request {
+    std::string mode;
+    std::vector<std::string> arguments;
+    SandboxPolicy policy;
+};
+
+Request Read(int argc, char** argv) {
+    Request request;
+    // On Windows these come from the wide command line, so a path in any letters arrives whole.
+    const std::vector<std::string> all = pixcinch::native::Arguments(argc, argv);
+    if (all.empty())
+        return request;
+    const std::vector<std::string> rest(all.begin() + 1, all.end());
+    const std::string& mode = all[0];
+    if (mode == "--session" && rest.size() == 2)
+        request.policy = {{rest[0]}, rest[1]};
+    else if (mode == "--predict" && rest.size() == 3)
+        request.policy = {{rest[1]}, rest[2]};
+    else if (mode == "--measure" && rest.size() == 1)
+        request.policy = {{rest[0]}, {}};
+    else if (!(mode == "--sandbox-report" &&
+               (rest.empty() || (rest.size() == 1 && rest[0] == "--one-line"))))
+        return request;
+    request.mode = mode;
+    request.arguments = rest;
+    return request;
+}
+
+int SandboxReport(const std::vector<pixcinch::native::SandboxLayer>& layers, bool oneLine) {
+    if (!oneLine) {
+        std::cout << pixcinch::native::SandboxReportText(layers) << std::flush;
+        return 0;
+    }
+    std::string line;
+    for (const auto& layer : layers) {
+        const bool version = layer.state.rfind("abi ", 0) == 0;
+        line += (line.empty() ? "" : ", ") + layer.name + " " +
+                (!layer.active ? "off"
+                 : version     ? layer.state
+                               : "on");
+    }
+    std::cout << line << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Starting again for huge pages runs the program anew, so it comes first:
+    // after the lock-down no program can be started.
+    pixcinch::native::StartWithLargePages(argv);
+    pixcinch::native::UseBinaryStandardStreams();
+    const Request request = Read(argc, argv);
+    const auto layers = pixcinch::native::LockDown(request.policy);
+    if (request.mode == "--session")
+        return Session();
+    if (request.mode == "--predict")
+        return Predict(request.arguments);
+    if (request.mode == "--measure")
+        return Measure(request.arguments[0]);
+    if (request.mode == "--sandbox-report")
+        return SandboxReport(layers, !request.arguments.empty());
+    Usage();
+    return 2;
 }

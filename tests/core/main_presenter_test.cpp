@@ -15,6 +15,7 @@
 #include "core/windows/dialogs/configure_presenter.h"
 #include "fakes/journal.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/measure_in_process.h"
 
 using namespace pixcinch;
 using namespace pixcinch::fakes;
@@ -94,6 +95,7 @@ struct Rig {
         std::string folder = work.Path("");
         folder.pop_back();
         platform.env.workDirectory = folder;
+        platform.editors.measure = test::MeasureInProcess;
         presenter.Load();
         journal.clear();
     }

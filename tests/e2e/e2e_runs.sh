@@ -58,6 +58,15 @@ choose "$first" "$main1" "$pictures/first.jpg"
 started=$SECONDS
 choose "$second" "$main2" "$pictures/second.jpg"
 sleep $((started + 8 - SECONDS))
+
+# The editor a real run started is locked down, and holds nothing of the
+# user's session in its environment.
+editor=$(pgrep -P "$first" -x pixcinch-editor) || fail "no editor runs for the first copy"
+grep -q '^Seccomp:[[:space:]]*2$' "/proc/$editor/status" || fail "the editor runs without its system-call filter"
+grep -q '^NoNewPrivs:[[:space:]]*1$' "/proc/$editor/status" || fail "the editor may gain privileges"
+! tr '\0' '\n' <"/proc/$editor/environ" | grep -qE '^(DISPLAY|DBUS_SESSION_BUS_ADDRESS|XAUTHORITY)=' ||
+    fail "the editor was handed the display or the session bus"
+
 keys "$main1" Tab End
 shot 01-slider-moved
 shrunk "$work1" 960x640

@@ -81,11 +81,13 @@ Outcome RunProgram(const Strings& arguments, const std::string& input) {
     return run;
 }
 
-Outcome RunEditor(const Strings& records) {
+// The key script's editor, started as the main program starts it: for one
+// picture, saving into one folder.
+Outcome RunEditor(const Strings& records, const std::string& picture, const std::string& folder) {
     std::string input;
     for (const std::string& record : records)
         input += record + "\n";
-    return RunProgram({}, input);
+    return RunProgram({"--session", picture, folder}, input);
 }
 
 bool MakePicture(const std::string& path, int width, int height) {
@@ -148,7 +150,7 @@ TEST_F(EditorProcess, ShrinksThroughTheKeyScript) {
         const std::string picture = dir + "/" + c.picture;
         ASSERT_TRUE(MakePicture(picture, 200, 100));
 
-        const Outcome run = RunEditor(Script(c.older, picture, dir, 37));
+        const Outcome run = RunEditor(Script(c.older, picture, dir, 37), picture, dir);
         ASSERT_TRUE(run.exitedNormally) << run.errors;
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.answers, Strings(16, "ok"));
@@ -189,7 +191,8 @@ TEST_F(EditorProcess, PredictsExactlyWhatTheRunSaves) {
 
         const Outcome predicted = Predict(c.percent, picture, scratch);
         EXPECT_EQ(predicted.exitCode, 0);
-        const Outcome run = RunEditor(Script(false, picture, Utf8(temp.path()), c.percent));
+        const Outcome run = RunEditor(Script(false, picture, Utf8(temp.path()), c.percent), picture,
+                                      Utf8(temp.path()));
         EXPECT_EQ(run.answers, Strings(16, "ok"));
         const std::string saved = temp / "smaller.jpg";
         const Size size = PixelSize(saved);
@@ -237,7 +240,8 @@ TEST_F(EditorProcess, RefusesWhatIsNotAPicture) {
         if (!content.empty())
             WriteBytes(picture, content);
 
-        const Outcome run = RunEditor(Script(false, picture, Utf8(temp.path()), 50));
+        const Outcome run =
+            RunEditor(Script(false, picture, Utf8(temp.path()), 50), picture, Utf8(temp.path()));
         ASSERT_TRUE(run.exitedNormally) << run.errors;
         EXPECT_EQ(run.exitCode, 0);
         ASSERT_EQ(run.answers.size(), 16u);
@@ -255,6 +259,61 @@ TEST_F(EditorProcess, RefusesWhatIsNotAPicture) {
             EXPECT_EQ(ReadBytes(picture), content);
         }
     }
+}
+
+// --measure answers in one checked line, from the locked-down process.
+TEST_F(EditorProcess, MeasuresInOneLine) {
+    const TempFolder temp;
+    const std::string made = temp / "made.jpg";
+    ASSERT_TRUE(MakePicture(made, 201, 99));
+    const std::string notes = temp / "notes.jpg";
+    WriteBytes(notes, "just some notes\n");
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    const std::string turned =
+        std::string(photos ? photos : "tests/data/photos") + "/phone-4000x3000-orient3.jpg";
+    const struct {
+        const char* name;
+        std::string picture;
+        const char* answer;  // the start of it
+    } cases[] = {
+        {"a picture", made, "size 201 99\n"},
+        {"upside down keeps its sides", turned, "size 4000 3000\n"},
+        {"text", notes, "refused not-jpeg the file is not a JPEG picture"},
+        {"missing", temp / "none.jpg", "refused missing "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = RunProgram({"--measure", c.picture}, "");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.output.starts_with(c.answer)) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
+    }
+}
+
+// The session may open the picture it was started for, and nothing else,
+// whatever path is typed; it answers as for any file it cannot open.
+TEST_F(EditorProcess, OpensOnlyThePictureItWasStartedFor) {
+    if (!Contains(RunProgram({"--sandbox-report"}, "").output, "landlock: abi"))
+        GTEST_SKIP() << "this kernel has no Landlock";
+    const TempFolder temp;
+    const std::string given = temp / "given.jpg";
+    const std::string other = temp / "other.jpg";
+    ASSERT_TRUE(MakePicture(given, 40, 30));
+    ASSERT_TRUE(MakePicture(other, 40, 30));
+    const std::string folder = temp / "work";
+    ASSERT_TRUE(fs::create_directories(PathOf(folder)));
+    const Outcome run = RunEditor(Script(false, other, folder, 50), given, folder);
+    ASSERT_TRUE(run.exitedNormally) << run.errors;
+    ASSERT_FALSE(run.answers.empty());
+    EXPECT_TRUE(Contains(run.answers[3], "cannot open")) << run.answers[3];
+    EXPECT_FALSE(fs::exists(PathOf(folder + "/smaller.jpg")));
+}
+
+TEST_F(EditorProcess, ReportsItsLockDown) {
+    const Outcome run = RunProgram({"--sandbox-report"}, "");
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* line : {"no_new_privs: on\n", "seccomp: on ("})
+        EXPECT_TRUE(Contains(run.output, line)) << run.output;
 }
 
 }  // namespace

@@ -330,9 +330,17 @@ public:
     std::optional<Status> failure;
     bool autoAnswer = true;
     std::function<void(FakeEditorChannel&)> onRecord;  // given to every editor started
+    // What each editor was started for: the picture and the work folder.
+    std::vector<std::pair<std::string, std::string>> startedFor;
+    // Answers --measure; tests that measure pictures hand in the editor's own
+    // measuring (tests/support/measure_in_process.h). Called from the
+    // background's work, so it touches nothing of the test's.
+    std::function<Result<std::string>(const std::string&)> measure;
 
-    Result<std::shared_ptr<EditorChannel>> StartEditor() override {
+    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
+                                                       const std::string& workFolder) override {
         Note("StartEditor");
+        startedFor.emplace_back(picture, workFolder);
         if (failure)
             return *failure;
         auto channel = std::make_shared<FakeEditorChannel>();
@@ -350,6 +358,12 @@ public:
         predictions.push_back(std::make_shared<Prediction>(
             Prediction{picture, percent, scratchFolder, std::move(done)}));
         return std::make_unique<Job>(predictions.back());
+    }
+
+    Result<std::string> MeasureInEditor(const std::string& picture) override {
+        if (!measure)
+            return Status::Failure("the image editor could not be started");
+        return measure(picture);
     }
 };
 

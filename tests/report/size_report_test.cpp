@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "core/platform/editor_channel.h"
+#include "core/report/measure_answer.h"
 #include "core/rules/thresholds.h"
 #include "native/temp_folder.h"
+#include "platform/posix/editor_process.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/images.h"
 #include "support/strings.h"
@@ -20,6 +23,34 @@ using namespace pixcinch::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The editor program itself measures, locked down, as it does for the window.
+class EditorProgram final : public EditorLauncher {
+public:
+    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string&,
+                                                       const std::string&) override {
+        return Status::Failure("not in this test");
+    }
+    std::unique_ptr<PredictionJob> StartPrediction(
+        const std::string&, int, const std::string&,
+        std::function<void(const Result<PredictedRun>&)>) override {
+        return nullptr;
+    }
+    Result<std::string> MeasureInEditor(const std::string& picture) override {
+        const char* bin = std::getenv("PIXCINCH_BIN_DIR");
+        const Result<posix::FinishedProgram> run = posix::RunToEnd(
+            std::string(bin ? bin : ".") + "/pixcinch-editor", {"--measure", picture}, 60000, 4096);
+        if (!run)
+            return run.status();
+        return run->output;
+    }
+};
+
+Result<ColumnReport> MeasureColumn(const std::string& path, const Thresholds& thresholds,
+                                   const FileSystem& files) {
+    EditorProgram editor;
+    return pixcinch::MeasureColumn(editor, path, thresholds, files);
+}
 
 [[noreturn]] void Fatal(const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());
@@ -296,4 +327,47 @@ TEST(SizeReport, FileSizeFailureIsReported) {
     const Result<ColumnReport> report = MeasureColumn(path, Defaults(), SizelessFileSystem());
     ASSERT_TRUE(!report);
     ASSERT_TRUE(Contains(report.reason(), path)) << report.reason();
+}
+
+// The answer comes from a process that parsed a picture from anywhere: only
+// what the protocol allows is believed.
+TEST(SizeReport, OnlyAWellFormedAnswerIsBelieved) {
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* result;  // "W x H", or a part of the refusal
+    } rows[] = {
+        {"a size", "size 640 480\n", "640 x 480"},
+        {"the largest sides", "size 65535 65535\n", "65535 x 65535"},
+        {"a reason", "refused damaged the picture is damaged\n", "\n\nThe picture is damaged."},
+        {"no reason", "refused empty\n", "The file is empty."},
+        {"a reason beyond ASCII", "refused other \xc3\xa9t\xc3\xa9\n", "\xc3\xa9t\xc3\xa9."},
+        {"zero", "size 0 5\n", "makes no sense"},
+        {"too wide", "size 65536 1\n", "makes no sense"},
+        {"negative", "size 12 -3\n", "makes no sense"},
+        {"leading zero", "size 012 3\n", "makes no sense"},
+        {"a third number", "size 1 2 3\n", "makes no sense"},
+        {"an exponent", "size 1e3 2\n", "makes no sense"},
+        {"an unknown kind", "refused bogus text\n", "makes no sense"},
+        {"not UTF-8", "refused other \xff\xfe\n", "makes no sense"},
+        {"an overlong form", "refused other \xc0\xafx\n", "makes no sense"},
+        {"a surrogate", "refused other \xed\xa0\x80\n", "makes no sense"},
+        {"cut in a character", "refused other \xe2\x82\n", "makes no sense"},
+        {"a terminal escape", "refused other \x1b[2J\n", "makes no sense"},
+        {"two lines", "size 1 1\nsize 2 2\n", "makes no sense"},
+        {"too long", "refused other " + std::string(2000, 'a') + "\n", "makes no sense"},
+        {"nothing", "", "makes no sense"},
+        {"something else", "ok\n", "makes no sense"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Result<PictureSize> size = ReadMeasureAnswer("/p/photo.jpg", row.answer);
+        const std::string seen =
+            size ? std::to_string(size->width) + " x " + std::to_string(size->height)
+                 : size.reason();
+        EXPECT_TRUE(Contains(seen, row.result)) << seen;
+        if (!size) {
+            EXPECT_TRUE(seen.starts_with("\"/p/photo.jpg\" cannot be measured.")) << seen;
+        }
+    }
 }

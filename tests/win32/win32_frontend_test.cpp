@@ -36,6 +36,7 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_environment.h"
 #include "platform/win32/win32_file_system.h"
+#include "support/measure_in_process.h"
 
 namespace pixcinch::win32 {
 namespace {
@@ -357,7 +358,10 @@ std::wstring WindowText(HWND window) {
 // The services of a platform, faked but for the file system, which is real.
 class MainWindowTest : public ::testing::Test {
 protected:
-    MainWindowTest() { platform.env.workDirectory = work / ""; }
+    MainWindowTest() {
+        platform.env.workDirectory = work / "";
+        platform.editors.measure = test::MeasureInProcess;
+    }
     TempFolder work;
     Win32FileSystem files;
     fakes::Journal journal;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -605,7 +606,7 @@ TEST(Editor, ShrinksAPictureThroughItsPipes) {
     const std::string original = ReadBytes(picture);
 
     Result<std::shared_ptr<EditorChannel>> started =
-        PipeEditorLauncher(EditorProgram()).StartEditor();
+        PipeEditorLauncher(EditorProgram()).StartEditor(picture, folder);
     ASSERT_TRUE(started) << started.reason();
     EditorChannel& editor = *started.value();
     Conversation talk(editor);
@@ -627,8 +628,9 @@ TEST(Editor, ShrinksAPictureThroughItsPipes) {
 }
 
 TEST(Editor, AnswersBadRecordsAndStopsWhenTold) {
+    TempFolder temp;
     Result<std::shared_ptr<EditorChannel>> started =
-        PipeEditorLauncher(EditorProgram()).StartEditor();
+        PipeEditorLauncher(EditorProgram()).StartEditor(temp / "none.jpg", temp / "");
     ASSERT_TRUE(started) << started.reason();
     EditorChannel& editor = *started.value();
     Conversation talk(editor);
@@ -647,9 +649,41 @@ TEST(Editor, AnswersBadRecordsAndStopsWhenTold) {
 
 TEST(Editor, IsNotFoundWhereThereIsNone) {
     const Result<std::shared_ptr<EditorChannel>> started =
-        PipeEditorLauncher("C:\\No Such Folder\\pixcinch-editor.exe").StartEditor();
+        PipeEditorLauncher("C:\\No Such Folder\\pixcinch-editor.exe").StartEditor("", "");
     ASSERT_FALSE(started);
     EXPECT_NE(started.reason().find("was not found"), std::string::npos);
+}
+
+// What Wine can show of the lock: the editor reads its job's limits
+// (QueryInformationJobObject) and its token's integrity level
+// (GetTokenInformation) from inside, as started by the window's launcher.
+// Wine keeps the editor in the job but answers the job's limits with zeros,
+// and runs every process at high integrity whatever token it was given;
+// Windows shows both in full. The lock's enforcement is tried on Linux.
+TEST(Editor, RunsInAJobWithALowIntegrityRestrictedToken) {
+    const Result<FinishedEditor> run =
+        RunEditorToEnd(EditorProgram(), {"--sandbox-report"}, 60000, 4096);
+    ASSERT_TRUE(run) << run.reason();
+    EXPECT_EQ(run->code, 0u);
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    std::vector<std::string> lines = {"job: on (", "token: "};
+    if (!wine) {
+        lines = {"job: on (kill on close, 1 process, 3072 MiB, no desktop, clipboard or atoms)\n",
+                 "token: low integrity, restricted\n"};
+    }
+    for (const std::string& line : lines)
+        EXPECT_NE(run->output.find(line), std::string::npos) << run->output;
+    std::cout << run->output;
+}
+
+TEST(Editor, MeasuresInItsJob) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    ASSERT_NE(photos, nullptr);
+    const Result<FinishedEditor> run = RunEditorToEnd(
+        EditorProgram(), {"--measure", std::string(photos) + "/phone-4000x3000-orient3.jpg"}, 60000,
+        4096);
+    ASSERT_TRUE(run) << run.reason();
+    EXPECT_EQ(run->output, "size 4000 3000\n");
 }
 
 }  // namespace

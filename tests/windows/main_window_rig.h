@@ -22,6 +22,7 @@
 #include "platform/posix/freedesktop_trash.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/xdg_email.h"
+#include "support/measure_in_process.h"
 
 namespace pixcinch::testing {
 
@@ -53,6 +54,7 @@ struct MainWindowRig {
 
     MainWindowRig() {
         platform.env.workDirectory = U(work.path());
+        platform.editors.measure = test::MeasureInProcess;
         platform.trashInUse = &trash;
         platform.mailInUse = &mail;
     }

@@ -56,6 +56,7 @@ struct KeyScriptInputs {
     std::string fileName;     // the current picture, UTF-8
     std::string appPath;      // the program's directory (older variant's save folder)
     std::string keysTempDir;  // the work folder, already in keystroke notation
+    std::string workFolder;   // the folder saved into, as it is (the editor may write there only)
     char separator = '/';
     int percent = 0;                   // the slider's value, typed by both percentage steps
     std::string saveName = "smaller";  // the name saved under, in the save folder

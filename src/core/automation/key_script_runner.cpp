@@ -74,7 +74,8 @@ Status KeyScriptRunner::StartResize() {
     m_run = m_inputs();
     if (Status typable = CheckTypable(m_run); !typable)
         return typable;
-    Result<std::shared_ptr<EditorChannel>> started = m_editors.StartEditor();
+    Result<std::shared_ptr<EditorChannel>> started =
+        m_editors.StartEditor(m_run.fileName, m_run.workFolder);
     if (!started)
         return started.status();
     m_editor = *started;

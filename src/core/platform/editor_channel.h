@@ -64,8 +64,11 @@ public:
 class EditorLauncher {
 public:
     virtual ~EditorLauncher() = default;
-    // Starts the editor program; the channel is live when this returns ok.
-    virtual Result<std::shared_ptr<EditorChannel>> StartEditor() = 0;
+    // Starts the editor program for a run on `picture`, which it may read,
+    // saving into `workFolder`, the one folder it may write to; the channel
+    // is live when this returns ok.
+    virtual Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
+                                                               const std::string& workFolder) = 0;
 
     // Starts working out, in the editor program, what a run at `percent` would
     // save from `picture`; the editor keeps its scratch file in
@@ -73,6 +76,12 @@ public:
     virtual std::unique_ptr<PredictionJob> StartPrediction(
         const std::string& picture, int percent, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) = 0;
+
+    // Measures the picture in the editor program (`--measure`) and returns its
+    // answer line unread; the failure says why there is none (the editor could
+    // not start, or stopped without answering). Waits for the editor, so it is
+    // called off the event thread, from any thread.
+    virtual Result<std::string> MeasureInEditor(const std::string& picture) = 0;
 };
 
 }  // namespace pixcinch

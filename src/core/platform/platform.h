@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/platform/app_info.h"
 #include "core/platform/background.h"
@@ -42,5 +43,9 @@ struct Platform {
 // The services of the system the program runs on. The one place that picks
 // the operating system's implementations.
 std::unique_ptr<Platform> CreatePlatform();
+
+// What the editor program runs under, in one line, as it reports it
+// ("seccomp on, landlock abi 3, ..."). Needs no window system.
+std::string EditorSandboxSummary();
 
 }  // namespace pixcinch

@@ -8,6 +8,7 @@
 
 namespace pixcinch {
 
+class EditorLauncher;
 class FileSystem;
 struct Thresholds;
 
@@ -19,7 +20,9 @@ struct PictureSize {
 // The picture's pixel size as a viewer shows it (its header's size, turned by
 // its EXIF orientation), but only for a picture that really decodes: a damaged
 // file can state any size. A failure names the file and what is wrong with it.
-Result<PictureSize> MeasurePicture(const std::string& path);
+// The picture is decoded by the editor program, locked down, never in this
+// process; this waits for its answer, so it runs off the window's thread.
+Result<PictureSize> MeasurePicture(EditorLauncher& editors, const std::string& path);
 
 // One measurement of a column: its text, its colour, and why it has that colour.
 struct MeasureCell {
@@ -43,8 +46,8 @@ ColumnReport ReportFor(PictureSize size, std::int64_t bytes, const Thresholds& t
 // Measures the file into a column against the thresholds in force now. All
 // measuring happens before anything is shown, so a file that cannot be
 // measured leaves the column exactly as it was.
-Result<ColumnReport> MeasureColumn(const std::string& path, const Thresholds& thresholds,
-                                   const FileSystem& files);
+Result<ColumnReport> MeasureColumn(EditorLauncher& editors, const std::string& path,
+                                   const Thresholds& thresholds, const FileSystem& files);
 
 // The second half of MeasureColumn, for a picture MeasurePicture has measured
 // (the slow half, which the windows run off their thread): the file's size,

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_sandboxed_process.h"
 #include "platform/win32/windows_api.h"
 
 namespace pixcinch::win32 {
@@ -36,7 +37,7 @@ class PipeEditorChannel final : public EditorChannel {
 public:
     ~PipeEditorChannel() override { Stop(); }
 
-    Status Start(const std::string& program) {
+    Status Start(const std::string& program, const std::vector<std::string>& arguments) {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         Handle childInput, childOutput;
         if (!CreatePipe(childInput.out(), m_input.out(), &inheritable, 0) ||
@@ -49,21 +50,13 @@ public:
         // Its diagnostics are of no use to the user; its answers say what failed.
         Handle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                &inheritable, OPEN_EXISTING, 0, nullptr));
-
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = childInput.get();
-        startup.hStdOutput = childOutput.get();
-        startup.hStdError = nul.get();
-        PROCESS_INFORMATION started{};
-        std::wstring commandLine = CommandLine(program, {});
-        if (!CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                            CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                            &startup, &started))
-            return Failure(program, LastErrorMessage());
-        CloseHandle(started.hThread);
-        *m_process.out() = started.hProcess;
+        Result<SandboxedProcess> started =
+            StartSandboxed(program, arguments, childInput.get(), childOutput.get(), nul.get());
+        if (!started)
+            return started.status();
+        *m_process.out() = started->process.get();
+        m_sandbox = started.Take();
+        m_sandbox.process.release();  // owned by m_process
         // Closing our copies of the child's ends lets a read see the child end.
         childInput.Close();
         childOutput.Close();
@@ -175,8 +168,9 @@ private:
     }
 
     Handle m_process;
-    Handle m_input;   // our end of the child's standard input
-    Handle m_output;  // our end of the child's standard output
+    SandboxedProcess m_sandbox;  // its job: closing it ends the editor
+    Handle m_input;              // our end of the child's standard input
+    Handle m_output;             // our end of the child's standard output
     std::thread m_reader;
     std::mutex m_mutex;
     std::deque<std::string> m_lines;
@@ -242,14 +236,59 @@ Status Win32Launcher::OpenFolder(const std::string& folder) {
     return LaunchProgram(Narrow(std::wstring(windows, length)) + "\\explorer.exe", {folder});
 }
 
-Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor() {
+Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor(
+    const std::string& picture, const std::string& workFolder) {
     const DWORD attributes = GetFileAttributesW(Widen(m_program).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return Status::Failure("The image editor \"" + m_program + "\" was not found");
+    // Refused (a file system without labels; Wine), the label leaves a
+    // low-integrity editor unable to save, and its answer says so.
+    (void)AllowLowIntegrityWrites(workFolder);
     auto channel = std::make_shared<PipeEditorChannel>();
-    if (Status started = channel->Start(m_program); !started)
+    if (Status started = channel->Start(m_program, {"--session", picture, workFolder}); !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));
+}
+
+}  // namespace pixcinch::win32
+
+namespace pixcinch::win32 {
+
+Result<FinishedEditor> RunEditorToEnd(const std::string& program,
+                                      const std::vector<std::string>& arguments, DWORD timeoutMs,
+                                      std::size_t outputLimit) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    Handle readEnd, writeEnd;
+    if (!CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0))
+        return Status::Failure("the image editor could not be started: " + LastErrorMessage());
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    Handle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inheritable, OPEN_EXISTING, 0, nullptr));
+    Result<SandboxedProcess> started =
+        StartSandboxed(program, arguments, nul.get(), writeEnd.get(), nul.get());
+    if (!started)
+        return started.status();
+    writeEnd.Close();  // the read ends when the editor does
+    HANDLE process = started->process.get();
+    // The deadline ends the editor, which ends the read below.
+    std::thread deadline([process, timeoutMs] {
+        if (WaitForSingleObject(process, timeoutMs) == WAIT_TIMEOUT)
+            TerminateProcess(process, 1);
+    });
+    FinishedEditor finished;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        if (finished.output.size() < outputLimit)
+            finished.output.append(
+                buffer, std::min<std::size_t>(got, outputLimit - finished.output.size()));
+    }
+    WaitForSingleObject(process, INFINITE);
+    deadline.join();
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    finished.code = code;
+    return finished;
 }
 
 }  // namespace pixcinch::win32

@@ -51,10 +51,23 @@ public:
 class PipeEditorLauncher {
 public:
     explicit PipeEditorLauncher(std::string program) : m_program(std::move(program)) {}
-    Result<std::shared_ptr<EditorChannel>> StartEditor();
+    // Locked down (win32_sandboxed_process.h): it may write in `workFolder` only.
+    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
+                                                       const std::string& workFolder);
 
 private:
     std::string m_program;
 };
+
+struct FinishedEditor {
+    std::string output;      // at most the limit asked for
+    unsigned long code = 0;  // from 0xC0000000: the system's report of a crash
+};
+
+// Runs the editor locked down for one answer: its input empty, its
+// diagnostics dropped, ended at the deadline. Safe from any thread.
+Result<FinishedEditor> RunEditorToEnd(const std::string& program,
+                                      const std::vector<std::string>& arguments,
+                                      unsigned long timeoutMs, std::size_t outputLimit);
 
 }  // namespace pixcinch::win32

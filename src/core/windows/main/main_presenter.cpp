@@ -291,6 +291,7 @@ KeyScriptInputs MainPresenter::ScriptInputs() const {
     inputs.fileName = m_platform.fileDialog().FileName();
     inputs.appPath = m_platform.appInfo().AppPath();
     inputs.keysTempDir = m_state.KeysTempDir;
+    inputs.workFolder = m_state.WorkDir;
     inputs.separator = m_platform.environment().PathSeparator();
     inputs.percent = m_view.SliderValue();
     return inputs;
@@ -360,8 +361,9 @@ void MainPresenter::FillColumn(const Column& column, const std::string& path, Me
         SetProgress(kMeasuringText);
     }
     auto size = std::make_shared<std::optional<Result<PictureSize>>>();
+    EditorLauncher& editors = m_platform.editor();
     MeasuringOf(column) = m_platform.background().Run(
-        [size, path] { *size = MeasurePicture(path); },
+        [size, path, &editors] { *size = MeasurePicture(editors, path); },
         [this, &column, size, path, then = std::move(then)] {
             StopMeasuring(column);
             // The file's size and the thresholds as they are now.

@@ -155,9 +155,10 @@ void SeveralPresenter::RemoveClicked() {
 void SeveralPresenter::Measure(Picture& picture) {
     auto size = std::make_shared<std::optional<Result<PictureSize>>>();
     const int id = picture.id;
-    picture.measuring =
-        m_platform.background().Run([size, path = picture.path] { *size = MeasurePicture(path); },
-                                    [this, size, id] { OnMeasured(id, **size); });
+    EditorLauncher& editors = m_platform.editor();
+    picture.measuring = m_platform.background().Run(
+        [size, path = picture.path, &editors] { *size = MeasurePicture(editors, path); },
+        [this, size, id] { OnMeasured(id, **size); });
 }
 
 void SeveralPresenter::OnMeasured(int id, const Result<PictureSize>& size) {

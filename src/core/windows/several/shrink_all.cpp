@@ -77,11 +77,12 @@ void ShrinkAll::StartNext(Slot& slot) {
     inputs.separator = m_separator;
     inputs.saveName = kSaveName;
     inputs.percent = m_percent;
+    inputs.workFolder = slot.scratch;
     slot.records = KeysForRun(inputs);
     slot.records.resize(kSavedStep);
     slot.sent = 0;
 
-    Result<std::shared_ptr<EditorChannel>> started = m_editors.StartEditor();
+    Result<std::shared_ptr<EditorChannel>> started = m_editors.StartEditor(inputs.fileName, inputs.workFolder);
     if (!started) {
         Fail(slot, started.reason());
         return;

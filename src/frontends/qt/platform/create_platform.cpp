@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "core/platform/platform.h"
@@ -84,6 +85,18 @@ private:
 
 std::unique_ptr<Platform> CreatePlatform() {
     return std::make_unique<PosixPlatform>();
+}
+
+}  // namespace pixcinch
+
+namespace pixcinch {
+
+std::string EditorSandboxSummary() {
+    // Asked before any application object exists, which Qt's own look-up of
+    // the program's folder needs.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return ProcessEditorLauncher(EditorCandidates(QFileInfo(program).absolutePath()))
+        .SandboxSummary();
 }
 
 }  // namespace pixcinch

@@ -9,12 +9,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
 
 #include "frontends/qt/qt_text.h"
+#include "platform/posix/editor_process.h"
 
 namespace pixcinch {
 
@@ -198,6 +200,17 @@ private:
     QTimer m_timer;
 };
 
+// Nothing of the user's session: the editor parses pictures from anywhere.
+QProcessEnvironment EditorEnvironment() {
+    QProcessEnvironment environment;
+    for (const std::string& variable : posix::EditorEnvironment()) {
+        const QString text = Q(variable);
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        environment.insert(text.left(equals), text.mid(equals + 1));
+    }
+    return environment;
+}
+
 class ProcessEditorChannel final : public EditorChannel {
 public:
     ProcessEditorChannel() {
@@ -214,8 +227,9 @@ public:
     }
     ~ProcessEditorChannel() override { Stop(); }
 
-    Status Start(const QString& program) {
-        m_process.start(program, {});
+    Status Start(const QString& program, const QStringList& arguments) {
+        m_process.setProcessEnvironment(EditorEnvironment());
+        m_process.start(program, arguments);
         if (!m_process.waitForStarted(5000))
             return Status::Failure(
                 U(QStringLiteral("The image editor \"%1\" could not be started: %2")
@@ -279,6 +293,7 @@ public:
     }
 
     void Start(const QString& program, const QStringList& arguments) {
+        m_process.setProcessEnvironment(EditorEnvironment());
         m_process.start(program, arguments);
     }
 
@@ -371,15 +386,52 @@ QString ProcessEditorLauncher::Program() const {
     return QString();
 }
 
-Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor() {
+Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
+    const std::string& picture, const std::string& workFolder) {
     const QString program = Program();
     if (program.isEmpty())
         return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
                                      .arg(m_candidates.join(QStringLiteral("\" or \"")))));
     auto channel = std::make_shared<ProcessEditorChannel>();
-    if (Status started = channel->Start(program); !started)
+    if (Status started =
+            channel->Start(program, {QStringLiteral("--session"), Q(picture), Q(workFolder)});
+        !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));
+}
+
+}  // namespace pixcinch
+
+namespace pixcinch {
+
+Result<std::string> ProcessEditorLauncher::MeasureInEditor(const std::string& picture) {
+    return RunOnce({"--measure", picture}, kMeasureTimeoutMs);
+}
+
+Result<std::string> ProcessEditorLauncher::RunOnce(const std::vector<std::string>& arguments,
+                                                   int timeoutMs) const {
+    const QString program = Program();
+    if (program.isEmpty())
+        return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
+                                     .arg(m_candidates.join(QStringLiteral("\" or \"")))));
+    const Result<posix::FinishedProgram> run =
+        posix::RunToEnd(U(program), arguments, timeoutMs, kMaxAnswerBytes);
+    if (!run)
+        return run.status();
+    if (run->timedOut)
+        return Status::Failure("The program that reads pictures took too long and was stopped.");
+    if (!run->exited || run->output.empty())
+        return Status::Failure(
+            "The program that reads pictures stopped without an answer. The picture may be "
+            "damaged, or made to attack this program.");
+    return run->output;
+}
+
+std::string ProcessEditorLauncher::SandboxSummary() const {
+    const Result<std::string> answer = RunOnce({"--sandbox-report", "--one-line"}, 10000);
+    if (!answer || answer->find('\n') != answer->size() - 1)
+        return "unknown (" + (answer ? std::string("no answer") : answer.reason()) + ")";
+    return *answer;
 }
 
 }  // namespace pixcinch

@@ -94,14 +94,26 @@ Result<PredictedRun> ParsePrediction(const QByteArray& answer);
 class ProcessEditorLauncher final : public EditorLauncher {
 public:
     explicit ProcessEditorLauncher(QStringList candidates) : m_candidates(std::move(candidates)) {}
-    Result<std::shared_ptr<EditorChannel>> StartEditor() override;
+    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
+                                                       const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
         const std::string& picture, int percent, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override;
+    Result<std::string> MeasureInEditor(const std::string& picture) override;
+
+    // The editor's lock-down in one line ("seccomp on, landlock abi 3, ..."),
+    // as the editor reports it.
+    std::string SandboxSummary() const;
+
+    // A 300-megapixel picture, the largest measured, decodes in about 15 s.
+    static constexpr int kMeasureTimeoutMs = 60000;
+    static constexpr std::size_t kMaxAnswerBytes = 2048;
 
 private:
     // The first candidate that holds a program, or empty.
     QString Program() const;
+    // Runs the editor for one answer, with a deadline.
+    Result<std::string> RunOnce(const std::vector<std::string>& arguments, int timeoutMs) const;
 
     QStringList m_candidates;
 };

@@ -17,6 +17,7 @@
 #include "core/platform/app_info.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_process.h"
+#include "platform/win32/win32_sandboxed_process.h"
 
 namespace pixcinch::win32 {
 
@@ -141,8 +142,8 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_cancelled = true;
-            if (m_process)
-                TerminateProcess(m_process.get(), 1);
+            if (m_sandbox.process)
+                TerminateProcess(m_sandbox.process.get(), 1);
         }
         if (m_thread.joinable())
             m_thread.join();
@@ -181,19 +182,17 @@ private:
         startup.hStdInput = nul.get();
         startup.hStdOutput = writeEnd;
         startup.hStdError = nul.get();
-        PROCESS_INFORMATION started{};
-        std::wstring commandLine = CommandLine(program, arguments);
+        HANDLE process = nullptr;
         {
             std::lock_guard lock(m_mutex);
             if (m_cancelled)
                 return Status::Failure("cancelled");
-            if (!CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                                &startup, &started))
-                return Status::Failure("the image editor could not be started: " +
-                                       LastErrorMessage());
-            CloseHandle(started.hThread);
-            m_process.reset(started.hProcess);
+            Result<win32::SandboxedProcess> started =
+                win32::StartSandboxed(program, arguments, nul.get(), writeEnd, nul.get());
+            if (!started)
+                return started.status();
+            m_sandbox = started.Take();
+            process = m_sandbox.process.get();
         }
         theirs.reset();  // the read ends when the editor does
 
@@ -202,9 +201,9 @@ private:
         DWORD got = 0;
         while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
             answer.append(buffer, got);
-        WaitForSingleObject(started.hProcess, INFINITE);
+        WaitForSingleObject(process, INFINITE);
         DWORD code = 0;
-        GetExitCodeProcess(started.hProcess, &code);
+        GetExitCodeProcess(process, &code);
         if (code >= 0xC0000000u)
             return Status::Failure("the image editor stopped unexpectedly");
         return ParsePrediction(answer);
@@ -221,7 +220,7 @@ private:
     std::shared_ptr<State> m_state;
     std::mutex m_mutex;
     bool m_cancelled = false;
-    UniqueHandle m_process;
+    win32::SandboxedProcess m_sandbox;  // the editor and its job
     std::thread m_thread;
 };
 
@@ -250,14 +249,15 @@ std::string Win32EditorLauncher::Program() const {
     return std::string();
 }
 
-Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEditor() {
+Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEditor(
+    const std::string& picture, const std::string& workFolder) {
     const std::string program = Program();
     if (program.empty())
         return Status::Failure("The image editor \"" +
                                (m_candidates.empty() ? std::string() : m_candidates.back()) +
                                "\" was not found");
     Result<std::shared_ptr<win32::EditorChannel>> started =
-        PipeEditorLauncher(program).StartEditor();
+        PipeEditorLauncher(program).StartEditor(picture, workFolder);
     if (!started)
         return started.status();
     return std::shared_ptr<pixcinch::EditorChannel>(
@@ -268,8 +268,27 @@ std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
     const std::string& picture, int percent, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
     auto job = std::make_unique<PipePredictionJob>(m_queue, std::move(done));
+    // Refused, the label leaves the editor unable to write: its answer says so.
+    (void)AllowLowIntegrityWrites(scratchFolder);
     job->Start(Program(), {"--predict", std::to_string(percent), picture, scratchFolder});
     return job;
+}
+
+Result<std::string> Win32EditorLauncher::MeasureInEditor(const std::string& picture) {
+    const std::string program = Program();
+    if (program.empty())
+        return Status::Failure("The image editor \"" +
+                               (m_candidates.empty() ? std::string() : m_candidates.back()) +
+                               "\" was not found");
+    const Result<FinishedEditor> run =
+        RunEditorToEnd(program, {"--measure", picture}, kMeasureTimeoutMs, kMaxAnswerBytes);
+    if (!run)
+        return run.status();
+    if (run->code != 0 || run->output.empty())
+        return Status::Failure(
+            "The program that reads pictures stopped without an answer. The picture may be "
+            "damaged, or made to attack this program.");
+    return run->output;
 }
 
 // --- The Recycle Bin ------------------------------------------------------------------

@@ -60,10 +60,16 @@ class Win32EditorLauncher final : public EditorLauncher {
 public:
     Win32EditorLauncher(EventQueue& queue, std::vector<std::string> candidates)
         : m_queue(queue), m_candidates(std::move(candidates)) {}
-    Result<std::shared_ptr<EditorChannel>> StartEditor() override;
+    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
+                                                       const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
         const std::string& picture, int percent, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override;
+    Result<std::string> MeasureInEditor(const std::string& picture) override;
+
+    // A 300-megapixel picture, the largest measured, decodes in about 15 s.
+    static constexpr unsigned long kMeasureTimeoutMs = 60000;
+    static constexpr std::size_t kMaxAnswerBytes = 2048;
 
 private:
     // The first candidate that holds a file, or empty.

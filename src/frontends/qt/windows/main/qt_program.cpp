@@ -93,6 +93,8 @@ std::optional<int> Answer(const pixcinch::CommandLine& command) {
         case Action::Version:
             std::fputs(pixcinch::Q(pixcinch::CommandLineVersion()).toLocal8Bit().constData(),
                        stdout);
+            // Where pictures are parsed, and how locked down that is.
+            std::fputs(("Sandbox: " + pixcinch::EditorSandboxSummary()).c_str(), stdout);
             return 0;
         case Action::Error:
             std::fprintf(stderr, "pixcinch: %s\nTry 'pixcinch --help'.\n",

@@ -1,0 +1,108 @@
+// Running the editor once and reading its one answer.
+
+#include "platform/posix/editor_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/posix/posix_fd.h"
+
+namespace pixcinch::posix {
+namespace {
+
+// Waits for the child, without leaving a zombie whatever happened.
+int Reap(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Reads until the end of the output, the limit or the deadline.
+bool ReadUntilEnd(int fd, std::string& output, std::size_t limit, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(left.count()));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return polled == 0 ? false : true;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return true;
+        // Beyond the limit is read and dropped, so the child is never stuck writing.
+        if (output.size() < limit)
+            output.append(buffer, std::min(std::size_t(got), limit - output.size()));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> EditorEnvironment() {
+    return {"LC_ALL=C"};
+}
+
+Result<FinishedProgram> RunToEnd(const std::string& program,
+                                 const std::vector<std::string>& arguments, int timeoutMs,
+                                 std::size_t outputLimit) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return Status::Failure(std::string("no pipe for the image editor: ") +
+                               std::strerror(errno));
+    Fd readEnd(ends[0]), writeEnd(ends[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing else of the window's reaches the editor, whatever another
+    // thread opened without close-on-exec meanwhile.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::vector<std::string> environment = EditorEnvironment();
+    std::vector<char*> envp;
+    for (const std::string& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+
+    pid_t child = 0;
+    const int error =
+        ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return Status::Failure("the image editor \"" + program +
+                               "\" could not be started: " + std::strerror(error));
+    writeEnd.Close();  // the read ends when the editor does
+
+    FinishedProgram finished;
+    finished.timedOut = !ReadUntilEnd(readEnd.get(), finished.output, outputLimit, timeoutMs);
+    if (finished.timedOut)
+        ::kill(child, SIGKILL);
+    const int status = Reap(child);
+    finished.exited = WIFEXITED(status);
+    finished.code = finished.exited ? WEXITSTATUS(status) : -1;
+    return finished;
+}
+
+}  // namespace pixcinch::posix

@@ -1,0 +1,34 @@
+#pragma once
+
+// Starting the locked-down editor from the window's side on POSIX systems:
+// with an environment that holds nothing of the user's session (no display,
+// no session bus, no agent sockets), no descriptor beyond its standard
+// streams, and, for the one-answer commands, a deadline.
+
+#include <string>
+#include <vector>
+
+#include "core/platform/status.h"
+
+namespace pixcinch::posix {
+
+// The editor's whole environment, as "NAME=value" texts. Set at the start,
+// not cleared by the editor itself: what a process was started with stays
+// readable in its memory and in /proc/<pid>/environ.
+std::vector<std::string> EditorEnvironment();
+
+struct FinishedProgram {
+    std::string output;   // its standard output, at most the limit asked for
+    bool exited = false;  // ended by itself (else killed: a signal or the deadline)
+    int code = -1;
+    bool timedOut = false;
+};
+
+// Runs the program with its arguments (no shell) and waits for it to end,
+// killing it at the deadline. Its input is empty and its diagnostics are
+// dropped. Safe to call from any thread.
+Result<FinishedProgram> RunToEnd(const std::string& program,
+                                 const std::vector<std::string>& arguments, int timeoutMs,
+                                 std::size_t outputLimit);
+
+}  // namespace pixcinch::posix

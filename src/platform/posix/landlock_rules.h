@@ -1,0 +1,22 @@
+#pragma once
+
+// The editor's view of the file system under Landlock: it may read the
+// pictures it was started for and its own program files, and create, write,
+// rename and remove only inside its work folder. Any other open is refused
+// by the kernel (EACCES), which the editor answers as any unreadable file.
+
+#include <string>
+#include <vector>
+
+namespace pixcinch::native {
+
+struct LandlockOutcome {
+    int abi = 0;         // the kernel's Landlock version; 0 when it has none
+    std::string reason;  // empty when the rules are in force
+};
+
+// Restricts this process and its later threads. Needs no_new_privs set first.
+LandlockOutcome RestrictFileAccess(const std::vector<std::string>& readableFiles,
+                                   const std::string& writableFolder);
+
+}  // namespace pixcinch::native
