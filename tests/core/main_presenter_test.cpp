@@ -238,6 +238,37 @@ TEST(MainPresenter, ResizeRunsAtTheSlidersPercentage) {
     EXPECT_TRUE(rig.view.enabled["cmdSaveAs"]);
 }
 
+// A trash that refuses the old picture: the question and the status line
+// call it by the name its system gives it.
+TEST(MainPresenter, AReplaceWithoutTheTrashNamesThatTrash) {
+    struct RefusingBin final : Trash {
+        Result<std::string> KeepInTrash(const std::string&) override {
+            return Status::Failure("the bin is full");
+        }
+        void Withdraw(const std::string&) override {}
+        std::string Name() const override { return "the Recycle Bin"; }
+    } bin;
+    Rig rig;
+    rig.platform.trashInUse = &bin;
+    const std::string original = rig.work.Path("photo.jpg");
+    Copy(kCanon, original);
+    rig.Select(original);
+    rig.FinishRun(kCmyk);
+
+    rig.platform.dialog.answers.push_back(original);
+    rig.platform.messageBoxes.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    rig.presenter.SaveAsClicked();
+    rig.platform.work.FinishAll();
+
+    ASSERT_EQ(rig.platform.messageBoxes.shown.size(), 2u);
+    EXPECT_EQ(rig.platform.messageBoxes.shown[1].text,
+              "The file to be replaced cannot be put in the Recycle Bin, so it could not be "
+              "brought back afterwards.\n\nthe bin is full\n\nReplace it anyway?");
+    EXPECT_EQ(rig.view.texts["lblProgress"],
+              "The old picture was replaced without a copy in the Recycle Bin.");
+    EXPECT_EQ(fs::file_size(original), fs::file_size(kCmyk));
+}
+
 // Saving over the original asks first; Yes replaces it and measures the saved
 // picture into the Original column; No keeps the work file and the button.
 TEST(MainPresenter, SaveAsOverTheOriginalAsksFirst) {

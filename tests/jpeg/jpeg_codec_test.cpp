@@ -376,7 +376,7 @@ TEST(JpegCodec, OddFilesMeasureAndShrinkAlike) {
                     "broken"});
 
     rows.push_back({"65535 x 65535", "65535x65535.jpg", Problem::TooLarge,
-                    "65535 x 65535 pixels, and a JPEG picture can be at most "
+                    "65535 × 65535 pixels, and a JPEG picture can be at most "
                     "65,500 pixels wide and high"});
     rows.push_back({"progressive, 200 megapixels", "progressive-20000x10000.jpg", Problem::TooLarge,
                     "the picture is too large: decoding it needs more memory than this program "

@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
@@ -491,6 +493,103 @@ TEST_F(MainWindowTest, TwipsBecomePixelsAtTheWindowsDpiAndAgainWhenItChanges) {
     EXPECT_EQ(SizeOf(button).cy, MulDiv(495, int(2 * dpi), 1440));
     EXPECT_EQ(SizeOf(circle).cx, MulDiv(375, int(2 * dpi), 1440));
     EXPECT_EQ(FontHeight(button), -MulDiv(800, int(2 * dpi), 7200));
+}
+
+// Where a control shows in the main window's client area.
+RECT InClient(HWND main, HWND control) {
+    RECT box{};
+    GetWindowRect(control, &box);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&box), 2);
+    return box;
+}
+
+bool Inside(const RECT& box, const RECT& area) {
+    return box.left >= area.left && box.top >= area.top && box.right <= area.right &&
+           box.bottom <= area.bottom;
+}
+
+// Every control of the table that was laid out in the window.
+std::vector<HWND> PlacedControls(const MainWindow& window) {
+    std::vector<HWND> placed;
+    for (const ControlDesign& row : MainWindowDesign().controls)
+        if (row.kind != ControlKind::Menu && row.kind != ControlKind::MenuItem &&
+            row.kind != ControlKind::StatusText)
+            placed.push_back(window.control(row.name));
+    return placed;
+}
+
+// The controls each brought whole into sight above the status line, at some
+// position of the window's scroll bars, stepped through line by line.
+std::set<HWND> ControlsSeenWhileScrolling(const MainWindow& window, HWND status) {
+    const HWND main = window.hwnd();
+    std::set<HWND> seen;
+    const auto step = [&](UINT message, int bar) {
+        const int before = GetScrollPos(main, bar);
+        SendMessageW(main, message, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+        return GetScrollPos(main, bar) != before;
+    };
+    SendMessageW(main, WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    do {
+        SendMessageW(main, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+        do {
+            RECT visible{};
+            GetClientRect(main, &visible);
+            visible.bottom = InClient(main, status).top;
+            for (const HWND control : PlacedControls(window))
+                if (Inside(InClient(main, control), visible))
+                    seen.insert(control);
+        } while (step(WM_HSCROLL, SB_HORZ));
+    } while (step(WM_VSCROLL, SB_VERT));
+    return seen;
+}
+
+// On a screen too small for the layout at its scaling, the window keeps to
+// the work area and scrolls: the status line stays in sight and every control
+// can be brought whole into view above it. Where the layout fits, nothing
+// scrolls. (ctest runs this on a 1366 x 768 screen too.)
+TEST_F(MainWindowTest, AScreenTooSmallForTheLayoutScrollsIt) {
+    const bool small = GetSystemMetrics(SM_CYSCREEN) <= 768;
+    for (const int percent : {100, 150, 200}) {
+        SCOPED_TRACE(percent);
+        MainWindow window(platform, thresholds);
+        const HWND main = window.hwnd();
+        const unsigned dpi = unsigned(MulDiv(96, percent, 100));
+        RECT outer{};
+        GetWindowRect(main, &outer);
+        SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&outer));
+        window.Show(SW_SHOWNOACTIVATE);
+
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        GetWindowRect(main, &outer);
+        EXPECT_TRUE(Inside(outer, monitor.rcWork));
+        const bool scrolls = GetWindowLongPtrW(main, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL);
+        if (percent == 100) {
+            EXPECT_FALSE(scrolls);
+        }
+        if (small && percent == 200) {
+            EXPECT_TRUE(scrolls);
+        }
+
+        const RECT designed = InClient(main, window.control("cmdSelectFile"));
+        // The status line spans the bottom of the client area, whatever is scrolled.
+        const HWND status = window.control("lblProgress");
+        RECT client{};
+        GetClientRect(main, &client);
+        const std::set<HWND> seen = ControlsSeenWhileScrolling(window, status);
+        const RECT line = InClient(main, status);
+        EXPECT_EQ(line.bottom, client.bottom);
+        EXPECT_GT(line.bottom - line.top, 0);
+        for (const HWND control : PlacedControls(window))
+            EXPECT_TRUE(seen.count(control)) << GetDlgCtrlID(control);
+        // Scrolled back, the layout is where it was designed.
+        SendMessageW(main, WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+        SendMessageW(main, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+        const RECT back = InClient(main, window.control("cmdSelectFile"));
+        EXPECT_EQ(back.left, designed.left);
+        EXPECT_EQ(back.top, designed.top);
+    }
 }
 
 TEST_F(MainWindowTest, ClicksSliderMovesAndMenuCommandsReachThePresenter) {

@@ -116,7 +116,7 @@ constexpr const char* kMaxDimensionText = "65,500";
 static_assert(JPEG_MAX_DIMENSION == 65500);
 
 std::string PixelSize(const jpeg_decompress_struct& info) {
-    return std::to_string(info.image_width) + " x " + std::to_string(info.image_height) + " pixels";
+    return std::to_string(info.image_width) + " × " + std::to_string(info.image_height) + " pixels";
 }
 
 // Beyond the format's own limit on either side.

@@ -21,6 +21,9 @@ public:
     // was made for did not happen.
     virtual void Withdraw(const std::string& trashedPath) = 0;
 
+    // What the user calls this trash, as in "cannot be put in the trash".
+    virtual std::string Name() const { return "the trash"; }
+
     // Where an entry KeepInTrash made can be found, as the end of the
     // sentence "The old picture is in ...".
     virtual std::string Describe(const std::string& kept) const { return "the trash: " + kept; }

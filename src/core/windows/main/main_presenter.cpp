@@ -494,11 +494,11 @@ bool MainPresenter::SaveWorkFileTo(const std::string& target) {
     // The trash gets a second name for the old picture, so its own name
     // keeps showing it, whole, until the new one takes its place.
     const Result<std::string> trashed = m_platform.trash().KeepInTrash(target);
-    if (!trashed &&
-        messages.ShowMessage("The file to be replaced cannot be put in the trash, so it could not "
-                             "be brought back afterwards.\n\n" +
-                                 trashed.reason() + "\n\nReplace it anyway?",
-                             MessageCode::YesNo | MessageCode::Exclamation) != MessageAnswer::Yes) {
+    if (!trashed && messages.ShowMessage(
+                        "The file to be replaced cannot be put in " + m_platform.trash().Name() +
+                            ", so it could not be brought back afterwards.\n\n" + trashed.reason() +
+                            "\n\nReplace it anyway?",
+                        MessageCode::YesNo | MessageCode::Exclamation) != MessageAnswer::Yes) {
         Tell("File not saved!");
         NotSaved = true;
         return true;
@@ -510,8 +510,8 @@ bool MainPresenter::SaveWorkFileTo(const std::string& target) {
         return false;
     }
     SetProgress(trashed ? "The old picture is in " + m_platform.trash().Describe(*trashed)
-                        : "The old picture was replaced without a copy in the "
-                          "trash.");
+                        : "The old picture was replaced without a copy in " +
+                              m_platform.trash().Name() + ".");
     return true;
 }
 

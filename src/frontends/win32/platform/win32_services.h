@@ -85,6 +85,7 @@ class RecycleBin final : public Trash {
 public:
     Result<std::string> KeepInTrash(const std::string& path) override;
     void Withdraw(const std::string& trashedPath) override;
+    std::string Name() const override { return "the Recycle Bin"; }
     std::string Describe(const std::string& kept) const override;
 };
 

@@ -13,6 +13,7 @@
 #include "frontends/win32/windows/app_icon.h"
 #include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/round_circle.h"
+#include "frontends/win32/windows/scrolled_client.h"
 #include "platform/win32/wide_text.h"
 
 namespace pixcinch::win32 {
@@ -181,7 +182,8 @@ void BuiltWindow::CreateControls() {
 
 void BuiltWindow::CreateControl(Built& built, int) {
     const ControlDesign& row = *built.row;
-    DWORD style = WS_CHILD;
+    // Scrolled under the status line, a control must not draw over it.
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     DWORD exStyle = 0;
     const wchar_t* windowClass = L"STATIC";
     std::wstring text = Widen(row.caption);
@@ -316,12 +318,8 @@ void BuiltWindow::Layout(unsigned dpi) {
         const Built& built = m_controls[i];
         if (built.hwnd == nullptr || !Placed(built.row->kind))
             continue;
-        const RECT& box = boxes[i];
-        MoveWindow(built.hwnd, box.left, box.top, box.right - box.left, box.bottom - box.top, TRUE);
-        if (built.row->kind == ControlKind::List)
-            SizeListColumns(built, box.right - box.left);
-        right = std::max<int>(right, box.right);
-        bottom = std::max<int>(bottom, box.bottom);
+        right = std::max<int>(right, boxes[i].right);
+        bottom = std::max<int>(bottom, boxes[i].bottom);
     }
     if (m_tips != nullptr)
         SendMessageW(m_tips, WM_SETFONT, reinterpret_cast<WPARAM>(Font({})), FALSE);
@@ -332,14 +330,54 @@ void BuiltWindow::Layout(unsigned dpi) {
     // A separator spans the window, however wide it had to become.
     for (std::size_t i = 0; i < m_controls.size(); ++i)
         if (m_controls[i].row->kind == ControlKind::Line)
-            MoveWindow(m_controls[i].hwnd, boxes[i].left, boxes[i].top,
-                       m_client.cx - 2 * boxes[i].left, boxes[i].bottom - boxes[i].top, TRUE);
+            boxes[i].right = m_client.cx - boxes[i].left;
+    m_boxes = std::move(boxes);
     if (m_status != nullptr) {
         SendMessageW(m_status, WM_SIZE, 0, 0);
         RECT status{};
         GetWindowRect(m_status, &status);
         m_client.cy += status.bottom - status.top;
     }
+    m_scroll.Fit(m_hwnd, m_client);
+    PlaceControls();
+}
+
+void BuiltWindow::PlaceControls() {
+    const POINT offset = m_scroll.offset();
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        const Built& built = m_controls[i];
+        if (built.hwnd == nullptr || !Placed(built.row->kind))
+            continue;
+        const RECT& box = m_boxes[i];
+        MoveWindow(built.hwnd, box.left - offset.x, box.top - offset.y, box.right - box.left,
+                   box.bottom - box.top, TRUE);
+        if (built.row->kind == ControlKind::List)
+            SizeListColumns(built, box.right - box.left);
+    }
+    if (m_status != nullptr) {
+        SendMessageW(m_status, WM_SIZE, 0, 0);
+        // Above the controls scrolled beneath it.
+        SetWindowPos(m_status, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+RECT BuiltWindow::VisibleArea() const {
+    RECT visible{};
+    GetClientRect(m_hwnd, &visible);
+    if (m_status != nullptr) {
+        RECT status{};
+        GetWindowRect(m_status, &status);
+        visible.bottom -= status.bottom - status.top;
+    }
+    return visible;
+}
+
+void BuiltWindow::RevealFocus() {
+    const HWND focus = GetFocus();
+    for (std::size_t i = 0; i < m_controls.size(); ++i)
+        if (m_controls[i].hwnd != nullptr && m_controls[i].hwnd == focus &&
+            Placed(m_controls[i].row->kind) && m_scroll.Reveal(m_hwnd, m_boxes[i], VisibleArea()))
+            PlaceControls();
 }
 
 void BuiltWindow::CentreCirclesOnText(std::vector<RECT>& boxes) {
@@ -442,8 +480,6 @@ void BuiltWindow::Show(int how) {
     const DWORD exStyle = DWORD(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE));
     const RECT outer =
         OuterRect(RECT{0, 0, m_client.cx, m_client.cy}, style, m_menu != nullptr, exStyle, m_dpi);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
     // Centred over the owner, or on the monitor the window is on.
     RECT area{};
     MONITORINFO monitor{};
@@ -454,6 +490,11 @@ void BuiltWindow::Show(int how) {
         GetWindowRect(m_owner, &area);
     else
         area = monitor.rcWork;
+    // A screen too small for the layout shows what fits, with scroll bars.
+    const SIZE fitted =
+        FitOuterSize(outer.right - outer.left, outer.bottom - outer.top, monitor.rcWork, m_dpi);
+    const int width = fitted.cx;
+    const int height = fitted.cy;
     int left = area.left + (area.right - area.left - width) / 2;
     int top = area.top + (area.bottom - area.top - height) / 2;
     left = std::clamp<int>(left, monitor.rcWork.left,
@@ -461,6 +502,8 @@ void BuiltWindow::Show(int how) {
     top = std::clamp<int>(top, monitor.rcWork.top,
                           std::max(monitor.rcWork.top, monitor.rcWork.bottom - height));
     SetWindowPos(m_hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_scroll.Fit(m_hwnd, m_client))
+        PlaceControls();
     m_ready = true;
     ShowWindow(m_hwnd, how);
     UpdateWindow(m_hwnd);
@@ -511,8 +554,12 @@ void BuiltWindow::Dispatch(MSG& message) {
         if (window != nullptr && window->OnShortcut(UINT(message.wParam)))
             return;
     }
-    if (root != nullptr && GetPropW(root, kOurs) != nullptr && IsDialogMessageW(root, &message))
+    if (root != nullptr && GetPropW(root, kOurs) != nullptr && IsDialogMessageW(root, &message)) {
+        // The keyboard may have moved to a control scrolled out of sight.
+        if (auto* window = reinterpret_cast<BuiltWindow*>(GetWindowLongPtrW(root, GWLP_USERDATA)))
+            window->RevealFocus();
         return;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }
@@ -702,7 +749,17 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam));
             return 0;
+        case WM_VSCROLL:
+            if (lParam == 0 && m_scroll.Scrolled(m_hwnd, SB_VERT, wParam))
+                PlaceControls();
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (m_scroll.Wheel(m_hwnd, GET_WHEEL_DELTA_WPARAM(wParam)))
+                PlaceControls();
+            return 0;
         case WM_HSCROLL:
+            if (lParam == 0 && m_scroll.Scrolled(m_hwnd, SB_HORZ, wParam))
+                PlaceControls();
             if (lParam != 0) {
                 const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
                 if (const Built* built = FindById(id)) {
@@ -733,6 +790,8 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             if (m_status != nullptr)
                 SendMessageW(m_status, WM_SIZE, 0, 0);
+            if (m_client.cx > 0 && m_scroll.Fit(m_hwnd, m_client))
+                PlaceControls();
             break;
         case WM_DPICHANGED: {
             Layout(HIWORD(wParam));
@@ -751,8 +810,15 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
                     OuterRect(RECT{0, 0, m_client.cx, m_client.cy},
                               DWORD(GetWindowLongPtrW(m_hwnd, GWL_STYLE)), m_menu != nullptr,
                               DWORD(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)), m_dpi);
-                limits->ptMinTrackSize.x = outer.right - outer.left;
-                limits->ptMinTrackSize.y = outer.bottom - outer.top;
+                // ...unless the screen is smaller: then it scrolls.
+                MONITORINFO monitor{};
+                monitor.cbSize = sizeof monitor;
+                GetMonitorInfoW(MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+                const RECT& work = monitor.rcWork;
+                limits->ptMinTrackSize.x =
+                    std::min<LONG>(outer.right - outer.left, work.right - work.left);
+                limits->ptMinTrackSize.y =
+                    std::min<LONG>(outer.bottom - outer.top, work.bottom - work.top);
             }
             return 0;
         }

@@ -14,6 +14,7 @@
 
 #include "core/rules/indicator.h"
 #include "core/windows/controls.h"
+#include "frontends/win32/windows/scrolled_client.h"
 #include "platform/win32/windows_api.h"
 
 namespace pixcinch::win32 {
@@ -104,6 +105,12 @@ private:
     void CreateControls();
     void CreateControl(Built& built, int index);
     void Layout(unsigned dpi);
+    // Moves the controls to their laid-out boxes, less the scrolled offset.
+    void PlaceControls();
+    // The client area less the status line: where the controls show.
+    RECT VisibleArea() const;
+    // Scrolls the control with the keyboard's focus into sight.
+    void RevealFocus();
     void FitLabels(std::vector<RECT>& boxes);
     void CentreCirclesOnText(std::vector<RECT>& boxes);
     HFONT Font(const FontDesign& font);
@@ -134,6 +141,8 @@ private:
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     std::vector<Built> m_controls;
+    std::vector<RECT> m_boxes;  // each control's laid-out box, unscrolled
+    ScrolledClient m_scroll;
     std::map<FontKey, HFONT> m_fonts;
     unsigned m_dpi = 96;
     SIZE m_client{};
