@@ -22,6 +22,7 @@
 #include "core/windows/several/size_limit.h"
 #include "fakes/journal.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/measure_in_process.h"
 
 using namespace pixcinch;
 using namespace pixcinch::fakes;
@@ -134,6 +135,7 @@ struct Rig {
 
     Rig() {
         platform.env.workDirectory = work.Path();
+        platform.editors.measure = test::MeasureInProcess;
         // The editor "saves" a copy of the picture it was given.
         platform.editors.onRecord = [](FakeEditorChannel& editor) {
             if (editor.records.size() == std::size_t(kSavedStep))

@@ -82,7 +82,8 @@ void ShrinkAll::StartNext(Slot& slot) {
     slot.records.resize(kSavedStep);
     slot.sent = 0;
 
-    Result<std::shared_ptr<EditorChannel>> started = m_editors.StartEditor(inputs.fileName, inputs.workFolder);
+    Result<std::shared_ptr<EditorChannel>> started =
+        m_editors.StartEditor(inputs.fileName, inputs.workFolder);
     if (!started) {
         Fail(slot, started.reason());
         return;
