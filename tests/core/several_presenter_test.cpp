@@ -23,6 +23,7 @@
 #include "fakes/journal.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/measure_in_process.h"
+#include "support/strings.h"
 
 using namespace pixcinch;
 using namespace pixcinch::fakes;
@@ -101,19 +102,7 @@ public:
     }
 };
 
-// Keystroke notation's braces taken off a literal text.
-std::string Unescaped(const std::string& keys) {
-    std::string text;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == '{' && i + 2 < keys.size() && keys[i + 2] == '}') {
-            text += keys[i + 1];
-            i += 2;
-        } else {
-            text += keys[i];
-        }
-    }
-    return text;
-}
+using pixcinch::testing::Unescaped;
 
 // A bytes rule for the predictions: (picture, percent) -> bytes.
 using BytesRule = std::function<std::int64_t(const std::string&, int)>;

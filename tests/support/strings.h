@@ -54,4 +54,18 @@ inline std::string Join(const Strings& pieces, std::string_view separator) {
     return joined;
 }
 
+// The path in a key record: keystroke notation's braces taken off a literal text.
+inline std::string Unescaped(const std::string& keys) {
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == '{' && i + 2 < keys.size() && keys[i + 2] == '}') {
+            text += keys[i + 1];
+            i += 2;
+        } else {
+            text += keys[i];
+        }
+    }
+    return text;
+}
+
 }  // namespace pixcinch::testing

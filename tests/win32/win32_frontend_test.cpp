@@ -39,6 +39,7 @@
 #include "platform/win32/win32_environment.h"
 #include "platform/win32/win32_file_system.h"
 #include "support/measure_in_process.h"
+#include "support/strings.h"
 
 namespace pixcinch::win32 {
 namespace {
@@ -736,19 +737,7 @@ std::wstring ListText(HWND list, int row, int column) {
     return text;
 }
 
-// Keystroke notation's braces taken off a literal text.
-std::string Unescaped(const std::string& keys) {
-    std::string text;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == '{' && i + 2 < keys.size() && keys[i + 2] == '}') {
-            text += keys[i + 1];
-            i += 2;
-        } else {
-            text += keys[i];
-        }
-    }
-    return text;
-}
+using pixcinch::testing::Unescaped;
 
 class SeveralWindowTest : public MainWindowTest {
 protected:
