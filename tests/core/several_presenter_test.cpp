@@ -21,6 +21,7 @@
 #include "core/rules/thresholds.h"
 #include "core/windows/several/size_limit.h"
 #include "fakes/journal.h"
+#include "native/temp_folder.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/measure_in_process.h"
 #include "support/strings.h"
@@ -31,25 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string name = (fs::temp_directory_path() / "pixcinch-test-XXXXXX").string();
-        if (!::mkdtemp(name.data()))
-            ADD_FAILURE() << "cannot make a temporary folder";
-        m_path = name;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    std::string Path(const std::string& name = {}) const {
-        return name.empty() ? m_path.string() : (m_path / name).string();
-    }
-
-private:
-    fs::path m_path;
-};
+using pixcinch::testing::TempFolder;
 
 std::string Photo(const std::string& name) {
     const char* photos = std::getenv("PIXCINCH_PHOTOS");
@@ -123,7 +106,7 @@ struct Rig {
     };
 
     Rig() {
-        platform.env.workDirectory = work.Path();
+        platform.env.workDirectory = pixcinch::testing::Utf8(work.path());
         platform.editors.measure = test::MeasureInProcess;
         // The editor "saves" a copy of the picture it was given.
         platform.editors.onRecord = [](FakeEditorChannel& editor) {
@@ -134,7 +117,7 @@ struct Rig {
     }
 
     std::string Copy(const std::string& photo, const std::string& as = {}) {
-        const std::string path = folder.Path(as.empty() ? photo : as);
+        const std::string path = folder / (as.empty() ? photo : as);
         fs::copy_file(Photo(photo), path, fs::copy_options::overwrite_existing);
         return path;
     }
@@ -359,7 +342,7 @@ TEST(SeveralPresenter, AddingAndRemovingRowsChangesTheTotal) {
 TEST(SeveralPresenter, UnreadablePicturesAreGreyedAndLeftOut) {
     Rig rig;
     rig.thresholds.ResizePercent = 10;
-    const std::string notes = rig.folder.Path("notes.jpg");
+    const std::string notes = (rig.folder / "notes.jpg");
     std::ofstream(notes) << "shopping list";
     const std::string refused = rig.Copy(kCmyk, "refused.jpg");
     rig.bytes = [&](const std::string& picture, int percent) -> std::int64_t {
@@ -381,17 +364,17 @@ TEST(SeveralPresenter, UnreadablePicturesAreGreyedAndLeftOut) {
     EXPECT_EQ(rig.view.rows[2].cells.at(1).text, "It cannot be shrunk: it is upside down");
     EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 10%: 10000 bytes (0,01 MB)");
 
-    rig.platform.dialog.folderAnswers.push_back(rig.folder.Path("Smaller pictures"));
+    rig.platform.dialog.folderAnswers.push_back((rig.folder / "Smaller pictures"));
     rig.presenter.ShrinkAllClicked();
     EXPECT_EQ(rig.platform.editors.started.size(), 1u);
-    EXPECT_TRUE(fs::exists(rig.folder.Path("Smaller pictures/" + kCanon)));
-    EXPECT_FALSE(fs::exists(rig.folder.Path("Smaller pictures/notes.jpg")));
+    EXPECT_TRUE(fs::exists((rig.folder / "Smaller pictures/" + kCanon)));
+    EXPECT_FALSE(fs::exists((rig.folder / "Smaller pictures/notes.jpg")));
 }
 
 TEST(SeveralPresenter, ShrinkAllWritesIntoTheSuggestedFolderAndSendAllAttachesEveryOne) {
     Rig rig;
     rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
-    const std::string suggested = rig.folder.Path("Smaller pictures");
+    const std::string suggested = (rig.folder / "Smaller pictures");
     rig.platform.dialog.folderAnswers.push_back(suggested);
     rig.platform.messageBoxes.answers = {MessageAnswer::No};  // do not open the folder
     rig.presenter.ShrinkAllClicked();
@@ -419,7 +402,7 @@ TEST(SeveralPresenter, ShrinkAllWritesIntoTheSuggestedFolderAndSendAllAttachesEv
 TEST(SeveralPresenter, TheSuggestedFolderStaysHoweverTheDialogSpellsIt) {
     Rig rig;
     rig.Load({rig.Copy(kCanon)});
-    const std::string suggested = rig.folder.Path("Smaller pictures");
+    const std::string suggested = (rig.folder / "Smaller pictures");
     rig.platform.dialog.folderAnswers.push_back(suggested + "/");
     rig.platform.messageBoxes.answers = {MessageAnswer::No};
     rig.presenter.ShrinkAllClicked();
@@ -432,7 +415,7 @@ TEST(SeveralPresenter, TheSuggestedFolderStaysHoweverTheDialogSpellsIt) {
 TEST(SeveralPresenter, OneQuestionBeforeReplacingAndReplacedFilesGoToTheTrash) {
     Rig rig;
     rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
-    const std::string chosen = rig.folder.Path("out");
+    const std::string chosen = (rig.folder / "out");
     fs::create_directory(chosen);
     fs::copy_file(Photo(kCmyk), chosen + "/" + kCanon);
     fs::copy_file(Photo(kCmyk), chosen + "/" + kOlympus);
@@ -440,7 +423,7 @@ TEST(SeveralPresenter, OneQuestionBeforeReplacingAndReplacedFilesGoToTheTrash) {
     rig.platform.dialog.folderAnswers = {chosen, chosen};
     rig.platform.messageBoxes.answers = {MessageAnswer::No};
     rig.presenter.ShrinkAllClicked();
-    EXPECT_FALSE(fs::exists(rig.folder.Path("Smaller pictures")));
+    EXPECT_FALSE(fs::exists((rig.folder / "Smaller pictures")));
     EXPECT_EQ(rig.platform.messageBoxes.shown.back().text,
               "2 files in \"" + chosen +
                   "\" have the names of these pictures.\n\nReplace them? What is replaced goes "
@@ -461,7 +444,7 @@ TEST(SeveralPresenter, CancelKeepsTheFinishedPicturesAndNoPartialOnes) {
     Rig rig;
     rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
     rig.platform.editors.autoAnswer = false;
-    const std::string suggested = rig.folder.Path("Smaller pictures");
+    const std::string suggested = (rig.folder / "Smaller pictures");
     rig.platform.dialog.folderAnswers.push_back(suggested);
     rig.platform.messageBoxes.answers = {MessageAnswer::No};
     rig.presenter.ShrinkAllClicked();
@@ -482,7 +465,7 @@ TEST(SeveralPresenter, CancelKeepsTheFinishedPicturesAndNoPartialOnes) {
     EXPECT_TRUE(fs::exists(suggested + "/" + kCanon));
     EXPECT_FALSE(fs::exists(suggested + "/" + kOlympus));
     EXPECT_FALSE(fs::exists(suggested + "/" + kCmyk));
-    for (const auto& entry : fs::recursive_directory_iterator(rig.work.Path()))
+    for (const auto& entry : fs::recursive_directory_iterator(rig.work.path()))
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
     for (const auto& editor : rig.platform.editors.started)
         EXPECT_FALSE(editor->running);
