@@ -70,8 +70,9 @@ make_zoneplate() {
 now() { date +%s.%N; }
 
 # shrink_with <tool> <input> <w> <h> <percent> <output> <work-dir>: one timed
-# run of editor (the program at $editor, driven through its keystroke channel
-# with the whole key script of one run, as the main program plays it),
+# run of editor (the program at $editor, started for its picture and the
+# output's folder and driven through its keystroke channel with the whole key
+# script of one run, as the main program starts and plays it),
 # vips (vipsthumbnail) or magick (ImageMagick at $magick), all at quality 85.
 # Prints "seconds kilobytes" (wall time, peak memory); exits on an editor error.
 shrink_with() {
@@ -82,7 +83,8 @@ shrink_with() {
         editor)
             printf '%s\n' '%F' O "$in" '{ENTER}' '^w' '%h' "$p" '{TAB}' "$p" '{ENTER}' \
                 '%F' A "${out%.jpg}" '{ENTER}' '%F' x |
-                /usr/bin/time -f '%M' -o "$work/mem" "$editor" > "$work/answers"
+                /usr/bin/time -f '%M' -o "$work/mem" "$editor" --session "$in" "$(dirname "$out")" \
+                    > "$work/answers"
             if grep -q '^error' "$work/answers"; then
                 echo "editor: $(grep '^error' "$work/answers" | head -1) ($in at $p %)" >&2
                 exit 1

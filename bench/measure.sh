@@ -18,7 +18,7 @@ library=$build/src/core/jpeg/libpixcinch_jpeg.a
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -O2 -std=c++20 -I "$here/../src" -o "$work/codec_driver" "$here/tools/codec_driver.cpp" \
-    "$library" -ljpeg
+    "$library" "$build/src/platform/libpixcinch_native.a" -ljpeg -lpthread
 
 jpegtran -copy none "$PHOTOS/phone-4000x3000-orient3.jpg" > "$work/a-12mp.jpg"
 make_20mp "$work/b-20mp.jpg"

@@ -31,7 +31,7 @@ for photo in "$PHOTOS"/*.jpg; do
         end=$(now)
         seconds=$(echo "$seconds + $end - $start" | bc)
         printf '%s\n' '%F' O "$photo" '{ENTER}' '^w' '%h' "$p" '{TAB}' "$p" '{ENTER}' \
-            '%F' A "$work/smaller" '{ENTER}' '%F' x | "$editor" > "$work/answers"
+            '%F' A "$work/smaller" '{ENTER}' '%F' x | "$editor" --session "$photo" "$work" > "$work/answers"
         if grep -q '^error' "$work/answers"; then
             echo "run at $p % of $photo: $(grep -m1 '^error' "$work/answers")" >&2
             exit 1

@@ -52,7 +52,10 @@ for picture in "${pictures[@]}"; do
         for tool in "${tools[@]}"; do
             best=""
             for ((i = 0; i < runs; i++)); do
-                read -r t m < <(shrink_with "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg" "$work")
+                # A failed run's message is on standard error; stop there, not at a later
+                # step that misses its output.
+                read -r t m < <(shrink_with "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg" "$work") ||
+                    { echo "$tool failed on $(basename "$picture") at $p %" >&2; exit 1; }
                 if [[ -z $best ]] || (($(echo "$t < $best" | bc -l))); then best=$t; fi
                 mem[$tool]=$m
             done

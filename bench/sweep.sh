@@ -190,7 +190,10 @@ for picture in "${pictures[@]}"; do
         declare -A times=([editor]="" [vips]="") mem=([editor]=0 [vips]=0) bytes ssim ba
         for ((i = 0; i < runs; i++)); do
             for tool in editor vips; do
-                read -r t m < <(shrink_with "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg" "$work")
+                # A failed run's message is on standard error; stop there, not at a later
+                # step that misses its output.
+                read -r t m < <(shrink_with "$tool" "$picture" "$w" "$h" "$p" "$work/$tool.jpg" "$work") ||
+                    { echo "$tool failed on $(basename "$picture") at $p %" >&2; exit 1; }
                 times[$tool]+=" $t"
                 mem[$tool]=$(larger "${mem[$tool]}" "$m")
             done

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/jpeg/coefficient_planes.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "native/temp_folder.h"
 
@@ -217,7 +218,7 @@ TEST(TrellisQuantiser, OnAPhotographSavesBitsAndKeepsThePicture) {
     ASSERT_EQ(photo.width, 1920);
     const Tables tables;
     const TrellisQuantiser plain(tables.Steps(0), tables.Ac(0), 0.0F);
-    const TrellisQuantiser trellis(tables.Steps(0), tables.Ac(0), 0.002F);
+    const TrellisQuantiser trellis(tables.Steps(0), tables.Ac(0), kTrellisLambda);
     double plainBits = 0, trellisBits = 0, plainError = 0, trellisError = 0;
     int moreBits = 0;
     for (int by = 0; by + DCTSIZE <= photo.height; by += DCTSIZE) {

@@ -40,11 +40,12 @@ struct KeptPlanes {
 // 64 MB with it.
 constexpr std::size_t kKeptPlanesLimit = 12 * 1024 * 1024;
 
-// Bits against SSIM for the trellis quantiser (see trellis.h), chosen on
-// bench/sweep.sh: 0.001 took 6-7 % off the bytes of the 20-megapixel photo,
-// 0.002 8-10 % (and 10-18 % on the zone plate at 50-80 %) for at most a few
-// 1/10000 of luma SSIM; 0.01 lost up to 0.0025 on the zone plate.
-inline constexpr float kTrellisLambda = 0.002F;
+// Bits against the rounding error for the trellis quantiser (see trellis.h),
+// chosen with the quality goals of bench/sweep.sh: the most that keeps every
+// picture's SSIM and butteraugli at vipsthumbnail's. 0.55 let the finest
+// picture's butteraugli slip past it at 90 %; 0.42 left a fine-detail picture
+// more bytes than the goal allows.
+inline constexpr float kTrellisLambda = 0.513F;
 
 // The new picture's coefficients, made from its planes by our own DCT and
 // trellis quantiser and held whole (as libjpeg's optimised encoder holds

@@ -19,6 +19,10 @@ bool ConfigureEncoder(Encoder& encoder, const jpeg_decompress_struct& in, const 
                enc.in_color_space = plan.planar ? in.jpeg_color_space : layout.encodeFrom;
                jpeg_set_defaults(&enc);
                jpeg_set_quality(&enc, quality.luma, TRUE);
+               if (plan.ownCoefficients) {
+                   jpeg_add_quant_table(&enc, 0, kFlatterLuminance,
+                                        jpeg_quality_scaling(quality.luma), TRUE);
+               }
                if (quality.colour != quality.luma) {
                    jpeg_add_quant_table(&enc, 1, kStandardChrominance,
                                         jpeg_quality_scaling(quality.colour), TRUE);

@@ -20,6 +20,21 @@ inline constexpr unsigned int kStandardChrominance[64] = {
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
+// The luminance table the shrink writes when its own quantiser codes every
+// block: the standard's example table (Annex K) a tenth of the way, in
+// logarithms, towards a flat 16 (step = 16^0.1 x K^0.9), so its finest
+// details are quantised up to a sixth less coarsely. The trellis quantiser
+// then decides block by block which of them pay for their bits; with the
+// standard table it could only drop them. Over the benchmark's photographs
+// this took 4-5 % off the bytes at equal SSIM and at equal butteraugli
+// (docs/benchmarks.md); flattening further raised the bytes of fine-detail
+// pictures above what the quality gained.
+inline constexpr unsigned int kFlatterLuminance[64] = {
+    16, 11, 10, 16, 23, 36, 45, 53, 12, 12, 14, 19, 25, 51, 53, 49, 14, 13, 16, 23, 36, 50,
+    60, 49, 14, 17, 21, 27, 45, 73, 68, 54, 18, 21, 34, 49, 59, 90, 85, 66, 23, 32, 49, 56,
+    69, 86, 93, 77, 44, 56, 67, 73, 85, 99, 98, 84, 62, 77, 79, 82, 92, 83, 85, 83,
+};
+
 // Huffman optimisation, progressive coding and the trellis quantiser hold
 // every coefficient of the output (about 3 bytes per pixel at 4:2:0); the
 // first two take 7-8 % off the bytes, the trellis another 6-10 %. Above this

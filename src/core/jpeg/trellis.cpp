@@ -156,18 +156,24 @@ void TrellisQuantiser::Quantise(const float coefficients[DCTSIZE2], JCOEF out[DC
 
 void TrellisQuantiser::Measure(const float coefficients[DCTSIZE2], Block& block) const {
     block.zeroed[0] = 0;
+    float rounding = 0;  // the squared error of rounding every coefficient
     for (int z = 1; z < DCTSIZE2; ++z) {
         const float c = std::fabs(coefficients[natural_[z]]);
         block.magnitude[z] = c * reciprocal_[z];
-        block.rounded[z] = std::min(kMaxAc, int(block.magnitude[z] + 0.5F));
+        const int nearest = int(block.magnitude[z] + 0.5F);
+        block.rounded[z] = std::min(kMaxAc, nearest);
         block.zeroed[z] = block.zeroed[z - 1] + c * c;
+        const float error = c - float(nearest) * step_[z];
+        rounding += error * error;
     }
-    // The block's variance is its AC energy over 64 (the DCT is orthonormal).
-    // An error of variance e costs a picture of variance v about
-    // e / (2v + C2) of its SSIM (C2 = (0.03 * 255)^2), so the same error is
-    // dearer in a flat block than in a busy one: lambda scales with 2v + C2.
-    constexpr float kC2 = 58.5225F;
-    block.lambda = lambda_ * (2.0F * block.zeroed[DCTSIZE2 - 1] / float(DCTSIZE2) + kC2);
+    // A block's price of a bit follows the error that plain rounding would
+    // leave in it: where the table already drops most of a busy block's
+    // detail, a little more error costs the eye little, and in a smooth block
+    // the trellis may add hardly any. At high rates a bit takes 2 ln 2 of a
+    // coefficient's squared error away, so lambda = 2 ln 2 (1.39) would aim
+    // each coefficient at the block's mean rounding error. The unit added
+    // keeps a block that rounds exactly from being free to spoil.
+    block.lambda = lambda_ * (rounding / float(DCTSIZE2 - 1) + 1.0F);
 }
 
 // Dynamic programming over the positions that may hold a non-zero value:

@@ -29,9 +29,9 @@ class TrellisQuantiser {
 public:
     // steps: the quantisation table in natural order (as JQUANT_TBL holds it);
     // ac: the Huffman table of the AC coefficients whose code lengths price
-    // the symbols; lambda: bits against squared error, per unit of the
-    // block's 2 x variance + C2 (SSIM's constant), so it is bits against
-    // SSIM. Lambda 0 rounds to nearest, as libjpeg does.
+    // the symbols; lambda: bits against squared error, per unit of the mean
+    // squared error (plus one) that rounding leaves in the block's AC
+    // coefficients. Lambda 0 rounds to nearest, as libjpeg does.
     TrellisQuantiser(const UINT16 steps[DCTSIZE2], const JHUFF_TBL& ac, float lambda);
 
     // Quantises one block's coefficients (natural order) into `out`.
