@@ -172,7 +172,8 @@ void TrellisQuantiser::Measure(const float coefficients[DCTSIZE2], Block& block)
     // the trellis may add hardly any. At high rates a bit takes 2 ln 2 of a
     // coefficient's squared error away, so lambda = 2 ln 2 (1.39) would aim
     // each coefficient at the block's mean rounding error. The unit added
-    // keeps a block that rounds exactly from being free to spoil.
+    // keeps a price on bits where rounding happens to be nearly exact, so
+    // the trellis may still save them there.
     block.lambda = lambda_ * (rounding / float(DCTSIZE2 - 1) + 1.0F);
 }
 
