@@ -26,7 +26,7 @@
 # usage: bench/sweep.sh [build-dir]   (default ./build)
 # PICTURES and PERCENTS (space-separated) narrow the sweep while working on
 # it; a narrowed sweep is not recorded unless RECORD=1. The whole sweep takes
-# about an hour and a half on a quiet 2-core machine, most of it rating mozjpeg.
+# about half an hour on a quiet 2-core machine, most of it rating mozjpeg.
 # MOZJPEG_QUALITIES narrows mozjpeg's qualities (default 50 55 ... 95).
 # Needs: the built bin/pixcinch-editor, vipsthumbnail, ImageMagick, jpegtran
 # and cjpeg (libjpeg-turbo-progs), butteraugli_main (libjxl-devtools),
@@ -170,8 +170,8 @@ signed() { if [[ $1 == - ]]; then echo -; else printf '%+.3f' "$1"; fi; }
 larger_ratio() {
     [[ $1 == - ]] && return 1
     [[ -z $2 ]] && return 0
-    local v=${1#[<>]}
-    (($(echo "$v > ${2%% *}" | bc -l)))
+    local v=${1#[<>]} worst=${2%% *}
+    (($(echo "$v > ${worst#[<>]}" | bc -l)))
 }
 for picture in "${pictures[@]}"; do
     name=$(basename "$picture" .jpg)
