@@ -41,10 +41,10 @@ struct KeptPlanes {
 constexpr std::size_t kKeptPlanesLimit = 12 * 1024 * 1024;
 
 // Bits against the rounding error for the trellis quantiser (see trellis.h),
-// chosen with the quality goals of bench/sweep.sh: the most that keeps every
-// picture's SSIM and butteraugli at vipsthumbnail's. 0.55 let the finest
-// picture's butteraugli slip past it at 90 %; 0.42 left a fine-detail picture
-// more bytes than the goal allows.
+// chosen on 20 rows of bench/sweep.sh as the most that kept SSIM and
+// butteraugli at vipsthumbnail's there: 0.55 let canon's butteraugli slip
+// 0.021 past it at 90 %; 0.42 left the forest floor more bytes than the
+// goal allows. The whole sweep still finds two rows 0.022 past it.
 inline constexpr float kTrellisLambda = 0.513F;
 
 // The new picture's coefficients, made from its planes by our own DCT and

@@ -1,7 +1,8 @@
 #pragma once
 
-// Setting the encoder up: the colour's own quantisation table, when the
-// encoder holds every coefficient, and the progressive scans of a colour picture.
+// Setting the encoder up: the quantisation tables (a flatter luminance table,
+// and the colour's own, when the encoder holds every coefficient) and the
+// progressive scans of a colour picture.
 
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +26,11 @@ inline constexpr unsigned int kStandardChrominance[64] = {
 // logarithms, towards a flat 16 (step = 16^0.1 x K^0.9), so its finest
 // details are quantised up to a sixth less coarsely. The trellis quantiser
 // then decides block by block which of them pay for their bits; with the
-// standard table it could only drop them. Over the benchmark's photographs
-// this took 4-5 % off the bytes at equal SSIM and at equal butteraugli
-// (docs/benchmarks.md); flattening further raised the bytes of fine-detail
-// pictures above what the quality gained.
+// standard table it could only drop them. With the trellis's price of a bit
+// from the rounding error, this took the median bytes over mozjpeg's from
+// 0.988 to 0.940 at equal SSIM and from 1.046 to 0.971 at equal butteraugli
+// (docs/benchmarks.md); flattening further gave fine-detail pictures more
+// bytes than their quality was asked to have.
 inline constexpr unsigned int kFlatterLuminance[64] = {
     16, 11, 10, 16, 23, 36, 45, 53, 12, 12, 14, 19, 25, 51, 53, 49, 14, 13, 16, 23, 36, 50,
     60, 49, 14, 17, 21, 27, 45, 73, 68, 54, 18, 21, 34, 49, 59, 90, 85, 66, 23, 32, 49, 56,
