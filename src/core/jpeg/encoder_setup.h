@@ -1,8 +1,8 @@
 #pragma once
 
-// Setting the encoder up: the quantisation tables (a flatter luminance table,
-// and the colour's own, when the encoder holds every coefficient) and the
-// progressive scans of a colour picture.
+// Setting the encoder up: the quantisation tables (our own luminance and
+// colour tables when the encoder holds every coefficient, and the colour's
+// own quality) and the progressive scans of a colour picture.
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +35,21 @@ inline constexpr unsigned int kFlatterLuminance[64] = {
     16, 11, 10, 16, 23, 36, 45, 53, 12, 12, 14, 19, 25, 51, 53, 49, 14, 13, 16, 23, 36, 50,
     60, 49, 14, 17, 21, 27, 45, 73, 68, 54, 18, 21, 34, 49, 59, 90, 85, 66, 23, 32, 49, 56,
     69, 86, 93, 77, 44, 56, 67, 73, 85, 99, 98, 84, 62, 77, 79, 82, 92, 83, 85, 83,
+};
+
+// The colour table the shrink writes when its own quantiser codes every
+// block: the standard's example (above) with its cliff from 47-66 to 99
+// moved one diagonal further out, to the frequencies of a colour edge two
+// to three samples wide. At 99 (a step of 30 at quality 85) those were
+// always dropped, and the saturated red edges of the 4:2:2 test photo (the
+// cups) held butteraugli's worst tiles; at 66 the trellis keeps them where
+// they pay. The cups at 35 % went from 0.04 over vipsthumbnail's butteraugli
+// to 0.06 under it, and 19 of their 20 percentages rate better; no row of
+// the sweep grew by more than 0.6 % (docs/benchmarks.md).
+inline constexpr unsigned int kColourTable[64] = {
+    17, 18, 24, 47, 66, 66, 99, 99, 18, 21, 26, 66, 66, 99, 99, 99, 24, 26, 56, 66, 99, 99,
+    99, 99, 47, 66, 66, 99, 99, 99, 99, 99, 66, 66, 99, 99, 99, 99, 99, 99, 66, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
 // Huffman optimisation, progressive coding and the trellis quantiser hold
