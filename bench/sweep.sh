@@ -6,7 +6,9 @@
 # against a Lanczos resize of the full-size original; butteraugli's 3-norm
 # against the central 1024x1024 of the same resize), and the editor's bytes
 # over mozjpeg's (sharp, Lanczos-3, qualities 50-95) interpolated at the
-# editor's SSIM and at its butteraugli. It writes the table into
+# editor's SSIM and at its butteraugli, mozjpeg's files counted with the
+# metadata the editor's file carries (its colour profile; sharp writes
+# none: see over_mozjpeg). It writes the table into
 # docs/benchmarks.md between the sweep markers (RECORD=0 leaves the file
 # alone) and exits non-zero when a row misses a goal:
 #   quality  the editor's SSIM at least vipsthumbnail's minus 0.001 and its
@@ -54,6 +56,7 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 g++ -O2 -std=c++20 -o "$work/ssim" "$here/tools/ssim.cpp"
 g++ -O2 -std=c++20 -o "$work/zoneplate" "$here/tools/zoneplate.cpp"
+g++ -O2 -std=c++20 -o "$work/metadata_bytes" "$here/tools/metadata_bytes.cpp"
 
 # The pictures: every photograph of the fixtures, a 20-megapixel one, and two
 # with as much fine detail as a picture can hold (common.sh).
@@ -116,8 +119,12 @@ mozjpeg_points() {
     done > "$work/mozjpeg"
 }
 
-# over_mozjpeg <column> <sign> <score> <bytes>: the editor's bytes over
-# mozjpeg's at the editor's score, mozjpeg's bytes interpolated linearly
+# over_mozjpeg <column> <sign> <score> <bytes> <metadata>: the editor's bytes
+# over mozjpeg's at the editor's score, each of mozjpeg's files counted with
+# the editor's metadata bytes added: sharp strips every segment, while the
+# editor keeps the picture's colour profile (7 KB on the cups), which a
+# comparison of encoders must not count against it (the cups at 5 % came
+# out at 2.09 without it, 0.93 with it), mozjpeg's bytes interpolated linearly
 # between the two qualities whose scores bracket it (column 3 SSIM, sign 1:
 # higher is better; column 4 butteraugli, sign -1: lower is better). Where
 # the score crosses mozjpeg's curve more than once, the fewest bytes count.
@@ -126,8 +133,8 @@ mozjpeg_points() {
 # quality's bytes, marked ">" (higher). "-" where there is no score.
 over_mozjpeg() {
     [[ $3 == - ]] && { echo -; return; }
-    awk -v col="$1" -v sign="$2" -v s="$3" -v own="$4" '
-        { n++; b[n] = $2; m[n] = sign * $col }
+    awk -v col="$1" -v sign="$2" -v s="$3" -v own="$4" -v meta="$5" '
+        { n++; b[n] = $2 + meta; m[n] = sign * $col }
         END {
             s *= sign; best = 0
             for (i = 1; i < n; i++) {
@@ -211,8 +218,9 @@ for picture in "${pictures[@]}"; do
             read -r "ssim[$tool]" "ba[$tool]" < <(rate "$work/$tool.ppm")
         done
         mozjpeg_points "$picture"
-        moz_ssim=$(over_mozjpeg 3 1 "${ssim[editor]}" "${bytes[editor]}")
-        moz_ba=$(over_mozjpeg 4 -1 "${ba[editor]}" "${bytes[editor]}")
+        meta=$("$work/metadata_bytes" "$work/editor.jpg")
+        moz_ssim=$(over_mozjpeg 3 1 "${ssim[editor]}" "${bytes[editor]}" "$meta")
+        moz_ba=$(over_mozjpeg 4 -1 "${ba[editor]}" "${bytes[editor]}" "$meta")
         time_ratio=$(echo "${times[editor]} / ${times[vips]}" | bc -l)
         bytes_ratio=$(echo "${bytes[editor]} / ${bytes[vips]}" | bc -l)
         dssim=$(echo "${ssim[editor]} - ${ssim[vips]}" | bc -l)
