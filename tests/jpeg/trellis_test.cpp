@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -301,18 +303,43 @@ TEST(TrellisShrink, DecodesToTheSamePictureWithinABound) {
     }
 }
 
+// The last frequency of a file's second scan: where the first AC scan
+// stops tells which progressive script wrote it. -1 without one.
+int SecondScanEnd(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string d{std::istreambuf_iterator<char>(in), {}};
+    // 0xFF 0xDA never occurs inside coded data, where 0xFF is stuffed.
+    const std::size_t first = d.find("\xFF\xDA");
+    const std::size_t second = first == std::string::npos ? first : d.find("\xFF\xDA", first + 2);
+    if (second == std::string::npos) {
+        return -1;
+    }
+    // Length (2), component count (1), a selector pair per component, Ss, Se.
+    const std::size_t se = second + 4 + 1 + 2 * std::size_t(std::uint8_t(d[second + 4])) + 1;
+    return se < d.size() ? std::uint8_t(d[se]) : -1;
+}
+
 // A photograph's colour scans are written by two compressors at once and
-// put together: the file must still carry every bit of every coefficient.
+// put together, with whichever of the two scripts the counts find smaller:
+// the file must still carry every bit of every coefficient.
 TEST(TrellisShrink, ProgressiveScansWrittenInTwoHalvesSendEveryBit) {
     const char* photos = std::getenv("PIXCINCH_PHOTOS");
     ASSERT_NE(photos, nullptr);
-    TempFolder temp;
-    const ShrinkResult result =
-        ShrinkJpeg(std::string(photos) + "/canon-1920x1280-q98.jpg", temp / "out.jpg", 90, 90);
-    ASSERT_TRUE(result.ok()) << result.detail;
-    bool progressive = false;
-    EXPECT_TRUE(SendsEveryBit(temp / "out.jpg", &progressive));
-    EXPECT_TRUE(progressive);
+    struct Row {
+        const char* photo;
+        int firstAcScanEnd;  // 2: kLowFrequenciesFirst, 8: kColourScans
+    };
+    for (const Row& row :
+         {Row{"canon-1920x1280-q98.jpg", 2}, Row{"sony-2560x1600-prog422-q90.jpg", 8}}) {
+        TempFolder temp;
+        const ShrinkResult result =
+            ShrinkJpeg(std::string(photos) + "/" + row.photo, temp / "out.jpg", 90, 90);
+        ASSERT_TRUE(result.ok()) << row.photo << ": " << result.detail;
+        bool progressive = false;
+        EXPECT_TRUE(SendsEveryBit(temp / "out.jpg", &progressive)) << row.photo;
+        EXPECT_TRUE(progressive) << row.photo;
+        EXPECT_EQ(SecondScanEnd(temp / "out.jpg"), row.firstAcScanEnd) << row.photo;
+    }
 }
 
 }  // namespace

@@ -7,14 +7,20 @@
 #include <cstring>
 #include <new>
 
+#include "core/jpeg/encoder_setup.h"
+
 namespace pixcinch::jpeg {
 
 CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lambda)
     : layouts_(LayoutPlanes(enc)),
       statistics_(enc),
       sequential_(enc, ScanStatistics::Script::Sequential),
+      script_(enc.scan_info),
       progressive_(enc.scan_info != nullptr),
       lambda_(lambda) {
+    if (enc.scan_info == kColourScans) {
+        alternative_.emplace(enc, kLowFrequenciesFirst);
+    }
     int maxH = 1, maxV = 1;
     for (const PlaneLayout& plane : layouts_) {
         maxH = std::max(maxH, plane.hSamp);
@@ -96,10 +102,14 @@ void CoefficientPlanes::Recode(const jpeg_compress_struct& enc, const KeptPlanes
             changed |= 1U << c;
         }
     }
-    if (!statistics_.Forget(changed) || !sequential_.Forget(changed)) {
+    if (!statistics_.Forget(changed) || !sequential_.Forget(changed) ||
+        (alternative_ && !alternative_->Forget(changed))) {
         changed = ScanStatistics::kEveryComponent;
         statistics_.Forget(changed);
         sequential_.Forget(changed);
+        if (alternative_) {
+            alternative_->Forget(changed);
+        }
     }
     for (int c = 0; c < enc.num_components; ++c) {
         if (ScanStatistics::Holds(changed, c)) {
@@ -177,6 +187,16 @@ void CoefficientPlanes::Enqueue(Job* job) {
     changed_.notify_all();
 }
 
+const ScanStatistics* CoefficientPlanes::CountsOf(const jpeg_scan_info* script) const {
+    if (script == nullptr) {
+        return sequential();
+    }
+    if (script == script_) {
+        return statistics();
+    }
+    return script == kLowFrequenciesFirst ? alternative() : nullptr;
+}
+
 TrellisQuantiser CoefficientPlanes::QuantiserFor(const jpeg_compress_struct& enc, int c) const {
     const jpeg_component_info& component = enc.comp_info[c];
     return TrellisQuantiser(enc.quant_tbl_ptrs[component.quant_tbl_no]->quantval,
@@ -231,9 +251,15 @@ void CoefficientPlanes::Gather() {
         if (progressive_) {
             sequential_.Add(blocks_, int(row), components_);
         }
+        if (alternative_) {
+            alternative_->Add(blocks_, int(row), components_);
+        }
     }
     statistics_.Finish();
     sequential_.Finish();
+    if (alternative_) {
+        alternative_->Finish();
+    }
     gathered_ = true;
 }
 

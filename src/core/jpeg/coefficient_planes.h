@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,11 +88,17 @@ public:
     jvirt_barray_ptr* arrays() { return arrays_.data(); }
 
     // Every scan's symbol counts, once every row is coded and Finish returned:
-    // of the scans as set, and of one sequential scan.
+    // of the scans as set, of one sequential scan, and beside kColourScans
+    // of kLowFrequenciesFirst (none where not counted).
     const ScanStatistics* statistics() const { return gathered_ ? &statistics_ : nullptr; }
     const ScanStatistics* sequential() const {
         return gathered_ ? progressive_ ? &sequential_ : &statistics_ : nullptr;
     }
+    const ScanStatistics* alternative() const {
+        return gathered_ && alternative_ ? &*alternative_ : nullptr;
+    }
+    // Those of a script: one of the above, or none.
+    const ScanStatistics* CountsOf(const jpeg_scan_info* script) const;
 
 private:
     struct Job {
@@ -131,6 +138,8 @@ private:
     std::vector<JBLOCKARRAY> blocks_;
     ScanStatistics statistics_;
     ScanStatistics sequential_;  // counted only beside a progressive script
+    std::optional<ScanStatistics> alternative_;
+    const jpeg_scan_info* script_;  // as set
     bool progressive_;
     std::vector<bool> coded_;  // per iMCU row
     bool working_ = true;      // while the coding threads run

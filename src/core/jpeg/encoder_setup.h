@@ -75,6 +75,18 @@ inline constexpr jpeg_scan_info kColourScans[] = {
     {1, {2}, 1, 8, 0, 0},       {1, {0}, 9, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
     {1, {0}, 1, 63, 1, 0},      {1, {1}, 9, 63, 0, 0}, {1, {2}, 9, 63, 0, 0},
 };
+// The other script the counts choose from: the two lowest frequencies of
+// each plane whole and first, the rest of the luma in three steps of
+// precision and the colour's in one scan. Where a picture is smooth, its
+// few large low coefficients cost less without precision steps: 0.2-4.4 %
+// smaller than kColourScans on 17 of 18 progressive rows tried (canon
+// 3-4 %, foliage 0.3 %); the cups at 90 % came out 0.4 % larger with it
+// and keep kColourScans.
+inline constexpr jpeg_scan_info kLowFrequenciesFirst[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 0},  {1, {1}, 1, 2, 0, 0},
+    {1, {2}, 1, 2, 0, 0},       {1, {0}, 3, 63, 0, 2}, {1, {0}, 3, 63, 2, 1},
+    {1, {1}, 3, 63, 0, 0},      {1, {2}, 3, 63, 0, 0}, {1, {0}, 3, 63, 1, 0},
+};
 
 // Sets the compressor up to write the plan's picture into `out` at this
 // quality, and starts it unless the coefficients are our own (they start

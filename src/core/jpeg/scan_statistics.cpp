@@ -61,16 +61,15 @@ void ScanStatistics::Magnitudes::Load(const JCOEF* block) {
 }
 
 ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
+    : ScanStatistics(enc, script == Script::Sequential || enc.scan_info == nullptr
+                              ? std::span<const jpeg_scan_info>()
+                              : std::span(enc.scan_info, std::size_t(enc.num_scans))) {}
+
+ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc,
+                               std::span<const jpeg_scan_info> script)
     : layouts_(LayoutPlanes(enc)) {
-    int maxH = 1;
-    for (int c = 0; c < enc.num_components; ++c) {
-        dcTable_.push_back(enc.comp_info[c].dc_tbl_no);
-        acTable_.push_back(enc.comp_info[c].ac_tbl_no);
-        maxH = std::max(maxH, enc.comp_info[c].h_samp_factor);
-    }
-    mcusPerRow_ =
-        int((enc.image_width + JDIMENSION(maxH * DCTSIZE) - 1) / JDIMENSION(maxH * DCTSIZE));
-    if (script == Script::Sequential || enc.scan_info == nullptr || enc.num_scans == 0) {
+    Layout(enc);
+    if (script.empty()) {
         Scan scan;
         scan.sequential = true;
         for (int c = 0; c < enc.num_components; ++c) {
@@ -80,8 +79,7 @@ ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
         IndexScans();
         return;
     }
-    for (int s = 0; s < enc.num_scans; ++s) {
-        const jpeg_scan_info& info = enc.scan_info[s];
+    for (const jpeg_scan_info& info : script) {
         Scan scan;
         scan.components.assign(info.component_index, info.component_index + info.comps_in_scan);
         scan.ss = info.Ss;
@@ -91,6 +89,17 @@ ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
         scans_.push_back(scan);
     }
     IndexScans();
+}
+
+void ScanStatistics::Layout(const jpeg_compress_struct& enc) {
+    int maxH = 1;
+    for (int c = 0; c < enc.num_components; ++c) {
+        dcTable_.push_back(enc.comp_info[c].dc_tbl_no);
+        acTable_.push_back(enc.comp_info[c].ac_tbl_no);
+        maxH = std::max(maxH, enc.comp_info[c].h_samp_factor);
+    }
+    mcusPerRow_ =
+        int((enc.image_width + JDIMENSION(maxH * DCTSIZE) - 1) / JDIMENSION(maxH * DCTSIZE));
 }
 
 void ScanStatistics::IndexScans() {

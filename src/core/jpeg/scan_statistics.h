@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -36,6 +37,8 @@ public:
     // sequential scan whatever the script.
     enum class Script { AsSet, Sequential };
     explicit ScanStatistics(const jpeg_compress_struct& enc, Script script = Script::AsSet);
+    // Of another progressive script than the one set.
+    ScanStatistics(const jpeg_compress_struct& enc, std::span<const jpeg_scan_info> script);
 
     // A set of components: bit c for component c.
     using ComponentMask = unsigned;
@@ -93,6 +96,7 @@ private:
         void Load(const JCOEF* block);
     };
 
+    void Layout(const jpeg_compress_struct& enc);
     void IndexScans();
     void AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
                           ComponentMask components);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <span>
 #include <thread>
 
 #include "core/jpeg/encoder_setup.h"
@@ -12,20 +13,38 @@
 namespace pixcinch::jpeg {
 namespace {
 
-// kColourScans in two scripts that two compressors write at once: libjpeg
+// A colour script in two that two compressors write at once: libjpeg
 // writes one scan after another on one thread. The last luma refinement,
 // the dearest scan, is written by a second compressor whose script must
 // lead up to it (a DC scan and the luma's first bits, written empty), and
 // goes in before the first compressor's end marker. The two halves take
 // about the same time: the q75 forest photo at 90 %, 90 ms of scans on one
 // compressor that counted each scan itself, 30 ms now.
+struct Split {
+    std::span<const jpeg_scan_info> script, first, upToLast;
+};
 constexpr jpeg_scan_info kColourScansFirst[] = {
     kColourScans[0], kColourScans[1], kColourScans[2], kColourScans[3],
     kColourScans[4], kColourScans[5], kColourScans[7], kColourScans[8],
 };
-constexpr jpeg_scan_info kLastLumaRefinement = kColourScans[6];
-constexpr jpeg_scan_info kUpToLastLumaRefinement[] = {
-    kColourScans[0], {1, {0}, 1, 63, 0, 1}, kLastLumaRefinement};
+constexpr jpeg_scan_info kColourScansLast[] = {
+    kColourScans[0], {1, {0}, 1, 63, 0, 1}, kColourScans[6]};
+constexpr std::span<const jpeg_scan_info> kLowFirst(kLowFrequenciesFirst);
+constexpr jpeg_scan_info kLowFrequenciesLast[] = {
+    kLowFrequenciesFirst[0], {1, {0}, 3, 63, 0, 1}, kLowFrequenciesFirst[8]};
+constexpr Split kSplits[] = {
+    {kColourScans, kColourScansFirst, kColourScansLast},
+    {kLowFrequenciesFirst, kLowFirst.first(8), kLowFrequenciesLast},
+};
+
+const Split* SplitOf(const jpeg_scan_info* script) {
+    for (const Split& split : kSplits) {
+        if (split.script.data() == script) {
+            return &split;
+        }
+    }
+    return nullptr;
+}
 
 // The bytes of a JPEG stream's last scan: the tables before its SOS marker,
 // the marker and its entropy-coded data, up to the end marker. Empty when
@@ -66,24 +85,42 @@ std::string LastScan(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-std::int64_t CodeSequentiallyIfSmaller(jpeg_compress_struct& enc,
-                                       const CoefficientPlanes& coefficients) {
+std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& coefficients) {
     const ScanStatistics* sequential = coefficients.sequential();
     if (sequential == nullptr) {
         return 0;  // no counts: libjpeg counts for itself
     }
-    const std::int64_t sequentialBytes = sequential->Bytes(enc);
-    if (enc.scan_info != nullptr) {
-        const std::int64_t progressiveBytes = coefficients.statistics()->Bytes(enc);
-        if (progressiveBytes < sequentialBytes) {
-            return progressiveBytes;
+    struct Script {
+        const jpeg_scan_info* scans;
+        int count;
+    };
+    const Script candidates[] = {{enc.scan_info, enc.num_scans},
+                                 {kLowFrequenciesFirst, int(std::size(kLowFrequenciesFirst))}};
+    const Script* best = nullptr;
+    std::int64_t bestBytes = sequential->Bytes(enc);
+    for (const Script& script : candidates) {
+        const ScanStatistics* counts =
+            script.scans != nullptr ? coefficients.CountsOf(script.scans) : nullptr;
+        const std::int64_t bytes = counts != nullptr ? counts->Bytes(enc) : -1;
+        if (bytes >= 0 && bytes < bestBytes) {
+            best = &script;
+            bestBytes = bytes;
         }
+    }
+    if (best != nullptr) {
+        enc.scan_info = best->scans;
+        enc.num_scans = best->count;
+        return bestBytes;
     }
     enc.scan_info = nullptr;
     enc.num_scans = 0;
     enc.optimize_coding = FALSE;
     sequential->Install(enc, 0);
-    return sequentialBytes;
+    return bestBytes;
+}
+
+bool WrittenInTwo(const jpeg_scan_info* script) {
+    return SplitOf(script) != nullptr;
 }
 
 // Writes the progressive picture with kColourScans through two compressors
@@ -93,6 +130,8 @@ std::int64_t CodeSequentiallyIfSmaller(jpeg_compress_struct& enc,
 std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
                              const std::vector<unsigned char>& icc, std::FILE* file) {
     jpeg_compress_struct& enc = encoder.info;
+    const Split& split = *SplitOf(enc.scan_info);
+    const ScanStatistics& counts = *coefficients.CountsOf(enc.scan_info);
     Encoder second;
     unsigned char* buffer = nullptr;
     unsigned long bytes = 0;
@@ -110,18 +149,18 @@ std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
                              two.comp_info[c].h_samp_factor = enc.comp_info[c].h_samp_factor;
                              two.comp_info[c].v_samp_factor = enc.comp_info[c].v_samp_factor;
                          }
-                         two.scan_info = kUpToLastLumaRefinement;
-                         two.num_scans = int(std::size(kUpToLastLumaRefinement));
+                         two.scan_info = split.upToLast.data();
+                         two.num_scans = int(split.upToLast.size());
                          jpeg_write_coefficients(&two, coefficients.arrays());
-                         UseCountedTables(two, *coefficients.statistics(), Written::LastScanOnly);
+                         UseCountedTables(two, counts, Written::LastScanOnly);
                          jpeg_finish_compress(&two);
                      });
     });
     const bool firstDone = Guard(encoder.errors, [&] {
-        enc.scan_info = kColourScansFirst;
-        enc.num_scans = int(std::size(kColourScansFirst));
+        enc.scan_info = split.first.data();
+        enc.num_scans = int(split.first.size());
         jpeg_write_coefficients(&enc, coefficients.arrays());
-        UseCountedTables(enc, *coefficients.statistics());
+        UseCountedTables(enc, counts);
         if (!icc.empty()) {
             jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
         }

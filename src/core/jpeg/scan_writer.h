@@ -16,20 +16,24 @@ namespace pixcinch::jpeg {
 // Progressive scans make most photographs 1.5-4 % smaller, but a picture
 // that is fine detail all over (the zone plate) 1.5 % larger, and they cost
 // a pass over the coefficients a scan, nine scans, after the last
-// coefficient is known. The counts of both codings give their exact sizes;
-// the smaller one is written, with its tables taken from the counts.
-// Returns the chosen coding's counted size (0 without counts), which the
-// file can only exceed: it adds headers and stuffed bytes.
-std::int64_t CodeSequentiallyIfSmaller(jpeg_compress_struct& enc,
-                                       const CoefficientPlanes& coefficients);
+// coefficient is known. Of the codings counted (the script as set, beside
+// kColourScans kLowFrequenciesFirst, and one sequential scan) the counts
+// give exact sizes; the smallest is set in `enc`, sequential with its
+// tables taken from the counts. Returns the chosen coding's counted size
+// (0 without counts), which the file can only exceed: it adds headers and
+// stuffed bytes.
+std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& coefficients);
+// Whether WriteProgressive writes this script.
+bool WrittenInTwo(const jpeg_scan_info* script);
 // The headers the counts leave out: start and end, JFIF, quantisation
 // tables and frame.
 inline constexpr std::int64_t kHeaderBytes = 200;
 
-// Writes the progressive picture with kColourScans through two compressors
-// at once (see kColourScansFirst): `encoder`'s own into `file`, and a
-// second one into memory whose last scan is spliced in before the end
-// marker. An empty text when done.
+// Writes the progressive picture with its colour script (kColourScans or
+// kLowFrequenciesFirst) through two compressors at once: `encoder`'s own
+// into `file`, and a second one into memory whose last scan, the luma's
+// last refinement, is spliced in before the end marker. An empty text when
+// done.
 std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
                              const std::vector<unsigned char>& icc, std::FILE* file);
 

@@ -300,14 +300,12 @@ bool Pass::Count() {
     }
     jpeg_compress_struct& enc = encoder_.info;
     std::int64_t counted = 0;
-    if (plan_.ownCoefficients && !Guard(encoder_.errors, [&] {
-            counted = CodeSequentiallyIfSmaller(enc, *coefficients_);
-        })) {
+    if (plan_.ownCoefficients &&
+        !Guard(encoder_.errors, [&] { counted = ChooseCoding(enc, *coefficients_); })) {
         return EncodeFailed();
     }
     if (counted > 0 && enc.num_components == 3) {
-        const ScanStatistics& chosen =
-            enc.scan_info != nullptr ? *coefficients_->statistics() : *coefficients_->sequential();
+        const ScanStatistics& chosen = *coefficients_->CountsOf(enc.scan_info);
         if (!Guard(encoder_.errors, [&] { attempt_.colourBytes = chosen.Bytes(enc, 0b110); })) {
             return EncodeFailed();
         }
@@ -329,7 +327,7 @@ bool Pass::Count() {
 bool Pass::WriteScans() {
     jpeg_compress_struct& enc = encoder_.info;
     const std::vector<unsigned char>& icc = plan_.icc;
-    if (plan_.ownCoefficients && enc.scan_info == kColourScans) {
+    if (plan_.ownCoefficients && WrittenInTwo(enc.scan_info)) {
         if (const std::string error =
                 WriteProgressive(encoder_, *coefficients_, icc, out_.stream());
             !error.empty()) {
