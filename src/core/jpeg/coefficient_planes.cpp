@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/jpeg/encoder_setup.h"
+#include "core/jpeg/colour_scripts.h"
 
 namespace pixcinch::jpeg {
 
@@ -18,8 +18,12 @@ CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lamb
       script_(enc.scan_info),
       progressive_(enc.scan_info != nullptr),
       lambda_(lambda) {
-    if (enc.scan_info == kColourScans) {
-        alternative_.emplace(enc, kLowFrequenciesFirst);
+    if (ColourScriptOf(enc.scan_info) != nullptr) {
+        for (const ColourScript& other : kColourScripts) {
+            if (other.script.data() != enc.scan_info) {
+                others_.push_back({other.script.data(), ScanStatistics(enc, other.script)});
+            }
+        }
     }
     int maxH = 1, maxV = 1;
     for (const PlaneLayout& plane : layouts_) {
@@ -102,13 +106,16 @@ void CoefficientPlanes::Recode(const jpeg_compress_struct& enc, const KeptPlanes
             changed |= 1U << c;
         }
     }
-    if (!statistics_.Forget(changed) || !sequential_.Forget(changed) ||
-        (alternative_ && !alternative_->Forget(changed))) {
+    bool forgotten = statistics_.Forget(changed) && sequential_.Forget(changed);
+    for (OtherScript& other : others_) {
+        forgotten = forgotten && other.counts.Forget(changed);
+    }
+    if (!forgotten) {
         changed = ScanStatistics::kEveryComponent;
         statistics_.Forget(changed);
         sequential_.Forget(changed);
-        if (alternative_) {
-            alternative_->Forget(changed);
+        for (OtherScript& other : others_) {
+            other.counts.Forget(changed);
         }
     }
     for (int c = 0; c < enc.num_components; ++c) {
@@ -194,7 +201,12 @@ const ScanStatistics* CoefficientPlanes::CountsOf(const jpeg_scan_info* script) 
     if (script == script_) {
         return statistics();
     }
-    return script == kLowFrequenciesFirst ? alternative() : nullptr;
+    for (const OtherScript& other : others_) {
+        if (other.script == script) {
+            return gathered_ ? &other.counts : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 TrellisQuantiser CoefficientPlanes::QuantiserFor(const jpeg_compress_struct& enc, int c) const {
@@ -251,14 +263,14 @@ void CoefficientPlanes::Gather() {
         if (progressive_) {
             sequential_.Add(blocks_, int(row), components_);
         }
-        if (alternative_) {
-            alternative_->Add(blocks_, int(row), components_);
+        for (OtherScript& other : others_) {
+            other.counts.Add(blocks_, int(row), components_);
         }
     }
     statistics_.Finish();
     sequential_.Finish();
-    if (alternative_) {
-        alternative_->Finish();
+    for (OtherScript& other : others_) {
+        other.counts.Finish();
     }
     gathered_ = true;
 }

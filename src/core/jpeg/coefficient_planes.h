@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,16 +87,14 @@ public:
     jvirt_barray_ptr* arrays() { return arrays_.data(); }
 
     // Every scan's symbol counts, once every row is coded and Finish returned:
-    // of the scans as set, of one sequential scan, and beside kColourScans
-    // of kLowFrequenciesFirst (none where not counted).
+    // of the scans as set, of one sequential scan, and beside a colour
+    // script of every other colour script (kColourScripts).
     const ScanStatistics* statistics() const { return gathered_ ? &statistics_ : nullptr; }
     const ScanStatistics* sequential() const {
         return gathered_ ? progressive_ ? &sequential_ : &statistics_ : nullptr;
     }
-    const ScanStatistics* alternative() const {
-        return gathered_ && alternative_ ? &*alternative_ : nullptr;
-    }
-    // Those of a script: one of the above, or none.
+    // Those of a script (none for sequential): one of the above, or none
+    // where it was not counted.
     const ScanStatistics* CountsOf(const jpeg_scan_info* script) const;
 
 private:
@@ -138,7 +135,12 @@ private:
     std::vector<JBLOCKARRAY> blocks_;
     ScanStatistics statistics_;
     ScanStatistics sequential_;  // counted only beside a progressive script
-    std::optional<ScanStatistics> alternative_;
+    // The other colour scripts, counted beside a colour script to choose from.
+    struct OtherScript {
+        const jpeg_scan_info* script;
+        ScanStatistics counts;
+    };
+    std::vector<OtherScript> others_;
     const jpeg_scan_info* script_;  // as set
     bool progressive_;
     std::vector<bool> coded_;  // per iMCU row

@@ -39,8 +39,9 @@ bool ConfigureEncoder(Encoder& encoder, const jpeg_decompress_struct& in, const 
                if (plan.optimise &&
                    std::int64_t(plan.targetW) * plan.targetH <= kProgressivePixels) {
                    if (plan.planar && layout.channels == 3) {
-                       enc.scan_info = kColourScans;
-                       enc.num_scans = int(std::size(kColourScans));
+                       const ColourScript& script = kColourScripts[0];
+                       enc.scan_info = script.script.data();
+                       enc.num_scans = int(script.script.size());
                    } else {
                        jpeg_simple_progression(&enc);
                    }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/jpeg/colour_scripts.h"
 #include "core/jpeg/libjpeg_session.h"
 #include "core/jpeg/quality_ladder.h"
 #include "core/jpeg/shrink_plan.h"
@@ -65,28 +66,6 @@ inline constexpr long kOptimisedOutputLimit = 56L * 1024 * 1024;
 // CPU for 1 % more bytes; at 50 %, 5 megapixels, progressive keeps 0.94 of
 // the peer's bytes where sequential gave 0.956).
 inline constexpr std::int64_t kProgressivePixels = 8'000'000;
-
-// The progressive scans of a colour picture: all DC at once, then the low
-// luma frequencies early and in two steps of precision, the colour's in
-// single scans. 0.4-0.5 % smaller than libjpeg's jpeg_simple_progression on
-// photographs and on the zone plate (bench/sweep.sh), and never larger there.
-inline constexpr jpeg_scan_info kColourScans[] = {
-    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 8, 0, 2},  {1, {1}, 1, 8, 0, 0},
-    {1, {2}, 1, 8, 0, 0},       {1, {0}, 9, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
-    {1, {0}, 1, 63, 1, 0},      {1, {1}, 9, 63, 0, 0}, {1, {2}, 9, 63, 0, 0},
-};
-// The other script the counts choose from: the two lowest frequencies of
-// each plane whole and first, the rest of the luma in three steps of
-// precision and the colour's in one scan. Where a picture is smooth, its
-// few large low coefficients cost less without precision steps: 0.2-4.4 %
-// smaller than kColourScans on 17 of 18 progressive rows tried (canon
-// 3-4 %, foliage 0.3 %); the cups at 90 % came out 0.4 % larger with it
-// and keep kColourScans.
-inline constexpr jpeg_scan_info kLowFrequenciesFirst[] = {
-    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 0},  {1, {1}, 1, 2, 0, 0},
-    {1, {2}, 1, 2, 0, 0},       {1, {0}, 3, 63, 0, 2}, {1, {0}, 3, 63, 2, 1},
-    {1, {1}, 3, 63, 0, 0},      {1, {2}, 3, 63, 0, 0}, {1, {0}, 3, 63, 1, 0},
-};
 
 // Sets the compressor up to write the plan's picture into `out` at this
 // quality, and starts it unless the coefficients are our own (they start

@@ -7,44 +7,11 @@
 #include <span>
 #include <thread>
 
-#include "core/jpeg/encoder_setup.h"
+#include "core/jpeg/colour_scripts.h"
 #include "core/jpeg/scan_statistics.h"
 
 namespace pixcinch::jpeg {
 namespace {
-
-// A colour script in two that two compressors write at once: libjpeg
-// writes one scan after another on one thread. The last luma refinement,
-// the dearest scan, is written by a second compressor whose script must
-// lead up to it (a DC scan and the luma's first bits, written empty), and
-// goes in before the first compressor's end marker. The two halves take
-// about the same time: the q75 forest photo at 90 %, 90 ms of scans on one
-// compressor that counted each scan itself, 30 ms now.
-struct Split {
-    std::span<const jpeg_scan_info> script, first, upToLast;
-};
-constexpr jpeg_scan_info kColourScansFirst[] = {
-    kColourScans[0], kColourScans[1], kColourScans[2], kColourScans[3],
-    kColourScans[4], kColourScans[5], kColourScans[7], kColourScans[8],
-};
-constexpr jpeg_scan_info kColourScansLast[] = {
-    kColourScans[0], {1, {0}, 1, 63, 0, 1}, kColourScans[6]};
-constexpr std::span<const jpeg_scan_info> kLowFirst(kLowFrequenciesFirst);
-constexpr jpeg_scan_info kLowFrequenciesLast[] = {
-    kLowFrequenciesFirst[0], {1, {0}, 3, 63, 0, 1}, kLowFrequenciesFirst[8]};
-constexpr Split kSplits[] = {
-    {kColourScans, kColourScansFirst, kColourScansLast},
-    {kLowFrequenciesFirst, kLowFirst.first(8), kLowFrequenciesLast},
-};
-
-const Split* SplitOf(const jpeg_scan_info* script) {
-    for (const Split& split : kSplits) {
-        if (split.script.data() == script) {
-            return &split;
-        }
-    }
-    return nullptr;
-}
 
 // The bytes of a JPEG stream's last scan: the tables before its SOS marker,
 // the marker and its entropy-coded data, up to the end marker. Empty when
@@ -90,26 +57,27 @@ std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& co
     if (sequential == nullptr) {
         return 0;  // no counts: libjpeg counts for itself
     }
-    struct Script {
-        const jpeg_scan_info* scans;
-        int count;
-    };
-    const Script candidates[] = {{enc.scan_info, enc.num_scans},
-                                 {kLowFrequenciesFirst, int(std::size(kLowFrequenciesFirst))}};
-    const Script* best = nullptr;
+    // The script as set first: on a tie it stays.
+    std::vector<std::span<const jpeg_scan_info>> candidates;
+    if (enc.scan_info != nullptr) {
+        candidates.emplace_back(enc.scan_info, std::size_t(enc.num_scans));
+    }
+    for (const ColourScript& script : kColourScripts) {
+        candidates.push_back(script.script);
+    }
+    std::span<const jpeg_scan_info> best;
     std::int64_t bestBytes = sequential->Bytes(enc);
-    for (const Script& script : candidates) {
-        const ScanStatistics* counts =
-            script.scans != nullptr ? coefficients.CountsOf(script.scans) : nullptr;
+    for (const std::span<const jpeg_scan_info> script : candidates) {
+        const ScanStatistics* counts = coefficients.CountsOf(script.data());
         const std::int64_t bytes = counts != nullptr ? counts->Bytes(enc) : -1;
         if (bytes >= 0 && bytes < bestBytes) {
-            best = &script;
+            best = script;
             bestBytes = bytes;
         }
     }
-    if (best != nullptr) {
-        enc.scan_info = best->scans;
-        enc.num_scans = best->count;
+    if (!best.empty()) {
+        enc.scan_info = best.data();
+        enc.num_scans = int(best.size());
         return bestBytes;
     }
     enc.scan_info = nullptr;
@@ -120,17 +88,13 @@ std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& co
 }
 
 bool WrittenInTwo(const jpeg_scan_info* script) {
-    return SplitOf(script) != nullptr;
+    return ColourScriptOf(script) != nullptr;
 }
 
-// Writes the progressive picture with kColourScans through two compressors
-// at once (see kColourScansFirst): `encoder`'s own into `file`, and a
-// second one into memory whose last scan is spliced in before the end
-// marker. An empty text when done.
 std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
                              const std::vector<unsigned char>& icc, std::FILE* file) {
     jpeg_compress_struct& enc = encoder.info;
-    const Split& split = *SplitOf(enc.scan_info);
+    const ColourScript& split = *ColourScriptOf(enc.scan_info);
     const ScanStatistics& counts = *coefficients.CountsOf(enc.scan_info);
     Encoder second;
     unsigned char* buffer = nullptr;

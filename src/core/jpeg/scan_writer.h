@@ -17,7 +17,7 @@ namespace pixcinch::jpeg {
 // that is fine detail all over (the zone plate) 1.5 % larger, and they cost
 // a pass over the coefficients a scan, nine scans, after the last
 // coefficient is known. Of the codings counted (the script as set, beside
-// kColourScans kLowFrequenciesFirst, and one sequential scan) the counts
+// a colour script every other one, and one sequential scan) the counts
 // give exact sizes; the smallest is set in `enc`, sequential with its
 // tables taken from the counts. Returns the chosen coding's counted size
 // (0 without counts), which the file can only exceed: it adds headers and
@@ -29,8 +29,8 @@ bool WrittenInTwo(const jpeg_scan_info* script);
 // tables and frame.
 inline constexpr std::int64_t kHeaderBytes = 200;
 
-// Writes the progressive picture with its colour script (kColourScans or
-// kLowFrequenciesFirst) through two compressors at once: `encoder`'s own
+// Writes the progressive picture with its colour script (kColourScripts)
+// through two compressors at once, cut as that list says: `encoder`'s own
 // into `file`, and a second one into memory whose last scan, the luma's
 // last refinement, is spliced in before the end marker. An empty text when
 // done.

@@ -1,0 +1,77 @@
+#pragma once
+
+// The progressive scripts of a colour picture, and how each is cut in two
+// so that two compressors can write it at once.
+
+#include <span>
+
+#include "core/jpeg/libjpeg_session.h"
+
+namespace pixcinch::jpeg {
+
+// The progressive scans of a colour picture: all DC at once, then the low
+// luma frequencies early and in two steps of precision, the colour's in
+// single scans. 0.4-0.5 % smaller than libjpeg's jpeg_simple_progression on
+// photographs and on the zone plate (bench/sweep.sh), and never larger there.
+inline constexpr jpeg_scan_info kColourScans[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 8, 0, 2},  {1, {1}, 1, 8, 0, 0},
+    {1, {2}, 1, 8, 0, 0},       {1, {0}, 9, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+    {1, {0}, 1, 63, 1, 0},      {1, {1}, 9, 63, 0, 0}, {1, {2}, 9, 63, 0, 0},
+};
+// The other script the counts choose from: the two lowest frequencies of
+// each plane whole and first, the rest of the luma in three steps of
+// precision and the colour's in one scan. Where a picture is smooth, its
+// few large low coefficients cost less without precision steps: 0.2-4.4 %
+// smaller than kColourScans on 17 of 18 progressive rows tried (canon
+// 3-4 %, foliage 0.3 %); the cups at 90 % came out 0.4 % larger with it
+// and keep kColourScans.
+inline constexpr jpeg_scan_info kLowFrequenciesFirst[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 0},  {1, {1}, 1, 2, 0, 0},
+    {1, {2}, 1, 2, 0, 0},       {1, {0}, 3, 63, 0, 2}, {1, {0}, 3, 63, 2, 1},
+    {1, {1}, 3, 63, 0, 0},      {1, {2}, 3, 63, 0, 0}, {1, {0}, 3, 63, 1, 0},
+};
+
+// A colour script in two that two compressors write at once: libjpeg
+// writes one scan after another on one thread. The last luma refinement,
+// the dearest scan, is written by a second compressor whose script must
+// lead up to it (a DC scan and the luma's first bits, written empty), and
+// goes in before the first compressor's end marker. The two halves take
+// about the same time: the q75 forest photo at 90 %, 90 ms of scans on one
+// compressor that counted each scan itself, 30 ms now.
+struct ColourScript {
+    std::span<const jpeg_scan_info> script;
+    std::span<const jpeg_scan_info> first;     // the first compressor's: all but the last
+    std::span<const jpeg_scan_info> upToLast;  // the second's
+};
+
+namespace detail {
+inline constexpr jpeg_scan_info kColourScansFirst[] = {
+    kColourScans[0], kColourScans[1], kColourScans[2], kColourScans[3],
+    kColourScans[4], kColourScans[5], kColourScans[7], kColourScans[8],
+};
+inline constexpr jpeg_scan_info kColourScansLast[] = {
+    kColourScans[0], {1, {0}, 1, 63, 0, 1}, kColourScans[6]};
+inline constexpr jpeg_scan_info kLowFrequenciesLast[] = {
+    kLowFrequenciesFirst[0], {1, {0}, 3, 63, 0, 1}, kLowFrequenciesFirst[8]};
+}  // namespace detail
+
+// Every colour script: the first is the one a colour picture is set up
+// with, and the counting thread counts the others beside it so that the
+// smallest is written. A new script is one more line here.
+inline constexpr ColourScript kColourScripts[] = {
+    {kColourScans, detail::kColourScansFirst, detail::kColourScansLast},
+    {kLowFrequenciesFirst, std::span<const jpeg_scan_info>(kLowFrequenciesFirst).first(8),
+     detail::kLowFrequenciesLast},
+};
+
+// The colour script that starts at `scans`, or none.
+inline const ColourScript* ColourScriptOf(const jpeg_scan_info* scans) {
+    for (const ColourScript& script : kColourScripts) {
+        if (script.script.data() == scans) {
+            return &script;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace pixcinch::jpeg
