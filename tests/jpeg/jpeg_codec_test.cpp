@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -571,6 +573,97 @@ TEST(JpegCodec, ShrinkTurnsUpright) {
     }
 
     ForEachRow(rows, CheckShrinkTurnsUpright);
+}
+
+// Red and blue waves in opposite phase along one side, so that the luma and
+// the colour planes carry the same wave.
+Image ColourWaves(int width, int height, bool across, double period) {
+    const double pi = std::acos(-1.0);
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double s = std::sin(2 * pi * ((across ? x : y) + 0.5) / period);
+            image.SetPixel(x, y,
+                           {int(std::lround(128 + 100 * s)), 128, int(std::lround(128 - 100 * s))});
+        }
+    }
+    return image;
+}
+
+// How far the colour's wave lies from the luma's along one side, in the
+// picture's pixels: the difference of the two waves' phases over the
+// middle of the picture. 0 when the planes line up.
+double ColourOffset(const Image& image, bool across, double period) {
+    const int length = across ? image.width : image.height;
+    const int breadth = across ? image.height : image.width;
+    std::vector<double> luma, colour;
+    for (int i = length / 5; i < length - length / 5; ++i) {
+        double y = 0, cb = 0;
+        for (int j = breadth / 4; j < breadth - breadth / 4; ++j) {
+            const Rgb p = across ? image.Pixel(i, j) : image.Pixel(j, i);
+            y += 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+            cb += -0.168736 * p.r - 0.331264 * p.g + 0.5 * p.b;
+        }
+        luma.push_back(y);
+        colour.push_back(cb);
+    }
+    const double omega = 2 * std::acos(-1.0) / period;
+    auto wave = [&](const std::vector<double>& profile) {
+        double mean = 0;
+        for (const double v : profile) {
+            mean += v / double(profile.size());
+        }
+        std::complex<double> sum;
+        for (std::size_t k = 0; k < profile.size(); ++k) {
+            sum +=
+                (profile[k] - mean) * std::polar(1.0, -omega * (double(length / 5 + int(k)) + 0.5));
+        }
+        return sum;
+    };
+    // Blue against red: the colour's wave runs opposite to the luma's.
+    return std::arg(-wave(colour) / wave(luma)) / omega;
+}
+
+struct ShrinkKeepsColourOnLumaRow {
+    std::string name;
+    int width, height;  // upright
+    bool across;        // the waves run across, or down
+    int percent;
+    int orientation;
+};
+
+void CheckShrinkKeepsColourOnLuma(const ShrinkKeepsColourOnLumaRow& row) {
+    const TempFolder dir;
+    const double period = 32;
+    const Image upright = ColourWaves(row.width, row.height, row.across, period);
+    const std::string stored = EncodeJpeg(StoredFor(upright, row.orientation), 95);
+    const std::string in =
+        Write(dir, "waves.jpg", WithSegment(stored, 0xE1, ExifPayload(row.orientation)));
+    const std::string out = (dir / "small.jpg");
+    const ShrinkResult r = ShrinkJpeg(in, out, row.percent, row.percent);
+    ASSERT_TRUE(r.ok()) << r.detail.c_str();
+    const double scale = row.across ? double(r.width) / row.width : double(r.height) / row.height;
+    const double offset = ColourOffset(DecodeJpeg(ReadBytes(out)), row.across, period * scale);
+    ASSERT_LT(std::fabs(offset), 0.1) << r.width << "x" << r.height;
+}
+
+// A colour plane has half the luma's samples, so on an odd side its last
+// sample reaches half a pixel past the picture. Matched to the source by
+// sample counts instead of by the picture's extent, the colour slid off the
+// luma by up to a pixel towards the far edge: a coloured fringe on every
+// saturated edge.
+TEST(JpegCodec, ShrinkKeepsColourOnLuma) {
+    std::vector<ShrinkKeepsColourOnLumaRow> rows;
+    rows.push_back({"even sides", 400, 200, true, 50, 1});
+    rows.push_back({"odd width", 402, 200, true, 37, 1});
+    rows.push_back({"odd width, mirrored", 402, 200, true, 37, 2});
+    rows.push_back({"odd height", 200, 402, false, 37, 1});
+    rows.push_back({"odd height, turned half round", 200, 402, false, 37, 3});
+    rows.push_back({"odd width, stored on its side", 402, 200, true, 37, 6});
+    rows.push_back({"odd height, stored on its other side", 200, 402, false, 37, 8});
+    rows.push_back({"odd width, decoded at half size", 1602, 200, true, 25, 1});
+
+    ForEachRow(rows, CheckShrinkKeepsColourOnLuma);
 }
 
 struct OrientedBufferTurnsEveryPixelRow {

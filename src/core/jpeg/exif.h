@@ -30,4 +30,16 @@ inline bool SwapsAxes(Orientation o) {
     return static_cast<int>(o) >= 5;
 }
 
+// Whether the stored rows (across) or columns (down) run from the upright
+// picture's far edge to its near one: right to left for a side that ends
+// up across, bottom to top for one that ends up down.
+inline bool StoredAcrossRunsBackwards(Orientation o) {
+    return o == Orientation::FlipHorizontal || o == Orientation::Rotate180 ||
+           o == Orientation::Transverse || o == Orientation::Rotate270;
+}
+inline bool StoredDownRunsBackwards(Orientation o) {
+    return o == Orientation::Rotate180 || o == Orientation::FlipVertical ||
+           o == Orientation::Rotate90 || o == Orientation::Transverse;
+}
+
 }  // namespace pixcinch::jpeg

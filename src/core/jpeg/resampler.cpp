@@ -74,15 +74,15 @@ void HorizontalPass(const FilterBank& bank, const float* in, std::uint8_t* out, 
 
 }  // namespace
 
-FilterBank MakeLanczos3(int source, int target) {
+FilterBank MakeLanczos3(int source, int target, Axis axis) {
     FilterBank bank;
     bank.taps.resize(std::size_t(target));
-    const double ratio = double(source) / target;
+    const double ratio = axis.ratio;
     const double stretch = std::max(1.0, ratio);  // widen the kernel when shrinking
     const double support = 3.0 * stretch;
     std::vector<double> raw;
     for (int x = 0; x < target; ++x) {
-        const double centre = (x + 0.5) * ratio;
+        const double centre = (x + 0.5 + axis.offset) * ratio;
         const int first = std::max(0, int(std::floor(centre - support)));
         const int last = std::min(source - 1, int(std::ceil(centre + support)));
         raw.clear();
@@ -127,16 +127,16 @@ FilterBank MakeLanczos3(int source, int target) {
 }
 
 Resampler::Resampler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight,
-                     int channels, RowSink sink)
+                     int channels, Axis across, Axis down, RowSink sink)
     : sourceWidth_(sourceWidth),
       sourceHeight_(sourceHeight),
       targetWidth_(targetWidth),
       targetHeight_(targetHeight),
       channels_(channels),
       sink_(std::move(sink)),
-      horizontal_(MakeLanczos3(sourceWidth, targetWidth)),
-      vertical_(MakeLanczos3(sourceHeight, targetHeight)),
-      identityWidth_(sourceWidth == targetWidth),
+      horizontal_(MakeLanczos3(sourceWidth, targetWidth, across)),
+      vertical_(MakeLanczos3(sourceHeight, targetHeight, down)),
+      identityWidth_(sourceWidth == targetWidth && across.ratio == 1.0 && across.offset == 0.0),
       ringRows_(vertical_.maxCount) {
     const std::size_t rowBytes = std::size_t(sourceWidth) * channels;
     ring_.resize(rowBytes * std::size_t(ringRows_));

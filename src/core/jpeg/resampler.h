@@ -35,9 +35,25 @@ struct FilterBank {
     int maxCount = 0;
 };
 
-// Lanczos-3 weights mapping `source` samples onto `target` samples (pixel
-// centres aligned, edges clamped, each output's weights summing to 1).
-FilterBank MakeLanczos3(int source, int target);
+// Where the target's samples lie on the source's along one axis: target
+// sample x is centred at (x + 0.5 + offset) * ratio, in source samples
+// from the source's first edge. Plain counts (ratio source / target, no
+// offset) are right only when both planes end where the picture does; a
+// plane of half-resolution colour on an odd side holds half a sample past
+// it, so its ratio must come from the picture's extents, and where the
+// target is turned round that half sample lies at its start.
+struct Axis {
+    double ratio = 1.0;
+    double offset = 0.0;
+    static Axis Plain(int source, int target) { return {double(source) / target, 0.0}; }
+};
+
+// Lanczos-3 weights mapping `source` samples onto `target` samples placed
+// as `axis` says (edges clamped, each output's weights summing to 1).
+FilterBank MakeLanczos3(int source, int target, Axis axis);
+inline FilterBank MakeLanczos3(int source, int target) {
+    return MakeLanczos3(source, target, Axis::Plain(source, target));
+}
 
 class Resampler {
 public:
@@ -45,7 +61,7 @@ public:
     using RowSink = std::function<bool(const std::uint8_t* row)>;
 
     Resampler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, int channels,
-              RowSink sink);
+              Axis across, Axis down, RowSink sink);
 
     // Takes the next source row (sourceWidth * channels bytes). Returns false
     // once the sink has refused a row.

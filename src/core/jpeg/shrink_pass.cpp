@@ -13,6 +13,7 @@
 #include "core/jpeg/decode_rows.h"
 #include "core/jpeg/encoder_setup.h"
 #include "core/jpeg/libjpeg_session.h"
+#include "core/jpeg/plane_geometry.h"
 #include "core/jpeg/raw_planes.h"
 #include "core/jpeg/resampler.h"
 #include "core/jpeg/scan_statistics.h"
@@ -230,17 +231,19 @@ std::vector<std::unique_ptr<Resampler>> Pass::Resamplers(UprightRoute& route) {
     const jpeg_decompress_struct& in = decoder_.info();
     std::vector<std::unique_ptr<Resampler>> resamplers;
     if (!plan_.planar) {
+        const auto [across, down] = PlaneAxes(in, encoder_.info, plan_, 0);
         resamplers.push_back(std::make_unique<Resampler>(
             int(in.output_width), int(in.output_height), plan_.storedTargetW, plan_.storedTargetH,
-            plan_.layout.channels,
+            plan_.layout.channels, across, down,
             [&route](const std::uint8_t* row) { return route.Push(0, row); }));
         return resamplers;
     }
     for (int p = 0; p < in.num_components; ++p) {
         const jpeg_component_info& source = in.comp_info[p];
+        const auto [across, down] = PlaneAxes(in, encoder_.info, plan_, p);
         resamplers.push_back(std::make_unique<Resampler>(
             int(source.downsampled_width), int(source.downsampled_height), route.storedWidth(p),
-            route.storedHeight(p), 1,
+            route.storedHeight(p), 1, across, down,
             [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
     }
     return resamplers;
