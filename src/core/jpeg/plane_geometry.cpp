@@ -7,8 +7,9 @@
 
 #include "core/jpeg/plane_geometry.h"
 
-#include <algorithm>
 #include <cmath>
+
+#include "core/jpeg/raw_planes.h"
 
 namespace pixcinch::jpeg {
 namespace {
@@ -38,13 +39,7 @@ double UprightTargetExtent(const jpeg_compress_struct& enc, const ShrinkPlan& pl
     const jpeg_component_info& component = enc.comp_info[p];
     const double side = across ? plan.targetW : plan.targetH;
     const int sampling = across ? component.h_samp_factor : component.v_samp_factor;
-    // The encoder's own largest factors are set only when it starts.
-    int most = 1;
-    for (int c = 0; c < enc.num_components; ++c) {
-        most = std::max(most,
-                        across ? enc.comp_info[c].h_samp_factor : enc.comp_info[c].v_samp_factor);
-    }
-    return side * sampling / most;
+    return side * sampling / LargestSampling(enc, across);
 }
 
 // The new plane holds ceil(extent) samples, the spare part of the last one

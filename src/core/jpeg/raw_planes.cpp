@@ -14,12 +14,17 @@ int DivideRoundingUp(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-std::vector<PlaneLayout> LayoutPlanes(const jpeg_compress_struct& encoder) {
-    int maxH = 1, maxV = 1;
+int LargestSampling(const jpeg_compress_struct& encoder, bool across) {
+    int most = 1;
     for (int c = 0; c < encoder.num_components; ++c) {
-        maxH = std::max(maxH, encoder.comp_info[c].h_samp_factor);
-        maxV = std::max(maxV, encoder.comp_info[c].v_samp_factor);
+        const jpeg_component_info& component = encoder.comp_info[c];
+        most = std::max(most, across ? component.h_samp_factor : component.v_samp_factor);
     }
+    return most;
+}
+
+std::vector<PlaneLayout> LayoutPlanes(const jpeg_compress_struct& encoder) {
+    const int maxH = LargestSampling(encoder, true), maxV = LargestSampling(encoder, false);
     std::vector<PlaneLayout> layouts;
     for (int c = 0; c < encoder.num_components; ++c) {
         const jpeg_component_info& component = encoder.comp_info[c];

@@ -30,6 +30,10 @@ struct PlaneLayout {
 // From the encoder's size and sampling factors (after jpeg_set_defaults).
 std::vector<PlaneLayout> LayoutPlanes(const jpeg_compress_struct& encoder);
 
+// The largest sampling factor of any component, across or down. The
+// encoder's own max_h/v_samp_factor are set only when it starts.
+int LargestSampling(const jpeg_compress_struct& encoder, bool across);
+
 // Collects the rows of each plane of the new picture and hands them on an
 // iMCU row at a time (16 luma rows in 4:2:0), padding the right edge and the
 // last rows by repeating the last sample, as the encoder's blocks need.
