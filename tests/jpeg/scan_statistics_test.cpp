@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,57 @@ TEST(ScanStatistics, ForgottenComponentsCountAgainAsIfFresh) {
         EXPECT_EQ(again.Bytes(out), fresh.Bytes(out)) << "progressive " << progressive;
         EXPECT_LT(again.Bytes(out), before) << "progressive " << progressive;
     }
+}
+
+}  // namespace
+}  // namespace pixcinch::jpeg
+
+namespace pixcinch::jpeg {
+namespace {
+
+// The luma sent five bits short and refined one bit a scan: point
+// transforms past those most scripts use.
+constexpr jpeg_scan_info kDeepScript[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 5}, {1, {0}, 1, 63, 5, 4},
+    {1, {0}, 1, 63, 4, 3},      {1, {0}, 1, 63, 3, 2}, {1, {0}, 1, 63, 2, 1},
+    {1, {0}, 1, 63, 1, 0},      {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0},
+};
+
+std::string Written(Coefficients& from, const ScanStatistics* counted) {
+    Compressor compressor(from, false);
+    compressor.out.scan_info = kDeepScript;
+    compressor.out.num_scans = int(std::size(kDeepScript));
+    jpeg_write_coefficients(&compressor.out, from.arrays);
+    if (counted != nullptr) {
+        UseCountedTables(compressor.out, *counted);
+    }
+    jpeg_finish_compress(&compressor.out);
+    return std::string(reinterpret_cast<const char*>(compressor.buffer), compressor.size);
+}
+
+// Several codings counted together, each block read once for all, come out
+// as each counted alone, and as libjpeg counts them.
+TEST(ScanStatistics, CodingsCountedTogetherAsAlone) {
+    Coefficients coefficients(EncodeJpeg(TexturedImage(203, 117, 3), 98));
+    Compressor compressor(coefficients, false);
+    jpeg_compress_struct& out = compressor.out;
+    out.scan_info = kDeepScript;
+    out.num_scans = int(std::size(kDeepScript));
+
+    ScanStatistics deep(out), sequential(out, ScanStatistics::Script::Sequential);
+    ScanStatistics* const both[] = {&deep, &sequential};
+    for (int r = 0; r < coefficients.imcuRows; ++r) {
+        ScanStatistics::AddTogether(both, coefficients.blocks, r);
+    }
+    deep.Finish();
+    sequential.Finish();
+
+    ScanStatistics deepAlone(out), sequentialAlone(out, ScanStatistics::Script::Sequential);
+    CountEveryRow(deepAlone, coefficients, coefficients.blocks);
+    CountEveryRow(sequentialAlone, coefficients, coefficients.blocks);
+    EXPECT_EQ(deep.Bytes(out), deepAlone.Bytes(out));
+    EXPECT_EQ(sequential.Bytes(out), sequentialAlone.Bytes(out));
+    EXPECT_EQ(Written(coefficients, &deep), Written(coefficients, nullptr));
 }
 
 }  // namespace

@@ -251,6 +251,13 @@ void CoefficientPlanes::Run() {
 }
 
 void CoefficientPlanes::Gather() {
+    std::vector<ScanStatistics*> counted = {&statistics_};
+    if (progressive_) {
+        counted.push_back(&sequential_);
+    }
+    for (OtherScript& other : others_) {
+        counted.push_back(&other.counts);
+    }
     for (std::size_t row = 0; row < coded_.size(); ++row) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -259,18 +266,10 @@ void CoefficientPlanes::Gather() {
                 return;  // the picture ended early: no counts
             }
         }
-        statistics_.Add(blocks_, int(row), components_);
-        if (progressive_) {
-            sequential_.Add(blocks_, int(row), components_);
-        }
-        for (OtherScript& other : others_) {
-            other.counts.Add(blocks_, int(row), components_);
-        }
+        ScanStatistics::AddTogether(counted, blocks_, int(row), components_);
     }
-    statistics_.Finish();
-    sequential_.Finish();
-    for (OtherScript& other : others_) {
-        other.counts.Finish();
+    for (ScanStatistics* statistics : counted) {
+        statistics->Finish();
     }
     gathered_ = true;
 }

@@ -51,13 +51,31 @@ void ScanStatistics::Magnitudes::Load(const JCOEF* block) {
     for (int i = 1; i < DCTSIZE2; ++i) {
         natural |= std::uint64_t(block[i] != 0) << i;
     }
-    nonZero = 0;
+    std::uint64_t masks[kMasks] = {};
     for (; natural != 0; natural &= natural - 1) {
         const int i = std::countr_zero(natural);
         const int k = kZigzagPosition.of[i];
-        value[k] = std::abs(int(block[i]));
-        nonZero |= std::uint64_t(1) << k;
+        const int v = std::abs(int(block[i]));
+        value[k] = v;
+        const std::uint64_t bit = std::uint64_t(1) << k;
+        masks[0] |= bit;
+        masks[1] |= v >= 2 ? bit : 0;
+        masks[2] |= v >= 4 ? bit : 0;
+        masks[3] |= v >= 8 ? bit : 0;
     }
+    std::copy(std::begin(masks), std::end(masks), std::begin(atLeast));
+}
+
+std::uint64_t ScanStatistics::Magnitudes::SentAt(int shift) const {
+    if (shift < kMasks) {
+        return atLeast[shift];
+    }
+    std::uint64_t sent = 0;
+    for (std::uint64_t left = atLeast[kMasks - 1]; left != 0; left &= left - 1) {
+        const int k = std::countr_zero(left);
+        sent |= std::uint64_t(value[k] >> shift != 0) << k;
+    }
+    return sent;
 }
 
 ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
@@ -113,21 +131,31 @@ void ScanStatistics::IndexScans() {
 
 void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
                          ComponentMask components) {
-    for (Scan& scan : scans_) {
-        if (scan.components.size() > 1) {
-            AddInterleavedDc(scan, blocks, imcuRow, components);
+    ScanStatistics* const self[] = {this};
+    AddTogether(self, blocks, imcuRow, components);
+}
+
+void ScanStatistics::AddTogether(std::span<ScanStatistics* const> all,
+                                 const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
+                                 ComponentMask components) {
+    for (ScanStatistics* statistics : all) {
+        for (Scan& scan : statistics->scans_) {
+            if (scan.components.size() > 1) {
+                statistics->AddInterleavedDc(scan, blocks, imcuRow, components);
+            }
         }
     }
     // The rest block by block, each component's blocks in rows: the order of
     // a one-component scan. Each block's magnitudes are read once for all the
-    // scans that hold it; an interleaved sequential scan's AC symbols do not
-    // depend on the order of the blocks.
+    // scans of all the codings that hold it; an interleaved sequential scan's
+    // AC symbols do not depend on the order of the blocks.
+    const std::vector<PlaneLayout>& layouts = all.front()->layouts_;
     Magnitudes magnitudes;
-    for (std::size_t c = 0; c < layouts_.size(); ++c) {
+    for (std::size_t c = 0; c < layouts.size(); ++c) {
         if (!Holds(components, int(c))) {
             continue;
         }
-        const PlaneLayout& plane = layouts_[c];
+        const PlaneLayout& plane = layouts[c];
         for (int y = 0; y < plane.vSamp; ++y) {
             const int row = imcuRow * plane.vSamp + y;
             if (row >= plane.heightInBlocks) {
@@ -137,15 +165,21 @@ void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
             for (int x = 0; x < plane.widthInBlocks; ++x) {
                 const JCOEF* block = blockRow[x];
                 magnitudes.Load(block);
-                for (const int s : scansOf_[c]) {
-                    Scan& scan = scans_[std::size_t(s)];
-                    if (scan.components.size() == 1) {
-                        AddBlock(scan, int(c), block, magnitudes);
-                    } else if (scan.sequential) {
-                        AddSequentialAc(scan, int(c), magnitudes);
-                    }
+                for (ScanStatistics* statistics : all) {
+                    statistics->AddToScans(int(c), block, magnitudes);
                 }
             }
+        }
+    }
+}
+
+void ScanStatistics::AddToScans(int c, const JCOEF* block, const Magnitudes& magnitudes) {
+    for (const int s : scansOf_[std::size_t(c)]) {
+        Scan& scan = scans_[std::size_t(s)];
+        if (scan.components.size() == 1) {
+            AddBlock(scan, c, block, magnitudes);
+        } else if (scan.sequential) {
+            AddSequentialAc(scan, c, magnitudes);
         }
     }
 }
@@ -197,7 +231,7 @@ void ScanStatistics::AddDc(Scan& scan, int inScan, int c, int dc) {
 void ScanStatistics::AddSequentialAc(Scan& scan, int c, const Magnitudes& magnitudes) {
     Counts& ac = scan.ac[std::size_t(acTable_[std::size_t(c)])];
     int previous = 0;
-    for (std::uint64_t left = magnitudes.nonZero; left != 0; left &= left - 1) {
+    for (std::uint64_t left = magnitudes.nonZero(); left != 0; left &= left - 1) {
         const int k = std::countr_zero(left);
         int run = k - previous - 1;
         for (; run > 15; run -= 16) {
@@ -227,9 +261,9 @@ void ScanStatistics::AddBlock(Scan& scan, int c, const JCOEF* block, const Magni
     const std::uint64_t band =
         (~std::uint64_t(0) >> (DCTSIZE2 - 1 - scan.se)) & (~std::uint64_t(0) << scan.ss);
     if (scan.ah == 0) {
-        AddFirstAc(scan, c, magnitudes, magnitudes.nonZero & band);
+        AddFirstAc(scan, c, magnitudes, magnitudes.nonZero() & band);
     } else {
-        AddRefinement(scan, c, magnitudes, magnitudes.nonZero & band);
+        AddRefinement(scan, c, magnitudes, magnitudes.nonZero() & band);
     }
 }
 
@@ -240,12 +274,9 @@ void ScanStatistics::AddFirstAc(Scan& scan, int c, const Magnitudes& magnitudes,
     Counts& ac = scan.ac[std::size_t(acTable)];
     int previous = scan.ss - 1;  // the last position not zero after the shift
     bool any = false;
-    for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
+    for (std::uint64_t left = inBand & magnitudes.SentAt(scan.al); left != 0; left &= left - 1) {
         const int k = std::countr_zero(left);
         const int value = magnitudes.value[k] >> scan.al;
-        if (value == 0) {
-            continue;
-        }
         if (!any) {
             EndRun(scan, acTable);
             any = true;
@@ -272,21 +303,14 @@ void ScanStatistics::AddRefinement(Scan& scan, int c, const Magnitudes& magnitud
     const int acTable = acTable_[std::size_t(c)];
     Counts& ac = scan.ac[std::size_t(acTable)];
     int previous = scan.ss - 1;  // the last position not zero after the shift
-    int lastNewlyOne = scan.ss;
-    for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
-        const int k = std::countr_zero(left);
-        if (magnitudes.value[k] >> scan.al == 1) {
-            lastNewlyOne = k;
-        }
-    }
+    const std::uint64_t sent = inBand & magnitudes.SentAt(scan.al);
+    const std::uint64_t newlyOne = sent & ~magnitudes.SentAt(scan.al + 1);
+    const int lastNewlyOne = newlyOne != 0 ? 63 - std::countl_zero(newlyOne) : scan.ss;
     int run = 0;
     long buffered = 0;
-    for (std::uint64_t left = inBand; left != 0; left &= left - 1) {
+    for (std::uint64_t left = sent; left != 0; left &= left - 1) {
         const int k = std::countr_zero(left);
         const int value = magnitudes.value[k] >> scan.al;
-        if (value == 0) {
-            continue;
-        }
         run += k - previous - 1;
         previous = k;
         for (; run > 15 && k <= lastNewlyOne; run -= 16) {

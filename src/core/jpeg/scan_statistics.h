@@ -49,6 +49,11 @@ public:
     // the encoder's virtual arrays hold them). Rows in order, each once.
     void Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
              ComponentMask components = kEveryComponent);
+    // The same for several codings of one encoder's picture at once, each
+    // block read once for all of them.
+    static void AddTogether(std::span<ScanStatistics* const> all,
+                            const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
+                            ComponentMask components = kEveryComponent);
 
     int scans() const { return int(scans_.size()); }
 
@@ -90,10 +95,17 @@ private:
     };
 
     // One block's AC magnitudes in zigzag order, and which are not zero.
+    // A scan at point transform al sends only those of at least 1 << al:
+    // most of a busy block's are 1 or 2, so the scans after the first skip
+    // them by mask instead of looking at each.
     struct Magnitudes {
-        int value[DCTSIZE2];        // set where nonZero says
-        std::uint64_t nonZero = 0;  // bit k for value[k], k >= 1
+        static constexpr int kMasks = 4;
+        int value[DCTSIZE2];                 // set where nonZero() says
+        std::uint64_t atLeast[kMasks] = {};  // bit k where value[k] >= 1 << b, k >= 1
         void Load(const JCOEF* block);
+        std::uint64_t nonZero() const { return atLeast[0]; }
+        // Bit k where value[k] >> shift is not zero.
+        std::uint64_t SentAt(int shift) const;
     };
 
     void Layout(const jpeg_compress_struct& enc);
@@ -101,10 +113,11 @@ private:
     void AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
                           ComponentMask components);
     void AddDc(Scan& scan, int inScan, int component, int dc);
+    void AddToScans(int component, const JCOEF* block, const Magnitudes& magnitudes);
     void AddSequentialAc(Scan& scan, int component, const Magnitudes& magnitudes);
     void AddBlock(Scan& scan, int component, const JCOEF* block, const Magnitudes& magnitudes);
     // A progressive AC scan's part of a block: the coefficients of its band
-    // (`inBand`, bits as in Magnitudes::nonZero), first sent or refined.
+    // (`inBand`, bits as in Magnitudes::nonZero()), first sent or refined.
     void AddFirstAc(Scan& scan, int component, const Magnitudes& magnitudes, std::uint64_t inBand);
     void AddRefinement(Scan& scan, int component, const Magnitudes& magnitudes,
                        std::uint64_t inBand);
