@@ -218,10 +218,24 @@ constexpr jpeg_scan_info kDeepScript[] = {
     {1, {0}, 1, 63, 1, 0},      {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0},
 };
 
-std::string Written(Coefficients& from, const ScanStatistics* counted) {
+// Its last three refinements, DC and colour scans as kDeepScript's: counted
+// together, they are counted once.
+constexpr jpeg_scan_info kShallowScript[] = {
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+    {1, {0}, 1, 63, 1, 0},      {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0},
+};
+
+template <std::size_t N>
+void SetScript(jpeg_compress_struct& out, const jpeg_scan_info (&script)[N]) {
+    out.scan_info = script;
+    out.num_scans = int(N);
+}
+
+template <std::size_t N>
+std::string Written(Coefficients& from, const jpeg_scan_info (&script)[N],
+                    const ScanStatistics* counted) {
     Compressor compressor(from, false);
-    compressor.out.scan_info = kDeepScript;
-    compressor.out.num_scans = int(std::size(kDeepScript));
+    SetScript(compressor.out, script);
     jpeg_write_coefficients(&compressor.out, from.arrays);
     if (counted != nullptr) {
         UseCountedTables(compressor.out, *counted);
@@ -230,29 +244,33 @@ std::string Written(Coefficients& from, const ScanStatistics* counted) {
     return std::string(reinterpret_cast<const char*>(compressor.buffer), compressor.size);
 }
 
-// Several codings counted together, each block read once for all, come out
-// as each counted alone, and as libjpeg counts them.
+// Several codings counted together, each block read once for all and each
+// scan they share counted once, come out as each counted alone, and as
+// libjpeg counts them.
 TEST(ScanStatistics, CodingsCountedTogetherAsAlone) {
     Coefficients coefficients(EncodeJpeg(TexturedImage(203, 117, 3), 98));
     Compressor compressor(coefficients, false);
     jpeg_compress_struct& out = compressor.out;
-    out.scan_info = kDeepScript;
-    out.num_scans = int(std::size(kDeepScript));
+    SetScript(out, kDeepScript);
 
-    ScanStatistics deep(out), sequential(out, ScanStatistics::Script::Sequential);
-    ScanStatistics* const both[] = {&deep, &sequential};
+    ScanStatistics deep(out), sequential(out, ScanStatistics::Script::Sequential),
+        shallow(out, kShallowScript);
+    ScanStatistics* const all[] = {&deep, &sequential, &shallow};
     for (int r = 0; r < coefficients.imcuRows; ++r) {
-        ScanStatistics::AddTogether(both, coefficients.blocks, r);
+        ScanStatistics::AddTogether(all, coefficients.blocks, r);
     }
-    deep.Finish();
-    sequential.Finish();
+    ScanStatistics::FinishTogether(all);
 
-    ScanStatistics deepAlone(out), sequentialAlone(out, ScanStatistics::Script::Sequential);
+    ScanStatistics deepAlone(out), sequentialAlone(out, ScanStatistics::Script::Sequential),
+        shallowAlone(out, kShallowScript);
     CountEveryRow(deepAlone, coefficients, coefficients.blocks);
     CountEveryRow(sequentialAlone, coefficients, coefficients.blocks);
+    CountEveryRow(shallowAlone, coefficients, coefficients.blocks);
     EXPECT_EQ(deep.Bytes(out), deepAlone.Bytes(out));
     EXPECT_EQ(sequential.Bytes(out), sequentialAlone.Bytes(out));
-    EXPECT_EQ(Written(coefficients, &deep), Written(coefficients, nullptr));
+    EXPECT_EQ(shallow.Bytes(out), shallowAlone.Bytes(out));
+    EXPECT_EQ(Written(coefficients, kDeepScript, &deep),
+              Written(coefficients, kDeepScript, nullptr));
 }
 
 }  // namespace

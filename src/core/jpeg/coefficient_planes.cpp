@@ -268,9 +268,7 @@ void CoefficientPlanes::Gather() {
         }
         ScanStatistics::AddTogether(counted, blocks_, int(row), components_);
     }
-    for (ScanStatistics* statistics : counted) {
-        statistics->Finish();
-    }
+    ScanStatistics::FinishTogether(counted);
     gathered_ = true;
 }
 

@@ -138,10 +138,13 @@ void ScanStatistics::Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
 void ScanStatistics::AddTogether(std::span<ScanStatistics* const> all,
                                  const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
                                  ComponentMask components) {
-    for (ScanStatistics* statistics : all) {
-        for (Scan& scan : statistics->scans_) {
-            if (scan.components.size() > 1) {
-                statistics->AddInterleavedDc(scan, blocks, imcuRow, components);
+    std::vector<std::uint64_t> copied(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        copied[i] = CopiedScans(all, i);
+        for (std::size_t s = 0; s < all[i]->scans_.size(); ++s) {
+            Scan& scan = all[i]->scans_[s];
+            if (scan.components.size() > 1 && !Marked(copied[i], s)) {
+                all[i]->AddInterleavedDc(scan, blocks, imcuRow, components);
             }
         }
     }
@@ -165,16 +168,20 @@ void ScanStatistics::AddTogether(std::span<ScanStatistics* const> all,
             for (int x = 0; x < plane.widthInBlocks; ++x) {
                 const JCOEF* block = blockRow[x];
                 magnitudes.Load(block);
-                for (ScanStatistics* statistics : all) {
-                    statistics->AddToScans(int(c), block, magnitudes);
+                for (std::size_t i = 0; i < all.size(); ++i) {
+                    all[i]->AddToScans(int(c), block, magnitudes, copied[i]);
                 }
             }
         }
     }
 }
 
-void ScanStatistics::AddToScans(int c, const JCOEF* block, const Magnitudes& magnitudes) {
+void ScanStatistics::AddToScans(int c, const JCOEF* block, const Magnitudes& magnitudes,
+                                std::uint64_t skipped) {
     for (const int s : scansOf_[std::size_t(c)]) {
+        if (Marked(skipped, std::size_t(s))) {
+            continue;
+        }
         Scan& scan = scans_[std::size_t(s)];
         if (scan.components.size() == 1) {
             AddBlock(scan, c, block, magnitudes);
@@ -387,6 +394,54 @@ void ScanStatistics::Finish() {
             EndRun(scan, acTable_[std::size_t(scan.components.front())]);
         }
     }
+}
+
+void ScanStatistics::FinishTogether(std::span<ScanStatistics* const> all) {
+    for (ScanStatistics* statistics : all) {
+        statistics->Finish();
+    }
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        const std::uint64_t copied = CopiedScans(all, i);
+        for (std::size_t s = 0; s < all[i]->scans_.size(); ++s) {
+            if (Marked(copied, s)) {
+                all[i]->scans_[s] = *SameScanBefore(all, i, all[i]->scans_[s]);
+            }
+        }
+    }
+}
+
+bool ScanStatistics::Marked(std::uint64_t scans, std::size_t s) {
+    return s < 64 && (scans >> s & 1U) != 0;
+}
+
+// A scan's symbols depend only on its own band, components and bits, not
+// on the scans before it: a refinement sends the same bits whatever sent
+// the ones above them.
+bool ScanStatistics::SameScan(const Scan& a, const Scan& b) {
+    return a.components == b.components && a.ss == b.ss && a.se == b.se && a.ah == b.ah &&
+           a.al == b.al && a.sequential == b.sequential;
+}
+
+const ScanStatistics::Scan* ScanStatistics::SameScanBefore(std::span<ScanStatistics* const> all,
+                                                           std::size_t i, const Scan& scan) {
+    for (std::size_t j = 0; j < i; ++j) {
+        for (const Scan& earlier : all[j]->scans_) {
+            if (SameScan(earlier, scan)) {
+                return &earlier;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::uint64_t ScanStatistics::CopiedScans(std::span<ScanStatistics* const> all, std::size_t i) {
+    std::uint64_t copied = 0;
+    for (std::size_t s = 0; s < std::min<std::size_t>(all[i]->scans_.size(), 64); ++s) {
+        if (SameScanBefore(all, i, all[i]->scans_[s]) != nullptr) {
+            copied |= std::uint64_t(1) << s;
+        }
+    }
+    return copied;
 }
 
 template <class Build>

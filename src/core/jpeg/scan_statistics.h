@@ -50,7 +50,8 @@ public:
     void Add(const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
              ComponentMask components = kEveryComponent);
     // The same for several codings of one encoder's picture at once, each
-    // block read once for all of them.
+    // block read once for all of them. A scan that an earlier coding in
+    // `all` has too is counted there only, and copied by FinishTogether.
     static void AddTogether(std::span<ScanStatistics* const> all,
                             const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
                             ComponentMask components = kEveryComponent);
@@ -59,6 +60,8 @@ public:
 
     // Ends each scan's pending end-of-band run, after the last row.
     void Finish();
+    // Finish for codings counted by AddTogether, with the same `all`.
+    static void FinishTogether(std::span<ScanStatistics* const> all);
 
     // Drops the counts of `components`, to count them again (after Finish,
     // and Finish again after their last row), while the others' stay.
@@ -113,7 +116,14 @@ private:
     void AddInterleavedDc(Scan& scan, const std::vector<JBLOCKARRAY>& blocks, int imcuRow,
                           ComponentMask components);
     void AddDc(Scan& scan, int inScan, int component, int dc);
-    void AddToScans(int component, const JCOEF* block, const Magnitudes& magnitudes);
+    static bool Marked(std::uint64_t scans, std::size_t s);  // bit s, of the first 64
+    static bool SameScan(const Scan& a, const Scan& b);
+    static const Scan* SameScanBefore(std::span<ScanStatistics* const> all, std::size_t i,
+                                      const Scan& scan);
+    // Bit s for each scan s of all[i] that an earlier coding in `all` counts.
+    static std::uint64_t CopiedScans(std::span<ScanStatistics* const> all, std::size_t i);
+    void AddToScans(int component, const JCOEF* block, const Magnitudes& magnitudes,
+                    std::uint64_t skipped = 0);
     void AddSequentialAc(Scan& scan, int component, const Magnitudes& magnitudes);
     void AddBlock(Scan& scan, int component, const JCOEF* block, const Magnitudes& magnitudes);
     // A progressive AC scan's part of a block: the coefficients of its band
