@@ -31,9 +31,9 @@ inline constexpr jpeg_scan_info kLowFrequenciesFirst[] = {
     {1, {1}, 3, 63, 0, 0},      {1, {2}, 3, 63, 0, 0}, {1, {0}, 3, 63, 1, 0},
 };
 // The third: as kLowFrequenciesFirst, but the rest of the luma in two steps
-// of precision. Where most coefficients are busy (the zone plate, fine
-// foliage at small sizes), a third step costs more in correction bits than
-// it saves: 0.5-2.5 % smaller than the other two there.
+// of precision. Which costs less depends on how the luma's magnitudes
+// fall, so the counts decide: the cups at 10-65 %, canon at 20-60 % and
+// the 16-megapixel photo at 5-30 % come out 0.1-0.6 % smaller with it.
 inline constexpr jpeg_scan_info kOneRefinement[] = {
     {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 0},  {1, {1}, 1, 2, 0, 0},
     {1, {2}, 1, 2, 0, 0},       {1, {0}, 3, 63, 0, 1}, {1, {1}, 3, 63, 0, 0},
