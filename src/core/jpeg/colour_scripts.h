@@ -35,9 +35,8 @@ inline constexpr jpeg_scan_info kLowFrequenciesFirst[] = {
 // fall, so the counts decide: the cups at 10-65 %, canon at 20-60 % and
 // the 16-megapixel photo at 5-30 % come out 0.1-0.6 % smaller with it.
 inline constexpr jpeg_scan_info kOneRefinement[] = {
-    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 0},  {1, {1}, 1, 2, 0, 0},
-    {1, {2}, 1, 2, 0, 0},       {1, {0}, 3, 63, 0, 1}, {1, {1}, 3, 63, 0, 0},
-    {1, {2}, 3, 63, 0, 0},      {1, {0}, 3, 63, 1, 0},
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 0},  {1, {1}, 1, 2, 0, 0},  {1, {2}, 1, 2, 0, 0},
+    {1, {0}, 3, 63, 0, 1},      {1, {1}, 3, 63, 0, 0}, {1, {2}, 3, 63, 0, 0}, {1, {0}, 3, 63, 1, 0},
 };
 
 // A colour script in two that two compressors write at once: libjpeg
