@@ -45,15 +45,11 @@ struct FilterBank {
 struct Axis {
     double ratio = 1.0;
     double offset = 0.0;
-    static Axis Plain(int source, int target) { return {double(source) / target, 0.0}; }
 };
 
 // Lanczos-3 weights mapping `source` samples onto `target` samples placed
 // as `axis` says (edges clamped, each output's weights summing to 1).
 FilterBank MakeLanczos3(int source, int target, Axis axis);
-inline FilterBank MakeLanczos3(int source, int target) {
-    return MakeLanczos3(source, target, Axis::Plain(source, target));
-}
 
 class Resampler {
 public:
