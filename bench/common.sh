@@ -9,6 +9,16 @@ need() {
     done
 }
 
+# reference <picture> <width> <height> <out.ppm>: the quality reference, a
+# Lanczos resize by ImageMagick. Its 16-bit result is exact, but writing 8
+# bits truncates (6.9.11 Q16 on Debian 12): every reference came out half a
+# level darker than its original, 0.50 on canon at 80 %, which then counts as
+# error against every tool. Half a step of 8 bits (128 of 65535) first makes
+# it round.
+reference() {
+    "${magick:-/usr/bin/convert}" "$1" -filter Lanczos -resize "${2}x${3}!" -evaluate add 128 -depth 8 "$4"
+}
+
 # tile <out> <tile.jpg> <columns> <rows>: a picture made of copies of one
 # tile; the tile's size must be whole MCUs so every copy lands on a block edge.
 tile() {

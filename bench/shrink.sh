@@ -46,7 +46,7 @@ for picture in "${pictures[@]}"; do
         tools=(vips editor)
         if ((W * H <= 40000000)); then
             tools+=(magick)
-            "$magick" "$picture" -filter Lanczos -resize "${w}x${h}!" -depth 8 "$work/ref.ppm"
+            reference "$picture" "$w" "$h" "$work/ref.ppm"
         fi
         declare -A time mem bytes ssim
         for tool in "${tools[@]}"; do

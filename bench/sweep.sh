@@ -192,7 +192,7 @@ for picture in "${pictures[@]}"; do
         h=$(((H * p + 50) / 100))
         ((w > 0)) || w=1
         ((h > 0)) || h=1
-        "$magick" "$work/full.ppm" -filter Lanczos -resize "${w}x${h}!" -depth 8 "$work/ref.ppm"
+        reference "$work/full.ppm" "$w" "$h" "$work/ref.ppm"
         centre "$work/ref.ppm" "$work/ref-centre.ppm"
         declare -A times=([editor]="" [vips]="") mem=([editor]=0 [vips]=0) bytes ssim ba
         for ((i = 0; i < runs; i++)); do
