@@ -507,13 +507,14 @@ void CheckShrinkWritesQuality85WhateverTheSource(
     const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
     ASSERT_TRUE(r.ok()) << r.detail.c_str();
     // The first quantisation table is the luminance one; its DC step is the
-    // standard table's 16 scaled by quality 85 (30 %), rounded: 5.
+    // shrink's own table's 13 scaled by quality 85 (30 %), rounded: 4 (5 at
+    // quality 80, 3 at 90).
     const std::vector<Segment> segments = Segments(ReadBytes(out));
     const auto dqt = std::find_if(segments.begin(), segments.end(),
                                   [](const Segment& s) { return s.marker == 0xDB; });
     ASSERT_TRUE(dqt != segments.end());
     ASSERT_EQ(int(std::uint8_t(dqt->payload[0])), 0);  // table 0, 8-bit entries
-    ASSERT_EQ(int(std::uint8_t(dqt->payload[1])), 5);
+    ASSERT_EQ(int(std::uint8_t(dqt->payload[1])), 4);
 }
 
 TEST(JpegCodec, ShrinkWritesQuality85WhateverTheSource) {

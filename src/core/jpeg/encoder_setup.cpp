@@ -22,7 +22,8 @@ bool ConfigureEncoder(Encoder& encoder, const jpeg_decompress_struct& in, const 
                if (plan.ownCoefficients) {
                    jpeg_add_quant_table(&enc, 0, kFlatterLuminance,
                                         jpeg_quality_scaling(quality.luma), TRUE);
-                   jpeg_add_quant_table(&enc, 1, kColourTable, jpeg_quality_scaling(quality.colour),
+                   jpeg_add_quant_table(&enc, 1, kColourTable,
+                                        jpeg_quality_scaling(quality.colour - kColourQualityCut),
                                         TRUE);
                } else if (quality.colour != quality.luma) {
                    jpeg_add_quant_table(&enc, 1, kStandardChrominance,

@@ -31,9 +31,13 @@ inline constexpr unsigned int kStandardChrominance[64] = {
 // from the rounding error, this took the median bytes over mozjpeg's from
 // 0.988 to 0.940 at equal SSIM and from 1.046 to 0.971 at equal butteraugli
 // (docs/benchmarks.md); flattening further gave fine-detail pictures more
-// bytes than their quality was asked to have.
+// bytes than their quality was asked to have. Its DC step is 13 rather than
+// 16: the trellis never moves the DC, and with its errors weighed by
+// frequency a finer mean of each block bought more butteraugli than it cost
+// in bytes; at 10 the bytes outgrew the gain at equal SSIM
+// (docs/benchmarks.md).
 inline constexpr unsigned int kFlatterLuminance[64] = {
-    16, 11, 10, 16, 23, 36, 45, 53, 12, 12, 14, 19, 25, 51, 53, 49, 14, 13, 16, 23, 36, 50,
+    13, 11, 10, 16, 23, 36, 45, 53, 12, 12, 14, 19, 25, 51, 53, 49, 14, 13, 16, 23, 36, 50,
     60, 49, 14, 17, 21, 27, 45, 73, 68, 54, 18, 21, 34, 49, 59, 90, 85, 66, 23, 32, 49, 56,
     69, 86, 93, 77, 44, 56, 67, 73, 85, 99, 98, 84, 62, 77, 79, 82, 92, 83, 85, 83,
 };
@@ -52,6 +56,15 @@ inline constexpr unsigned int kColourTable[64] = {
     99, 99, 47, 66, 66, 99, 99, 99, 99, 99, 66, 66, 99, 99, 99, 99, 99, 99, 66, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
+
+// How many qualities below the colour's own the colour table is scaled.
+// With the trellis pricing its blocks, and its cliff moved out, the colour
+// at the luma's quality had more bytes than either metric rewards: three
+// below took the median bytes over mozjpeg's at equal SSIM from 0.910 to
+// 0.897 on the quick rows of bench/sweep.sh, at equal butteraugli from 0.927
+// to 0.929. Five and more let butteraugli find the colour of the cups and
+// the forest floor at small sizes (docs/benchmarks.md).
+inline constexpr int kColourQualityCut = 3;
 
 // Huffman optimisation, progressive coding and the trellis quantiser hold
 // every coefficient of the output (about 3 bytes per pixel at 4:2:0); the

@@ -22,6 +22,15 @@ constexpr int kZeroRun16 = 0xF0;
 // How far back a run may start (see Quantise): 3 instead of 6 gave at most
 // 0.15 % more bytes and took a tenth off the time on the zone plate.
 constexpr int kPredecessors = 3;
+// An error at horizontal and vertical frequencies u and v counts
+// (1 + u + v) to the power -kFalloff as much as one in the block's mean: the
+// eye's sensitivity to contrast falls off towards the finest detail of a
+// block, and butteraugli with it. Against the trellis's error unweighted, 0.5
+// took the median bytes over mozjpeg's at equal butteraugli from 0.927 to
+// 0.912 on the quick rows of bench/sweep.sh for the same median at equal
+// SSIM; 0.75 and 1 spent SSIM past vipsthumbnail's at 80-95 %, 0.3 gained a
+// third as much (docs/benchmarks.md).
+constexpr double kFalloff = 0.5;
 
 // The Arai-Agui-Nakajima factorisation of the 8-point DCT: 5 multiplications
 // a transform instead of 64, with each output off by a known factor that the
@@ -112,6 +121,8 @@ TrellisQuantiser::TrellisQuantiser(const UINT16 steps[DCTSIZE2], const JHUFF_TBL
         natural_[z] = kZigzag[z];
         step_[z] = float(std::max<UINT16>(1, steps[kZigzag[z]]));
         reciprocal_[z] = 1.0F / step_[z];
+        const int u = kZigzag[z] / DCTSIZE, v = kZigzag[z] % DCTSIZE;
+        weight_[z] = float(std::pow(1.0 + u + v, -kFalloff));
     }
     std::fill(std::begin(symbolBits_), std::end(symbolBits_), kMissingSymbolBits);
     // bits[l] codes of length l, in the order of huffval.
@@ -162,9 +173,9 @@ void TrellisQuantiser::Measure(const float coefficients[DCTSIZE2], Block& block)
         block.magnitude[z] = c * reciprocal_[z];
         const int nearest = int(block.magnitude[z] + 0.5F);
         block.rounded[z] = std::min(kMaxAc, nearest);
-        block.zeroed[z] = block.zeroed[z - 1] + c * c;
+        block.zeroed[z] = block.zeroed[z - 1] + weight_[z] * c * c;
         const float error = c - float(nearest) * step_[z];
-        rounding += error * error;
+        rounding += weight_[z] * error * error;
     }
     // A block's price of a bit follows the error that plain rounding would
     // leave in it: where the table already drops most of a busy block's
@@ -203,8 +214,8 @@ void TrellisQuantiser::Choose(Block& block) const {
         const int highSize = SizeOf(high), lowSize = SizeOf(low);
         const float highError = (block.magnitude[z] - float(high)) * step_[z];
         const float lowError = (block.magnitude[z] - float(low)) * step_[z];
-        const float highOwn = highError * highError + lambda * float(highSize);
-        const float lowOwn = lowError * lowError + lambda * float(lowSize);
+        const float highOwn = weight_[z] * highError * highError + lambda * float(highSize);
+        const float lowOwn = weight_[z] * lowError * lowError + lambda * float(lowSize);
         float best = std::numeric_limits<float>::max();
         int bestValue = high, bestPrevious = 0;
         // The nearest predecessors and the block's start: a run back past

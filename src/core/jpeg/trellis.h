@@ -6,8 +6,9 @@
 // with bits counted from the Huffman table the entropy coder will start from
 // (run lengths, their zero-run escapes and the end of block included). It
 // drops a lone coefficient whose code costs more than it buys, or takes one
-// step less where that saves bits. Errors are weighed as SSIM weighs them:
-// the same error costs more in a flat block than in a busy one. On the
+// step less where that saves bits. Errors are weighed as the eye weighs
+// them: the same error costs more in a flat block than in a busy one, and
+// more at a coarse frequency than at a fine one. On the
 // benchmark pictures that is 6-10 % fewer bytes for a luma SSIM change of a
 // few 1/10000 (bench/sweep.sh).
 
@@ -30,8 +31,8 @@ public:
     // steps: the quantisation table in natural order (as JQUANT_TBL holds it);
     // ac: the Huffman table of the AC coefficients whose code lengths price
     // the symbols; lambda: bits against squared error, per unit of the mean
-    // squared error (plus one) that rounding leaves in the block's AC
-    // coefficients. Lambda 0 rounds to nearest, as libjpeg does.
+    // weighted squared error (plus one) that rounding leaves in the block's
+    // AC coefficients. Lambda 0 rounds to nearest, as libjpeg does.
     TrellisQuantiser(const UINT16 steps[DCTSIZE2], const JHUFF_TBL& ac, float lambda);
 
     // Quantises one block's coefficients (natural order) into `out`.
@@ -49,6 +50,7 @@ private:
 
     float step_[DCTSIZE2];        // by zigzag position
     float reciprocal_[DCTSIZE2];  // 1 / step_
+    float weight_[DCTSIZE2];      // how much an error there counts
     int natural_[DCTSIZE2];       // zigzag position -> natural index
     float symbolBits_[256];       // code length of each (run, size) symbol
     float lambda_;
