@@ -34,8 +34,8 @@ inline constexpr unsigned int kStandardChrominance[64] = {
 // bytes than their quality was asked to have. Its DC step is 13 rather than
 // 16: the trellis never moves the DC, and with its errors weighed by
 // frequency a finer mean of each block bought more butteraugli than it cost
-// in bytes; at 10 the bytes outgrew the gain at equal SSIM
-// (docs/benchmarks.md).
+// in bytes; at 10 the median over mozjpeg's bytes at equal SSIM grew from
+// 0.912 to 0.918 (docs/benchmarks.md).
 inline constexpr unsigned int kFlatterLuminance[64] = {
     13, 11, 10, 16, 23, 36, 45, 53, 12, 12, 14, 19, 25, 51, 53, 49, 14, 13, 16, 23, 36, 50,
     60, 49, 14, 17, 21, 27, 45, 73, 68, 54, 18, 21, 34, 49, 59, 90, 85, 66, 23, 32, 49, 56,
@@ -59,11 +59,12 @@ inline constexpr unsigned int kColourTable[64] = {
 
 // How many qualities below the colour's own the colour table is scaled.
 // With the trellis pricing its blocks, and its cliff moved out, the colour
-// at the luma's quality had more bytes than either metric rewards: three
-// below took the median bytes over mozjpeg's at equal SSIM from 0.910 to
-// 0.897 on the quick rows of bench/sweep.sh, at equal butteraugli from 0.927
-// to 0.929. Five and more let butteraugli find the colour of the cups and
-// the forest floor at small sizes (docs/benchmarks.md).
+// at the luma's quality had more bytes than either metric rewards. With the
+// trellis's frequency weighting and the finer luma DC above, three below
+// took the median bytes over mozjpeg's at equal SSIM from 0.912 to 0.897 on
+// the quick rows of bench/sweep.sh, at equal butteraugli from 0.913 to
+// 0.917. Five and more let butteraugli find the colour of the cups and the
+// forest floor at small sizes (docs/benchmarks.md).
 inline constexpr int kColourQualityCut = 3;
 
 // Huffman optimisation, progressive coding and the trellis quantiser hold

@@ -28,8 +28,8 @@ constexpr int kPredecessors = 3;
 // block, and butteraugli with it. Against the trellis's error unweighted, 0.5
 // took the median bytes over mozjpeg's at equal butteraugli from 0.927 to
 // 0.912 on the quick rows of bench/sweep.sh for the same median at equal
-// SSIM; 0.75 and 1 spent SSIM past vipsthumbnail's at 80-95 %, 0.3 gained a
-// third as much (docs/benchmarks.md).
+// SSIM; 0.75 and 1 missed vipsthumbnail's goals on 6 and 13 of those rows
+// instead of 2, and 0.3 gained a third as much (docs/benchmarks.md).
 constexpr double kFalloff = 0.5;
 
 // The Arai-Agui-Nakajima factorisation of the 8-point DCT: 5 multiplications
