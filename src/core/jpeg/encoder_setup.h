@@ -63,8 +63,11 @@ inline constexpr unsigned int kColourTable[64] = {
 // trellis's frequency weighting and the finer luma DC above, three below
 // took the median bytes over mozjpeg's at equal SSIM from 0.912 to 0.897 on
 // the quick rows of bench/sweep.sh, at equal butteraugli from 0.913 to
-// 0.917. Five and more let butteraugli find the colour of the cups and the
-// forest floor at small sizes (docs/benchmarks.md).
+// 0.917. It costs the cups' saturated edges: at 60 % they went from 0.021
+// under vipsthumbnail's butteraugli to 0.034 over it, and a cut of one or
+// none moves the miss to their 5 % instead. Five and more let butteraugli
+// find the colour of the cups and the forest floor at small sizes
+// (docs/benchmarks.md).
 inline constexpr int kColourQualityCut = 3;
 
 // Huffman optimisation, progressive coding and the trellis quantiser hold
