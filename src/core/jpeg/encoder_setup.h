@@ -32,10 +32,14 @@ inline constexpr unsigned int kStandardChrominance[64] = {
 // 0.988 to 0.940 at equal SSIM and from 1.046 to 0.971 at equal butteraugli
 // (docs/benchmarks.md); flattening further gave fine-detail pictures more
 // bytes than their quality was asked to have. Its DC step is 13 rather than
-// 16: the trellis never moves the DC, and with its errors weighed by
-// frequency a finer mean of each block bought more butteraugli than it cost
-// in bytes; at 10 the median over mozjpeg's bytes at equal SSIM grew from
-// 0.912 to 0.918 (docs/benchmarks.md).
+// 16 (4 rather than 5 at quality 85; the trellis never moves the DC). That
+// was measured only together with the trellis's frequency weighting and the
+// colour's cut below, and on its own it does not pay: the medians over
+// mozjpeg's bytes on the quick rows of bench/sweep.sh went from 0.910 and
+// 0.912 to 0.912 and 0.913 with it, and 16 again gave 0.881 and 0.921
+// against 0.883 and 0.927 on the rows where the whole sweep found the
+// change wanting. It stays until a whole sweep measures 16 beside the other
+// two (docs/benchmarks.md).
 inline constexpr unsigned int kFlatterLuminance[64] = {
     13, 11, 10, 16, 23, 36, 45, 53, 12, 12, 14, 19, 25, 51, 53, 49, 14, 13, 16, 23, 36, 50,
     60, 49, 14, 17, 21, 27, 45, 73, 68, 54, 18, 21, 34, 49, 59, 90, 85, 66, 23, 32, 49, 56,
