@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "core/jpeg/encoder_setup.h"
 #include "core/jpeg/exif.h"
+#include "core/jpeg/luma_quality.h"
 #include "core/jpeg/oriented_buffer.h"
+#include "core/jpeg/zigzag.h"
 #include "native/temp_folder.h"
 #include "support/images.h"
 #include "support/strings.h"
@@ -493,37 +496,71 @@ TEST(JpegCodec, DctScaleLeavesTheResamplerAFactorOfTwo) {
     ForEachRow(rows, CheckDctScaleLeavesTheResamplerAFactorOfTwo);
 }
 
-struct ShrinkWritesQuality85WhateverTheSourceRow {
+// The quality of the luma table a shrink wrote: the flatter table's steps
+// at one of the qualities the shrink chooses from, or 0 when they are none.
+int WrittenLumaQuality(const std::string& jpeg) {
+    const std::vector<Segment> segments = Segments(jpeg);
+    const auto dqt = std::find_if(segments.begin(), segments.end(),
+                                  [](const Segment& s) { return s.marker == 0xDB; });
+    if (dqt == segments.end() || dqt->payload.size() < 65 || dqt->payload[0] != 0) {
+        return 0;  // the first table is the luma's, 8-bit entries
+    }
+    for (int quality = kLowestLumaQuality; quality <= kHighestLumaQuality; ++quality) {
+        bool same = true;
+        for (int z = 0; z < DCTSIZE2; ++z) {
+            const long scaled =
+                (long(kFlatterLuminance[kZigzag[z]]) * (200 - 2 * quality) + 50) / 100;
+            same = same && std::uint8_t(dqt->payload[std::size_t(z) + 1]) == std::max(scaled, 1L);
+        }
+        if (same) {
+            return quality;
+        }
+    }
+    return 0;
+}
+
+// A smooth picture: gentle gradients and a soft swell, as of a sky.
+Image SmoothImage(int width, int height) {
+    const double pi = std::acos(-1.0);
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int swell = int(std::lround(12 * std::sin(2 * pi * (x + 2 * y) / width)));
+            image.SetPixel(x, y, {60 + x * 100 / width + swell, 90 + y * 80 / height + swell, 160});
+        }
+    }
+    return image;
+}
+
+struct LumaQualityFollowsThePictureRow {
     std::string name;
     int sourceQuality;
 };
 
-void CheckShrinkWritesQuality85WhateverTheSource(
-    const ShrinkWritesQuality85WhateverTheSourceRow& row) {
+// Whatever the source's own quality, a smooth picture keeps a finer luma
+// than a detailed one, where the detail hides the error.
+void CheckLumaQualityFollowsThePicture(const LumaQualityFollowsThePictureRow& row) {
     const TempFolder dir;
-    const auto& sourceQuality = row.sourceQuality;
-    const std::string in = Write(dir, "in.jpg", EncodeJpeg(TexturedImage(320, 240), sourceQuality));
-    const std::string out = (dir / "out.jpg");
-    const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
-    ASSERT_TRUE(r.ok()) << r.detail.c_str();
-    // The first quantisation table is the luminance one; its DC step is the
-    // shrink's own table's 13 scaled by quality 85 (30 %), rounded: 4 (5 at
-    // quality 80, 3 at 90).
-    const std::vector<Segment> segments = Segments(ReadBytes(out));
-    const auto dqt = std::find_if(segments.begin(), segments.end(),
-                                  [](const Segment& s) { return s.marker == 0xDB; });
-    ASSERT_TRUE(dqt != segments.end());
-    ASSERT_EQ(int(std::uint8_t(dqt->payload[0])), 0);  // table 0, 8-bit entries
-    ASSERT_EQ(int(std::uint8_t(dqt->payload[1])), 4);
+    int chosen[2] = {0, 0};
+    const Image pictures[2] = {SmoothImage(320, 240), TexturedImage(320, 240)};
+    for (int i = 0; i < 2; ++i) {
+        const std::string in = Write(dir, "in.jpg", EncodeJpeg(pictures[i], row.sourceQuality));
+        const std::string out = (dir / "out.jpg");
+        const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
+        ASSERT_TRUE(r.ok()) << r.detail.c_str();
+        chosen[i] = WrittenLumaQuality(ReadBytes(out));
+        ASSERT_TRUE(chosen[i] != 0) << "picture " << i << ": not the flatter table at 80-87";
+    }
+    ASSERT_GT(chosen[0], chosen[1]);
 }
 
-TEST(JpegCodec, ShrinkWritesQuality85WhateverTheSource) {
-    std::vector<ShrinkWritesQuality85WhateverTheSourceRow> rows;
+TEST(JpegCodec, LumaQualityFollowsThePicture) {
+    std::vector<LumaQualityFollowsThePictureRow> rows;
     rows.push_back({"q50 source", 50});
     rows.push_back({"q75 source", 75});
     rows.push_back({"q98 source", 98});
 
-    ForEachRow(rows, CheckShrinkWritesQuality85WhateverTheSource);
+    ForEachRow(rows, CheckLumaQualityFollowsThePicture);
 }
 
 struct ShrinkTurnsUprightRow {

@@ -4,20 +4,34 @@
 #include "core/jpeg/coefficient_planes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/jpeg/colour_scripts.h"
 
 namespace pixcinch::jpeg {
+namespace {
 
-CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lambda)
+// Held luma coefficients are kept in eighths: the largest, 8 x 1024, fits a
+// JCOEF, and the rounding (1/16 at most) is far below the finest step.
+constexpr float kHeldScale = 8.0F;
+
+// The masked error of a few thousand blocks spread over the picture tells
+// its quality as well as all of them: on the 20-megapixel photo at 95 %,
+// judging every block cost a quarter of the shrink's time.
+constexpr int kJudgedBlocks = 16384;
+
+}  // namespace
+
+CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lambda, bool chooseLuma)
     : layouts_(LayoutPlanes(enc)),
       statistics_(enc),
       sequential_(enc, ScanStatistics::Script::Sequential),
       script_(enc.scan_info),
       progressive_(enc.scan_info != nullptr),
-      lambda_(lambda) {
+      lambda_(lambda),
+      holdLuma_(chooseLuma) {
     if (ColourScriptOf(enc.scan_info) != nullptr) {
         for (const ColourScript& other : kColourScripts) {
             if (other.script.data() != enc.scan_info) {
@@ -33,6 +47,11 @@ CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lamb
     const int mcus = (int(enc.image_width) + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
     coded_.assign((enc.image_height + JDIMENSION(maxV * DCTSIZE) - 1) / JDIMENSION(maxV * DCTSIZE),
                   false);
+    if (holdLuma_) {
+        masked_.resize(coded_.size());
+        const PlaneLayout& luma = layouts_[0];
+        judgedEvery_ = std::max(1, luma.widthInBlocks * luma.heightInBlocks / kJudgedBlocks);
+    }
     for (int c = 0; c < enc.num_components; ++c) {
         quantisers_.push_back(QuantiserFor(enc, c));
         steps_.push_back(Steps(enc, c));
@@ -82,6 +101,7 @@ void CoefficientPlanes::Keep(KeptPlanes& kept) {
 void CoefficientPlanes::Take(JSAMPARRAY* planes) {
     Job* job = NextFreeJob();
     job->imcuRow = imcuRows_++;
+    job->held = false;
     std::uint8_t* into = job->own.data();
     if (kept_) {
         into = kept_->samples.get() + std::size_t(kept_->imcuRows++) * kept_->imcuRowBytes;
@@ -137,7 +157,33 @@ void CoefficientPlanes::Recode(const jpeg_compress_struct& enc, const KeptPlanes
     Replay(kept);
 }
 
-void CoefficientPlanes::Finish() {
+int CoefficientPlanes::ChooseLumaQuality() {
+    StopCoding();
+    MaskedError whole;
+    for (const MaskedError& row : masked_) {
+        whole.Add(row);
+    }
+    return whole.Choose();
+}
+
+void CoefficientPlanes::QuantiseHeldLuma(const jpeg_compress_struct& enc) {
+    quantisers_[0] = QuantiserFor(enc, 0);
+    steps_[0] = Steps(enc, 0);
+    holdLuma_ = false;
+    masked_.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = false;
+    }
+    for (int row = 0; row < imcuRows_; ++row) {
+        Job* job = NextFreeJob();
+        job->imcuRow = row;
+        job->held = true;
+        Enqueue(job);
+    }
+}
+
+void CoefficientPlanes::StopCoding() {
     if (threads_.empty()) {
         return;
     }
@@ -150,6 +196,13 @@ void CoefficientPlanes::Finish() {
         thread.join();
     }
     threads_.clear();
+}
+
+void CoefficientPlanes::Finish() {
+    StopCoding();
+    if (!gatherer_.joinable()) {
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         working_ = false;
@@ -162,6 +215,7 @@ void CoefficientPlanes::Replay(const KeptPlanes& kept) {
     for (int row = 0; row < kept.imcuRows; ++row) {
         Job* job = NextFreeJob();
         job->imcuRow = imcuRows_++;
+        job->held = false;
         const std::uint8_t* from = kept.samples.get() + std::size_t(row) * kept.imcuRowBytes;
         for (std::size_t c = 0; c < layouts_.size(); ++c) {
             job->planes[c] = from;
@@ -177,7 +231,9 @@ CoefficientPlanes::Job* CoefficientPlanes::NextFreeJob() {
         for (unsigned i = 0; i < workers; ++i) {
             threads_.emplace_back([this] { Run(); });
         }
-        gatherer_ = std::thread([this] { Gather(); });
+        if (!gatherer_.joinable()) {
+            gatherer_ = std::thread([this] { Gather(); });
+        }
     }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !free_.empty(); });
@@ -243,7 +299,8 @@ void CoefficientPlanes::Run() {
         Code(*job);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            coded_[std::size_t(job->imcuRow)] = true;
+            // A row whose luma is held is counted once it is quantised.
+            coded_[std::size_t(job->imcuRow)] = !holdLuma_;
             free_.push_back(job);
         }
         changed_.notify_all();
@@ -273,6 +330,10 @@ void CoefficientPlanes::Gather() {
 }
 
 void CoefficientPlanes::Code(const Job& job) {
+    if (job.held) {
+        QuantiseHeld(job.imcuRow);
+        return;
+    }
     float coefficients[DCTSIZE2];
     for (std::size_t c = 0; c < layouts_.size(); ++c) {
         if (!ScanStatistics::Holds(components_, int(c))) {
@@ -291,8 +352,42 @@ void CoefficientPlanes::Code(const Job& job) {
             JBLOCKROW out = blocks_[c][blockRow];
             for (int bx = 0; bx < plane.widthInBlocks; ++bx) {
                 ForwardDct(rows, std::size_t(bx) * DCTSIZE, coefficients);
-                quantisers_[c].Quantise(coefficients, out[bx]);
+                if (c == 0 && holdLuma_) {
+                    Hold(coefficients, out[bx],
+                         (bx + blockRow) % judgedEvery_ == 0 ? &masked_[std::size_t(job.imcuRow)]
+                                                             : nullptr);
+                } else {
+                    quantisers_[c].Quantise(coefficients, out[bx]);
+                }
             }
+        }
+    }
+}
+
+void CoefficientPlanes::Hold(const float coefficients[DCTSIZE2], JCOEF out[DCTSIZE2],
+                             MaskedError* error) {
+    if (error != nullptr) {
+        error->Add(coefficients);
+    }
+    for (int k = 0; k < DCTSIZE2; ++k) {
+        out[k] = JCOEF(std::lrint(coefficients[k] * kHeldScale));
+    }
+}
+
+void CoefficientPlanes::QuantiseHeld(int imcuRow) {
+    const PlaneLayout& plane = layouts_[0];
+    float coefficients[DCTSIZE2];
+    for (int by = 0; by < plane.vSamp; ++by) {
+        const int blockRow = imcuRow * plane.vSamp + by;
+        if (blockRow >= plane.heightInBlocks) {
+            break;
+        }
+        JBLOCKROW out = blocks_[0][blockRow];
+        for (int bx = 0; bx < plane.widthInBlocks; ++bx) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                coefficients[k] = float(out[bx][k]) / kHeldScale;
+            }
+            quantisers_[0].Quantise(coefficients, out[bx]);
         }
     }
 }

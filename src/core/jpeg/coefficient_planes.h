@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/jpeg/libjpeg_session.h"
+#include "core/jpeg/luma_quality.h"
 #include "core/jpeg/raw_planes.h"
 #include "core/jpeg/scan_statistics.h"
 #include "core/jpeg/trellis.h"
@@ -53,10 +54,15 @@ inline constexpr float kTrellisLambda = 0.513F;
 // on threads of their own, an iMCU row each at a time, beside the decoding
 // and the resampling: on a detailed picture they cost more than both, and a
 // second thread takes the zone plate at 95 % from 0.43 to 0.35 s on 2 cores.
+// Where the luma's quality is chosen from the picture, its trellis runs
+// only once every block is transformed: on large outputs that costs a
+// sixth more time, the trellis no longer hiding behind the decoding.
 class CoefficientPlanes {
 public:
     // After the encoder's parameters are set; Allocate before the first Take.
-    CoefficientPlanes(const jpeg_compress_struct& enc, float lambda);
+    // With `chooseLuma`, the luma's coefficients are held unquantised until
+    // ChooseLumaQuality and QuantiseHeldLuma, and its table is set then.
+    CoefficientPlanes(const jpeg_compress_struct& enc, float lambda, bool chooseLuma = false);
     ~CoefficientPlanes() { Finish(); }
     CoefficientPlanes(const CoefficientPlanes&) = delete;
     CoefficientPlanes& operator=(const CoefficientPlanes&) = delete;
@@ -81,6 +87,14 @@ public:
     // Finish; Finish again after it.
     void Recode(const jpeg_compress_struct& enc, const KeptPlanes& kept);
 
+    // Waits until every row taken is transformed, and chooses the luma's
+    // quality from its held coefficients (luma_quality.h).
+    int ChooseLumaQuality();
+
+    // Quantises the held luma with `enc`'s table, on the coding threads.
+    // After ChooseLumaQuality; Finish after it.
+    void QuantiseHeldLuma(const jpeg_compress_struct& enc);
+
     // Waits until every row taken is coded.
     void Finish();
 
@@ -102,6 +116,7 @@ private:
         int imcuRow = 0;
         std::vector<const std::uint8_t*> planes;  // each plane's vSamp * 8 rows
         std::vector<std::uint8_t> own;            // where they are when not kept
+        bool held = false;                        // no planes: quantise the row's held luma
     };
 
     // Codes the rows an earlier attempt kept, where they are.
@@ -111,6 +126,9 @@ private:
     Job* NextFreeJob();
 
     void Enqueue(Job* job);
+
+    // Stops the coding threads once every row enqueued is coded.
+    void StopCoding();
 
     TrellisQuantiser QuantiserFor(const jpeg_compress_struct& enc, int c) const;
     static std::vector<UINT16> Steps(const jpeg_compress_struct& enc, int c);
@@ -126,6 +144,10 @@ private:
     void Gather();
 
     void Code(const Job& job);
+    // Keeps a luma block's coefficients unquantised, finely rounded, and
+    // adds it to its row's masked error where the block is judged.
+    static void Hold(const float coefficients[DCTSIZE2], JCOEF out[DCTSIZE2], MaskedError* error);
+    void QuantiseHeld(int imcuRow);
 
     Encoder owner_;  // of the arrays
     std::vector<PlaneLayout> layouts_;
@@ -149,7 +171,10 @@ private:
     ScanStatistics::ComponentMask components_ = ScanStatistics::kEveryComponent;
     std::vector<std::vector<UINT16>> steps_;  // each component's quantisation
     float lambda_;
-    bool gathered_ = false;  // read after the gatherer is joined
+    bool holdLuma_;                    // until QuantiseHeldLuma
+    int judgedEvery_ = 1;              // luma blocks, for the masked error
+    std::vector<MaskedError> masked_;  // per iMCU row, while the luma is held
+    bool gathered_ = false;            // read after the gatherer is joined
     int imcuRows_ = 0;
     KeptPlanes* kept_ = nullptr;
     Job jobs_[6];  // rows enough in hand to keep every thread busy

@@ -22,28 +22,34 @@ inline constexpr unsigned int kStandardChrominance[64] = {
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
+// The example luminance table of the JPEG standard (Annex K), which
+// jpeg_set_quality also scales: what the luma's quality is judged against
+// (luma_quality.h).
+inline constexpr unsigned int kStandardLuminance[64] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
+};
+
 // The luminance table the shrink writes when its own quantiser codes every
-// block: the standard's example table (Annex K) a tenth of the way, in
-// logarithms, towards a flat 16 (step = 16^0.1 x K^0.9), so its finest
-// details are quantised up to a sixth less coarsely. The trellis quantiser
-// then decides block by block which of them pay for their bits; with the
-// standard table it could only drop them. With the trellis's price of a bit
-// from the rounding error, this took the median bytes over mozjpeg's from
-// 0.988 to 0.940 at equal SSIM and from 1.046 to 0.971 at equal butteraugli
-// (docs/benchmarks.md); flattening further gave fine-detail pictures more
-// bytes than their quality was asked to have. Its DC step is 13 rather than
-// 16 (4 rather than 5 at quality 85; the trellis never moves the DC). That
-// was measured only together with the trellis's frequency weighting and the
-// colour's cut below, and on its own it does not pay: the medians over
-// mozjpeg's bytes on the quick rows of bench/sweep.sh went from 0.910 and
-// 0.912 to 0.912 and 0.913 with it, and 16 again gave 0.881 and 0.921
-// against 0.883 and 0.927 on the rows where the whole sweep found the
-// change wanting. It stays until a whole sweep measures 16 beside the other
-// two (docs/benchmarks.md).
+// block: the standard's example table three tenths of the way, in
+// logarithms, towards a flat 16 (step = 16^0.3 x K^0.7, the DC 13), at a
+// quality chosen for each picture (luma_quality.h). Its finest details are
+// quantised up to 40 % less coarsely than the standard's, and the trellis
+// quantiser decides block by block which of them pay for their bits; with
+// the standard table it could only drop them. At one quality for every
+// picture a table this flat spent bytes on fine detail that nobody asked
+// for, and a lower quality cost smooth photographs what the eye sees, so
+// the table was a tenth of the way (0.940 of mozjpeg's bytes at equal SSIM,
+// 0.971 at equal butteraugli); with the quality chosen for each picture it
+// gave 0.853 and 0.874 over every row of bench/sweep.sh on the quick
+// harness (docs/benchmarks.md). The DC step of 13 rather than 16 was kept
+// from the table before, where it was measured.
 inline constexpr unsigned int kFlatterLuminance[64] = {
-    13, 11, 10, 16, 23, 36, 45, 53, 12, 12, 14, 19, 25, 51, 53, 49, 14, 13, 16, 23, 36, 50,
-    60, 49, 14, 17, 21, 27, 45, 73, 68, 54, 18, 21, 34, 49, 59, 90, 85, 66, 23, 32, 49, 56,
-    69, 86, 93, 77, 44, 56, 67, 73, 85, 99, 98, 84, 62, 77, 79, 82, 92, 83, 85, 83,
+    13, 12, 12, 16, 21, 30, 36, 41, 13, 13, 15, 18, 22, 39, 40, 38, 15, 14, 16, 21, 30, 39,
+    45, 38, 15, 17, 20, 24, 36, 52, 49, 41, 17, 20, 29, 38, 44, 61, 59, 48, 21, 28, 38, 42,
+    50, 59, 63, 54, 35, 42, 48, 52, 59, 66, 66, 58, 46, 54, 56, 57, 62, 58, 59, 57,
 };
 
 // The colour table the shrink writes when its own quantiser codes every

@@ -89,13 +89,20 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
                                      "the new picture could not be written: " + out.error());
     }
     // Encode; when the result is larger than the original, try again lower.
+    // The first attempt chooses the luma's quality from the picture; the
+    // rungs below keep their distance from it.
     KeptPlanes kept;
     std::optional<CoefficientPlanes> coefficients;
+    int lumaShift = 0;
     for (std::size_t rung = 0;;) {
-        Attempt attempt = ShrinkOnce(input, out, horizontalPercent, verticalPercent,
-                                     kQualityLadder[rung], kept, coefficients);
+        const Quality quality{kQualityLadder[rung].luma + lumaShift, kQualityLadder[rung].colour};
+        Attempt attempt = ShrinkOnce(input, out, horizontalPercent, verticalPercent, quality,
+                                     rung == 0, kept, coefficients);
         if (!attempt.result.ok()) {
             return attempt.result;
+        }
+        if (rung == 0) {
+            lumaShift = attempt.lumaQuality - quality.luma;
         }
         const long size = attempt.outgrew > 0 ? long(attempt.outgrew) : out.Size();
         if (size >= 0 && size <= input.bytes) {

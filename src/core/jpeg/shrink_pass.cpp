@@ -31,7 +31,10 @@
 //                         resampling (RawDecodeThread in decode_rows.h);
 //                         RGB- and CMYK-coded pictures decode on the caller's
 //   1 to 3 coding threads our DCT and trellis quantiser, an iMCU row each at
-//                         a time (CoefficientPlanes::Run)
+//                         a time (CoefficientPlanes::Run); on the first
+//                         attempt the luma's trellis waits until the whole
+//                         picture is transformed and its quality chosen
+//                         (luma_quality.h)
 //   a counting thread     every scan's symbols, row after row in order
 //                         (CoefficientPlanes::Gather)
 //   a writing thread      the second compressor of the progressive scans,
@@ -112,7 +115,9 @@ public:
           file_(input.Rewound()),
           decoder_(file_) {}
 
-    Attempt Run(int horizontalPercent, int verticalPercent, Quality quality) {
+    Attempt Run(int horizontalPercent, int verticalPercent, Quality quality, bool chooseLuma) {
+        attempt_.lumaQuality = quality.luma;
+        chooseLuma_ = chooseLuma;
         attempt_.result = PlanShrink(decoder_, file_, horizontalPercent, verticalPercent, plan_);
         if (attempt_.result.ok() && SetUpEncoder(quality) && SetUpCoefficients() &&
             (replay_ || DecodeAndResample()) && Count() && attempt_.outgrew == 0 && WriteScans()) {
@@ -159,7 +164,7 @@ private:
         }
         coefficients_.reset();
         if (plan_.ownCoefficients) {
-            coefficients_.emplace(encoder_.info, kTrellisLambda);
+            coefficients_.emplace(encoder_.info, kTrellisLambda, chooseLuma_);
             if (const std::string error = coefficients_->Allocate(); !error.empty()) {
                 return Fail(Problem::WriteFailed, error);
             }
@@ -168,6 +173,7 @@ private:
     }
 
     bool DecodeAndResample();
+    bool QuantiseHeldLuma();
     std::vector<std::unique_ptr<Resampler>> Resamplers(UprightRoute& route);
     Decoded DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers);
     Decoded DecodeRows(Resampler& resampler);
@@ -183,6 +189,7 @@ private:
     Encoder encoder_;
     ShrinkPlan plan_;
     bool replay_ = false;
+    bool chooseLuma_ = false;
     Attempt attempt_;
 };
 
@@ -298,6 +305,9 @@ Decoded Pass::DecodeRows(Resampler& resampler) {
 // Waits for the coefficients, chooses their coding, and tells from the
 // counts whether the new picture would outgrow the original.
 bool Pass::Count() {
+    if (coefficients_ && chooseLuma_ && !replay_ && !QuantiseHeldLuma()) {
+        return false;
+    }
     if (coefficients_) {
         coefficients_->Finish();
     }
@@ -324,6 +334,20 @@ bool Pass::Count() {
         // size can be wrongly judged, and it then gets the next rung.
         attempt_.outgrew = expected;
     }
+    return true;
+}
+
+// The luma's table, at the quality its held coefficients ask for.
+bool Pass::QuantiseHeldLuma() {
+    const int quality = coefficients_->ChooseLumaQuality();
+    jpeg_compress_struct& enc = encoder_.info;
+    if (!Guard(encoder_.errors, [&] {
+            jpeg_add_quant_table(&enc, 0, kFlatterLuminance, jpeg_quality_scaling(quality), TRUE);
+        })) {
+        return EncodeFailed();
+    }
+    coefficients_->QuantiseHeldLuma(enc);
+    attempt_.lumaQuality = quality;
     return true;
 }
 
@@ -355,9 +379,10 @@ bool Pass::WriteScans() {
 }  // namespace
 
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
-                   Quality quality, KeptPlanes& kept,
+                   Quality quality, bool chooseLuma, KeptPlanes& kept,
                    std::optional<CoefficientPlanes>& coefficients) {
-    return Pass(input, out, kept, coefficients).Run(horizontalPercent, verticalPercent, quality);
+    return Pass(input, out, kept, coefficients)
+        .Run(horizontalPercent, verticalPercent, quality, chooseLuma);
 }
 
 }  // namespace pixcinch::jpeg

@@ -20,12 +20,16 @@ struct Attempt {
     std::int64_t outgrew = 0;
     // The colour planes' share of the counted size, where counted.
     std::int64_t colourBytes = 0;
+    // The luma's quality, as asked or as chosen.
+    int lumaQuality = 0;
 };
 
 // One decode-scale-encode pass into `out`. `coefficients` and `kept` carry
-// what the attempts before made.
+// what the attempts before made. With `chooseLuma`, the luma's quality is
+// chosen from the picture (luma_quality.h) where our own quantiser codes
+// it, and `quality.luma` is only for libjpeg's encoder.
 Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
-                   Quality quality, KeptPlanes& kept,
+                   Quality quality, bool chooseLuma, KeptPlanes& kept,
                    std::optional<CoefficientPlanes>& coefficients);
 
 }  // namespace pixcinch::jpeg
