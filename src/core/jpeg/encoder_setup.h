@@ -41,11 +41,11 @@ inline constexpr unsigned int kStandardLuminance[64] = {
 // the standard table it could only drop them. At one quality for every
 // picture a table this flat spent bytes on fine detail that nobody asked
 // for, and a lower quality cost smooth photographs what the eye sees, so
-// the table was a tenth of the way (0.940 of mozjpeg's bytes at equal SSIM,
-// 0.971 at equal butteraugli); with the quality chosen for each picture it
-// gave 0.853 and 0.874 over every row of bench/sweep.sh on the quick
-// harness (docs/benchmarks.md). The DC step of 13 rather than 16 was kept
-// from the table before, where it was measured.
+// the table was a tenth of the way. With the quality chosen for each
+// picture, the median bytes over mozjpeg's in bench/sweep.sh went from
+// 0.900 to 0.862 at equal SSIM and from 0.913 to 0.881 at equal
+// butteraugli (docs/benchmarks.md). The DC step of 13 rather than 16 was
+// kept from the table before, where it was measured.
 inline constexpr unsigned int kFlatterLuminance[64] = {
     13, 12, 12, 16, 21, 30, 36, 41, 13, 13, 15, 18, 22, 39, 40, 38, 15, 14, 16, 21, 30, 39,
     45, 38, 15, 17, 20, 24, 36, 52, 49, 41, 17, 20, 29, 38, 44, 61, 59, 48, 21, 28, 38, 42,
