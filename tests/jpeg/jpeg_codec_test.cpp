@@ -509,7 +509,7 @@ int WrittenLumaQuality(const std::string& jpeg) {
         bool same = true;
         for (int z = 0; z < DCTSIZE2; ++z) {
             const long scaled =
-                (long(kFlatterLuminance[kZigzag[z]]) * (200 - 2 * quality) + 50) / 100;
+                (long(kFlatterLuminance[kZigzag[z]]) * jpeg_quality_scaling(quality) + 50) / 100;
             same = same && std::uint8_t(dqt->payload[std::size_t(z) + 1]) == std::max(scaled, 1L);
         }
         if (same) {

@@ -18,8 +18,8 @@ namespace {
 constexpr float kHeldScale = 8.0F;
 
 // The masked error of a few thousand blocks spread over the picture tells
-// its quality as well as all of them: on the 20-megapixel photo at 95 %,
-// judging every block cost a quarter of the shrink's time.
+// its quality as well as all of them: on the zone plate at 95 %, judging
+// every block cost a quarter of the shrink's time.
 constexpr int kJudgedBlocks = 16384;
 
 }  // namespace

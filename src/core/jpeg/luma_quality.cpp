@@ -10,10 +10,10 @@
 namespace pixcinch::jpeg {
 namespace {
 
-// jpeg_quality_scaling and jpeg_add_quant_table's rounding with baseline
-// steps, so that the steps judged are the steps written.
+// jpeg_add_quant_table's rounding with baseline steps, so that the steps
+// judged are the steps written.
 float Step(unsigned int base, int quality) {
-    const long scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    const long scale = jpeg_quality_scaling(quality);
     return float(std::clamp((long(base) * scale + 50) / 100, 1L, 255L));
 }
 
