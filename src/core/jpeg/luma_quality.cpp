@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/jpeg/encoder_setup.h"
+#include "core/jpeg/quality_ladder.h"
 
 namespace pixcinch::jpeg {
 namespace {
@@ -19,7 +20,8 @@ float Step(unsigned int base, int quality) {
 
 struct Tables {
     // [candidate][k]: the flatter table at each candidate quality, then the
-    // standard's at 85; and their reciprocals.
+    // standard's at the quality the shrink has always written (the first
+    // rung of the retry ladder); and their reciprocals.
     static constexpr int kTables = kHighestLumaQuality - kLowestLumaQuality + 2;
     float step[kTables][DCTSIZE2];
     float reciprocal[kTables][DCTSIZE2];
@@ -28,7 +30,7 @@ struct Tables {
             for (int q = kLowestLumaQuality; q <= kHighestLumaQuality; ++q) {
                 step[q - kLowestLumaQuality][k] = Step(kFlatterLuminance[k], q);
             }
-            step[kTables - 1][k] = Step(kStandardLuminance[k], 85);
+            step[kTables - 1][k] = Step(kStandardLuminance[k], kQualityLadder[0].luma);
             for (int t = 0; t < kTables; ++t) {
                 reciprocal[t][k] = 1.0F / step[t][k];
             }

@@ -21,14 +21,15 @@ inline constexpr int kLowestLumaQuality = 80;
 inline constexpr int kHighestLumaQuality = 87;
 
 // The visible error that rounding to each candidate table would leave in a
-// picture's luma, summed block by block. A model of the eye's thresholds as
-// the standard describes its example table (Annex K: each step is the
-// contrast at which that frequency just shows): a block's threshold rises
-// with its brightness (to the power 0.649) and, frequency by frequency,
-// with the contrast already there to hide the error (masking: the threshold
-// becomes |c|^0.7 x t^0.3 where the coefficient c is larger than the
-// threshold t). Those two exponents are the published ones of the DCT-domain
-// perceptual model this follows; no constant here was fitted to our pictures.
+// picture's luma, summed block by block. The eye's threshold at each
+// frequency is taken to be the step of the standard's example table, which
+// the standard says was found by psychovisual thresholding (Annex K). A
+// block's threshold rises with its brightness (to the power 0.649) and,
+// frequency by frequency, with the contrast already there to hide the error
+// (masking: the threshold becomes |c|^0.7 x t^0.3 where the coefficient c
+// is larger than the threshold t). Those two exponents are the published
+// ones of the DCT-domain perceptual model this follows; no constant here was
+// fitted to our pictures.
 class MaskedError {
 public:
     // One luma block's coefficients, in libjpeg's scale, natural order.
