@@ -200,7 +200,7 @@ void CoefficientPlanes::StopCoding() {
 
 void CoefficientPlanes::Finish() {
     StopCoding();
-    if (!gatherer_.joinable()) {
+    if (gatherers_.empty()) {
         return;
     }
     {
@@ -208,7 +208,12 @@ void CoefficientPlanes::Finish() {
         working_ = false;
     }
     changed_.notify_all();
-    gatherer_.join();
+    for (std::thread& gatherer : gatherers_) {
+        gatherer.join();
+    }
+    gathered_ = std::all_of(groupGathered_.get(), groupGathered_.get() + gatherers_.size(),
+                            [](bool whole) { return whole; });
+    gatherers_.clear();
 }
 
 void CoefficientPlanes::Replay(const KeptPlanes& kept) {
@@ -231,8 +236,14 @@ CoefficientPlanes::Job* CoefficientPlanes::NextFreeJob() {
         for (unsigned i = 0; i < workers; ++i) {
             threads_.emplace_back([this] { Run(); });
         }
-        if (!gatherer_.joinable()) {
-            gatherer_ = std::thread([this] { Gather(); });
+        if (gatherers_.empty()) {
+            std::vector<std::vector<ScanStatistics*>> groups = CountingGroups();
+            groupGathered_ = std::make_unique<bool[]>(groups.size());
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                gatherers_.emplace_back([this, g, codings = std::move(groups[g])] {
+                    groupGathered_[g] = Gather(codings);
+                });
+            }
         }
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -307,26 +318,46 @@ void CoefficientPlanes::Run() {
     }
 }
 
-void CoefficientPlanes::Gather() {
-    std::vector<ScanStatistics*> counted = {&statistics_};
+std::vector<std::vector<ScanStatistics*>> CoefficientPlanes::CountingGroups() {
+    std::vector<ScanStatistics*> codings = {&statistics_};
     if (progressive_) {
-        counted.push_back(&sequential_);
+        codings.push_back(&sequential_);
     }
     for (OtherScript& other : others_) {
-        counted.push_back(&other.counts);
+        codings.push_back(&other.counts);
     }
+    // Counting waits for the luma's quality, and then holds up the writing:
+    // on the zone plate at 95 % its four codings took 0.12 s on one thread.
+    // Counted apart, a scan that two codings share is counted twice, so a
+    // thread of its own for each coding pays only where cores would
+    // otherwise stand idle: beyond the decoding, resampling, coding and
+    // writing threads.
+    constexpr unsigned kThreadsBesideCounting = 6;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t groups =
+        cores > kThreadsBesideCounting
+            ? std::min<std::size_t>(codings.size(), cores - kThreadsBesideCounting)
+            : 1;
+    std::vector<std::vector<ScanStatistics*>> counted(groups);
+    for (std::size_t i = 0; i < codings.size(); ++i) {
+        counted[i % groups].push_back(codings[i]);
+    }
+    return counted;
+}
+
+bool CoefficientPlanes::Gather(const std::vector<ScanStatistics*>& codings) {
     for (std::size_t row = 0; row < coded_.size(); ++row) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] { return coded_[row] || !working_; });
             if (!coded_[row]) {
-                return;  // the picture ended early: no counts
+                return false;  // the picture ended early: no counts
             }
         }
-        ScanStatistics::AddTogether(counted, blocks_, int(row), components_);
+        ScanStatistics::AddTogether(codings, blocks_, int(row), components_);
     }
-    ScanStatistics::FinishTogether(counted);
-    gathered_ = true;
+    ScanStatistics::FinishTogether(codings);
+    return true;
 }
 
 void CoefficientPlanes::Code(const Job& job) {

@@ -77,7 +77,7 @@ public:
     void Keep(KeptPlanes& kept);
 
     // One iMCU row of padded planes (RawPlaneWriter's sink): copied, and
-    // coded on the threads, and counted in order on another.
+    // coded on the threads, and counted in order on others.
     void Take(JSAMPARRAY* planes);
 
     // Codes again, from the rows an earlier attempt kept, the planes whose
@@ -140,8 +140,12 @@ private:
     // A coding thread: the DCT and the quantiser, an iMCU row at a time.
     void Run();
 
-    // Counts the rows' symbols in order, each as soon as it is coded.
-    void Gather();
+    // The codings each counting thread counts: all on one, or, where the
+    // cores are there for it, spread over several.
+    std::vector<std::vector<ScanStatistics*>> CountingGroups();
+    // Counts the rows' symbols of `codings` in order, each row as soon as
+    // it is coded; whether the picture was counted to its end.
+    bool Gather(const std::vector<ScanStatistics*>& codings);
 
     void Code(const Job& job);
     // Keeps a luma block's coefficients unquantised, finely rounded, and
@@ -174,7 +178,7 @@ private:
     bool holdLuma_;                    // until QuantiseHeldLuma
     int judgedEvery_ = 1;              // luma blocks, for the masked error
     std::vector<MaskedError> masked_;  // per iMCU row, while the luma is held
-    bool gathered_ = false;            // read after the gatherer is joined
+    bool gathered_ = false;            // set once the counting threads are joined
     int imcuRows_ = 0;
     KeptPlanes* kept_ = nullptr;
     Job jobs_[6];  // rows enough in hand to keep every thread busy
@@ -183,7 +187,8 @@ private:
     std::deque<Job*> free_, full_;
     bool finished_ = false;
     std::vector<std::thread> threads_;
-    std::thread gatherer_;
+    std::vector<std::thread> gatherers_;
+    std::unique_ptr<bool[]> groupGathered_;  // each counting thread's answer
 };
 
 }  // namespace pixcinch::jpeg

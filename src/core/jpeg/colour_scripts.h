@@ -64,7 +64,7 @@ inline constexpr jpeg_scan_info kLowFrequenciesLast[] = {
 }  // namespace detail
 
 // Every colour script: the first is the one a colour picture is set up
-// with, and the counting thread counts the others beside it so that the
+// with, and the counting threads count the others beside it so that the
 // smallest is written. A new script is one more line here.
 inline constexpr ColourScript kColourScripts[] = {
     {kColourScans, detail::kColourScansFirst, detail::kColourScansLast},

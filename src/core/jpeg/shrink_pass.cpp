@@ -35,8 +35,10 @@
 //                         attempt the luma's trellis waits until the whole
 //                         picture is transformed and its quality chosen
 //                         (luma_quality.h)
-//   a counting thread     every scan's symbols, row after row in order
-//                         (CoefficientPlanes::Gather)
+//   1 to 4 counting       every scan's symbols, row after row in order
+//   threads               (CoefficientPlanes::Gather): one for every coding
+//                         where the machine has cores to spare, otherwise
+//                         one for them all (CountingGroups)
 //   a writing thread      the second compressor of the progressive scans,
 //                         which writes the last luma refinement
 //                         (WriteProgressive in scan_writer.cpp)
