@@ -74,6 +74,53 @@ void HorizontalPass(const FilterBank& bank, const float* in, std::uint8_t* out, 
 
 }  // namespace
 
+GroupedBank GroupFourAtATime(const FilterBank& bank) {
+    constexpr int kLanes = GroupedBank::kLanes;
+    GroupedBank grouped;
+    const int outputs = int(bank.taps.size());
+    for (int x = 0; x < outputs; x += kLanes) {
+        const int lanes = std::min(kLanes, outputs - x);
+        int first = bank.taps[std::size_t(x)].first, end = first;
+        for (int j = 0; j < lanes; ++j) {
+            const FilterTaps& t = bank.taps[std::size_t(x + j)];
+            first = std::min(first, t.first);
+            end = std::max(end, t.first + t.count);
+        }
+        GroupedBank::Group group{first, end - first, int(grouped.weights.size())};
+        grouped.weights.resize(grouped.weights.size() + std::size_t(group.count) * kLanes, 0.0F);
+        for (int j = 0; j < lanes; ++j) {
+            const FilterTaps& t = bank.taps[std::size_t(x + j)];
+            for (int k = 0; k < t.count; ++k) {
+                grouped.weights[std::size_t(group.offset + (t.first - first + k) * kLanes + j)] =
+                    bank.weights[std::size_t(t.offset + k)];
+            }
+        }
+        grouped.groups.push_back(group);
+    }
+    return grouped;
+}
+
+void HorizontalGrouped(const GroupedBank& bank, const float* in, std::uint8_t* out) {
+    constexpr int kLanes = GroupedBank::kLanes;
+    // Written as a vector, since GCC otherwise vectorises along the window
+    // and adds the lanes one by one.
+    using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+    for (const GroupedBank::Group& group : bank.groups) {
+        const float* src = in + group.first;
+        const float* w = bank.weights.data() + group.offset;
+        Lanes acc = {};
+        for (int i = 0; i < group.count; ++i) {
+            Lanes weights;
+            std::memcpy(&weights, w + i * kLanes, sizeof weights);
+            acc += weights * src[i];
+        }
+        for (int j = 0; j < kLanes; ++j) {
+            out[j] = Clamp8(acc[j]);
+        }
+        out += kLanes;
+    }
+}
+
 FilterBank MakeLanczos3(int source, int target, Axis axis) {
     FilterBank bank;
     bank.taps.resize(std::size_t(target));
@@ -141,7 +188,13 @@ Resampler::Resampler(int sourceWidth, int sourceHeight, int targetWidth, int tar
     const std::size_t rowBytes = std::size_t(sourceWidth) * channels;
     ring_.resize(rowBytes * std::size_t(ringRows_));
     column_.resize(rowBytes);
-    out_.resize(std::size_t(targetWidth) * channels);
+    std::size_t outBytes = std::size_t(targetWidth) * channels;
+    if (channels == 1 && !identityWidth_) {
+        grouped_ = GroupFourAtATime(horizontal_);
+        // Room for the last group's unused lanes.
+        outBytes = grouped_.groups.size() * GroupedBank::kLanes;
+    }
+    out_.resize(outBytes);
 }
 
 bool Resampler::PushRow(const std::uint8_t* row) {
@@ -197,7 +250,7 @@ void Resampler::Horizontal(const float* in, std::uint8_t* out) const {
     }
     switch (channels_) {
         case 1:
-            HorizontalPass<1>(horizontal_, in, out, targetWidth_);
+            HorizontalGrouped(grouped_, in, out);
             break;
         case 3:
             HorizontalPass<3>(horizontal_, in, out, targetWidth_);

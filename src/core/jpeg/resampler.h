@@ -51,6 +51,30 @@ struct Axis {
 // as `axis` says (edges clamped, each output's weights summing to 1).
 FilterBank MakeLanczos3(int source, int target, Axis axis);
 
+// A bank's outputs four at a time, for one-channel rows: each group's
+// weights laid out over one window of source samples, a row of four weights
+// (one for each output, zero outside its own taps) for each sample in it.
+// One sample then meets four weights in one vector multiply-add, where the
+// taps one by one cost the horizontal pass more than the vertical one and
+// the transform together. Each output still adds its own products in the
+// same order, the zeros between them changing nothing, so the rows come
+// out as the bank's taps one by one give them.
+struct GroupedBank {
+    static constexpr int kLanes = 4;
+    struct Group {
+        int first = 0;   // the window's first source sample
+        int count = 0;   // its samples
+        int offset = 0;  // into weights: count rows of kLanes
+    };
+    std::vector<Group> groups;  // the last may hold fewer than kLanes outputs
+    std::vector<float> weights;
+};
+GroupedBank GroupFourAtATime(const FilterBank& bank);
+
+// One row of `width` one-channel samples through a grouped bank; `out`
+// holds whole groups of kLanes outputs.
+void HorizontalGrouped(const GroupedBank& bank, const float* in, std::uint8_t* out);
+
 class Resampler {
 public:
     // Receives each output row in order; false stops the resampling.
@@ -70,6 +94,7 @@ private:
     int sourceWidth_, sourceHeight_, targetWidth_, targetHeight_, channels_;
     RowSink sink_;
     FilterBank horizontal_, vertical_;
+    GroupedBank grouped_;  // of horizontal_, for one channel
     bool identityWidth_;
     std::vector<std::uint8_t> ring_;  // the last vertical_.maxCount source rows
     int ringRows_;
