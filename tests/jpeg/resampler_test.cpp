@@ -1,13 +1,13 @@
 // The horizontal pass four outputs at a time against the bank's taps one by
 // one: the same samples out, to the last bit, at every kind of ratio.
 
+#include "core/jpeg/resampler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "core/jpeg/resampler.h"
 
 namespace pixcinch::jpeg {
 namespace {
