@@ -24,14 +24,16 @@ constexpr int kJudgedBlocks = 16384;
 
 }  // namespace
 
-CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lambda, bool chooseLuma)
+CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lambda, bool chooseLuma,
+                                     LumaGuess guess)
     : layouts_(LayoutPlanes(enc)),
       statistics_(enc),
       sequential_(enc, ScanStatistics::Script::Sequential),
       script_(enc.scan_info),
       progressive_(enc.scan_info != nullptr),
       lambda_(lambda),
-      holdLuma_(chooseLuma) {
+      holdLuma_(chooseLuma),
+      guessMode_(guess) {
     if (ColourScriptOf(enc.scan_info) != nullptr) {
         for (const ColourScript& other : kColourScripts) {
             if (other.script.data() != enc.scan_info) {
@@ -51,6 +53,13 @@ CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lamb
         masked_.resize(coded_.size());
         const PlaneLayout& luma = layouts_[0];
         judgedEvery_ = std::max(1, luma.widthInBlocks * luma.heightInBlocks / kJudgedBlocks);
+        rowQuality_.assign(coded_.size(), 0);
+        const JHUFF_TBL& ac = *enc.ac_huff_tbl_ptrs[enc.comp_info[0].ac_tbl_no];
+        for (int q = kLowestLumaQuality; q <= kHighestLumaQuality; ++q) {
+            UINT16 steps[DCTSIZE2];
+            FlatterLumaSteps(q, steps);
+            candidates_.emplace_back(steps, ac, lambda_);
+        }
     }
     for (int c = 0; c < enc.num_components; ++c) {
         quantisers_.push_back(QuantiserFor(enc, c));
@@ -96,6 +105,10 @@ void CoefficientPlanes::Keep(KeptPlanes& kept) {
         kept.imcuRows = 0;
         kept_ = kept.samples ? &kept : nullptr;
     }
+    guessFrom_ = holdLuma_ ? kept_ : nullptr;
+    guessing_ =
+        guessFrom_ != nullptr && (guessMode_ == LumaGuess::Always ||
+                                  (guessMode_ == LumaGuess::WhereCoresAllow && SpareCores() > 0));
 }
 
 void CoefficientPlanes::Take(JSAMPARRAY* planes) {
@@ -163,19 +176,41 @@ int CoefficientPlanes::ChooseLumaQuality() {
     for (const MaskedError& row : masked_) {
         whole.Add(row);
     }
-    return whole.Choose();
+    chosen_ = whole.Choose();
+    return chosen_;
 }
 
 void CoefficientPlanes::QuantiseHeldLuma(const jpeg_compress_struct& enc) {
     quantisers_[0] = QuantiserFor(enc, 0);
     steps_[0] = Steps(enc, 0);
+    // A guessed row stands only where the table set is the one it was
+    // quantised with; any other is coded again.
+    bool guessesStand = false;
+    if (guessing_) {
+        UINT16 guessed[DCTSIZE2];
+        FlatterLumaSteps(chosen_, guessed);
+        guessesStand = std::equal(guessed, guessed + DCTSIZE2, steps_[0].begin());
+        if (guessesStand) {
+            quantisers_[0] = candidates_[std::size_t(chosen_ - kLowestLumaQuality)];
+        }
+    }
+    const auto stands = [&](int row) {
+        return guessesStand && rowQuality_[std::size_t(row)] == chosen_;
+    };
     holdLuma_ = false;
     masked_.clear();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         finished_ = false;
+        for (int row = 0; row < imcuRows_; ++row) {
+            coded_[std::size_t(row)] = stands(row);
+        }
     }
+    changed_.notify_all();
     for (int row = 0; row < imcuRows_; ++row) {
+        if (stands(row)) {
+            continue;
+        }
         Job* job = NextFreeJob();
         job->imcuRow = row;
         job->held = true;
@@ -306,12 +341,17 @@ void CoefficientPlanes::Run() {
             }
             job = full_.front();
             full_.pop_front();
+            job->guess = guess_;
         }
         Code(*job);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            // A row whose luma is held is counted once it is quantised.
+            // A row whose luma's quality is still to be chosen is counted
+            // once it is.
             coded_[std::size_t(job->imcuRow)] = !holdLuma_;
+            if (holdLuma_ && guessing_ && !job->held) {
+                Guessed(*job);
+            }
             free_.push_back(job);
         }
         changed_.notify_all();
@@ -330,14 +370,9 @@ std::vector<std::vector<ScanStatistics*>> CoefficientPlanes::CountingGroups() {
     // on the zone plate at 95 % its four codings took 0.12 s on one thread.
     // Counted apart, a scan that two codings share is counted twice, so a
     // thread of its own for each coding pays only where cores would
-    // otherwise stand idle: beyond the decoding, resampling, coding and
-    // writing threads.
-    constexpr unsigned kThreadsBesideCounting = 6;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t groups =
-        cores > kThreadsBesideCounting
-            ? std::min<std::size_t>(codings.size(), cores - kThreadsBesideCounting)
-            : 1;
+    // otherwise stand idle.
+    const unsigned spare = SpareCores();
+    const std::size_t groups = spare > 0 ? std::min<std::size_t>(codings.size(), spare) : 1;
     std::vector<std::vector<ScanStatistics*>> counted(groups);
     for (std::size_t i = 0; i < codings.size(); ++i) {
         counted[i % groups].push_back(codings[i]);
@@ -360,39 +395,95 @@ bool CoefficientPlanes::Gather(const std::vector<ScanStatistics*>& codings) {
     return true;
 }
 
+namespace {
+constexpr auto kEveryBlock = [](int, int) { return true; };
+}  // namespace
+
 void CoefficientPlanes::Code(const Job& job) {
     if (job.held) {
         QuantiseHeld(job.imcuRow);
         return;
     }
-    float coefficients[DCTSIZE2];
     for (std::size_t c = 0; c < layouts_.size(); ++c) {
         if (!ScanStatistics::Holds(components_, int(c))) {
             continue;
         }
-        const PlaneLayout& plane = layouts_[c];
-        for (int by = 0; by < plane.vSamp; ++by) {
-            const int blockRow = job.imcuRow * plane.vSamp + by;
-            if (blockRow >= plane.heightInBlocks) {
-                break;
-            }
-            const std::uint8_t* rows[DCTSIZE];
-            for (int r = 0; r < DCTSIZE; ++r) {
-                rows[r] = job.planes[c] + std::size_t(by * DCTSIZE + r) * strides_[c];
-            }
-            JBLOCKROW out = blocks_[c][blockRow];
-            for (int bx = 0; bx < plane.widthInBlocks; ++bx) {
+        if (c == 0 && holdLuma_) {
+            CodeUnchosenLuma(job);
+            continue;
+        }
+        const TrellisQuantiser& quantiser = quantisers_[c];
+        Transform(c, job.planes[c], job.imcuRow, kEveryBlock,
+                  [&](int, int, const float* coefficients, JCOEF* out) {
+                      quantiser.Quantise(coefficients, out);
+                  });
+    }
+}
+
+void CoefficientPlanes::CodeUnchosenLuma(const Job& job) {
+    MaskedError& error = masked_[std::size_t(job.imcuRow)];
+    const auto judged = [this](int blockRow, int bx) {
+        return (bx + blockRow) % judgedEvery_ == 0;
+    };
+    if (guessFrom_ == nullptr) {
+        Transform(0, job.planes[0], job.imcuRow, kEveryBlock,
+                  [&](int blockRow, int bx, const float* coefficients, JCOEF* out) {
+                      Hold(coefficients, out, judged(blockRow, bx) ? &error : nullptr);
+                  });
+        return;
+    }
+    if (!guessing_) {
+        // Coded from the kept samples once the quality is chosen.
+        Transform(0, job.planes[0], job.imcuRow, judged,
+                  [&](int, int, const float* coefficients, JCOEF*) { error.Add(coefficients); });
+        return;
+    }
+    const TrellisQuantiser& guessed = candidates_[std::size_t(job.guess - kLowestLumaQuality)];
+    Transform(0, job.planes[0], job.imcuRow, kEveryBlock,
+              [&](int blockRow, int bx, const float* coefficients, JCOEF* out) {
+                  if (judged(blockRow, bx)) {
+                      error.Add(coefficients);
+                  }
+                  guessed.Quantise(coefficients, out);
+              });
+}
+
+template <typename Wanted, typename Block>
+void CoefficientPlanes::Transform(std::size_t c, const std::uint8_t* samples, int imcuRow,
+                                  Wanted&& wanted, Block&& block) const {
+    const PlaneLayout& plane = layouts_[c];
+    float coefficients[DCTSIZE2];
+    for (int by = 0; by < plane.vSamp; ++by) {
+        const int blockRow = imcuRow * plane.vSamp + by;
+        if (blockRow >= plane.heightInBlocks) {
+            break;
+        }
+        const std::uint8_t* rows[DCTSIZE];
+        for (int r = 0; r < DCTSIZE; ++r) {
+            rows[r] = samples + std::size_t(by * DCTSIZE + r) * strides_[c];
+        }
+        JBLOCKROW out = blocks_[c][blockRow];
+        for (int bx = 0; bx < plane.widthInBlocks; ++bx) {
+            if (wanted(blockRow, bx)) {
                 ForwardDct(rows, std::size_t(bx) * DCTSIZE, coefficients);
-                if (c == 0 && holdLuma_) {
-                    Hold(coefficients, out[bx],
-                         (bx + blockRow) % judgedEvery_ == 0 ? &masked_[std::size_t(job.imcuRow)]
-                                                             : nullptr);
-                } else {
-                    quantisers_[c].Quantise(coefficients, out[bx]);
-                }
+                block(blockRow, bx, coefficients, out[bx]);
             }
         }
     }
+}
+
+void CoefficientPlanes::Guessed(const Job& job) {
+    const std::size_t row = std::size_t(job.imcuRow);
+    rowQuality_[row] = job.guess;
+    judgedSoFar_.Add(masked_[row]);
+    guess_ = judgedSoFar_.Choose();
+}
+
+unsigned CoefficientPlanes::SpareCores() {
+    // Decoding, resampling, three coding threads and the writing.
+    constexpr unsigned kBusy = 6;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > kBusy ? cores - kBusy : 0;
 }
 
 void CoefficientPlanes::Hold(const float coefficients[DCTSIZE2], JCOEF out[DCTSIZE2],
@@ -406,6 +497,15 @@ void CoefficientPlanes::Hold(const float coefficients[DCTSIZE2], JCOEF out[DCTSI
 }
 
 void CoefficientPlanes::QuantiseHeld(int imcuRow) {
+    const TrellisQuantiser& quantiser = quantisers_[0];
+    if (guessFrom_ != nullptr) {
+        // The luma plane leads each kept iMCU row.
+        Transform(0, guessFrom_->samples.get() + std::size_t(imcuRow) * guessFrom_->imcuRowBytes,
+                  imcuRow, kEveryBlock, [&](int, int, const float* coefficients, JCOEF* out) {
+                      quantiser.Quantise(coefficients, out);
+                  });
+        return;
+    }
     const PlaneLayout& plane = layouts_[0];
     float coefficients[DCTSIZE2];
     for (int by = 0; by < plane.vSamp; ++by) {

@@ -55,14 +55,26 @@ inline constexpr float kTrellisLambda = 0.513F;
 // and the resampling: on a detailed picture they cost more than both, and a
 // second thread takes the zone plate at 95 % from 0.43 to 0.35 s on 2 cores.
 // Where the luma's quality is chosen from the picture, its trellis runs
-// only once every block is transformed: on large outputs that costs a
-// sixth more time, the trellis no longer hiding behind the decoding.
+// only once every block is judged, and the counting after it. Where the
+// planes are kept, each luma row is then coded afresh from its samples at
+// the chosen quality; with cores to spare it is coded at once, while the
+// picture still decodes, at the quality the rows judged so far would
+// choose, and coded again only where the whole picture chose otherwise. A
+// row is coded from the same samples with the same quantiser either way, so
+// the file does not depend on the guess, nor on the machine. Without kept
+// planes the luma's coefficients are held unquantised in the arrays until
+// the quality is chosen.
 class CoefficientPlanes {
 public:
+    // Whether the luma's quality is guessed while the picture decodes, where
+    // the planes are kept: the file is the same either way.
+    enum class LumaGuess { WhereCoresAllow, Always, Never };
+
     // After the encoder's parameters are set; Allocate before the first Take.
     // With `chooseLuma`, the luma's coefficients are held unquantised until
     // ChooseLumaQuality and QuantiseHeldLuma, and its table is set then.
-    CoefficientPlanes(const jpeg_compress_struct& enc, float lambda, bool chooseLuma = false);
+    CoefficientPlanes(const jpeg_compress_struct& enc, float lambda, bool chooseLuma = false,
+                      LumaGuess guess = LumaGuess::WhereCoresAllow);
     ~CoefficientPlanes() { Finish(); }
     CoefficientPlanes(const CoefficientPlanes&) = delete;
     CoefficientPlanes& operator=(const CoefficientPlanes&) = delete;
@@ -117,6 +129,7 @@ private:
         std::vector<const std::uint8_t*> planes;  // each plane's vSamp * 8 rows
         std::vector<std::uint8_t> own;            // where they are when not kept
         bool held = false;                        // no planes: quantise the row's held luma
+        int guess = 0;                            // the luma's quality while it is guessed
     };
 
     // Codes the rows an earlier attempt kept, where they are.
@@ -148,6 +161,19 @@ private:
     bool Gather(const std::vector<ScanStatistics*>& codings);
 
     void Code(const Job& job);
+    // The luma of a row whose quality is still to be chosen: judged, and
+    // held or quantised at the guess.
+    void CodeUnchosenLuma(const Job& job);
+    // Plane c's blocks in one iMCU row of padded samples that `wanted`
+    // (block row, column) asks for, transformed and handed to `block`.
+    template <typename Wanted, typename Block>
+    void Transform(std::size_t c, const std::uint8_t* samples, int imcuRow, Wanted&& wanted,
+                   Block&& block) const;
+    // A row's luma quantised at a guess: its error joins the guess's.
+    void Guessed(const Job& job);
+    // Cores beyond the threads a shrink keeps busy anyway: where there are
+    // some, work that only shortens the wait may be done twice.
+    static unsigned SpareCores();
     // Keeps a luma block's coefficients unquantised, finely rounded, and
     // adds it to its row's masked error where the block is judged.
     static void Hold(const float coefficients[DCTSIZE2], JCOEF out[DCTSIZE2], MaskedError* error);
@@ -178,7 +204,20 @@ private:
     bool holdLuma_;                    // until QuantiseHeldLuma
     int judgedEvery_ = 1;              // luma blocks, for the masked error
     std::vector<MaskedError> masked_;  // per iMCU row, while the luma is held
-    bool gathered_ = false;            // set once the counting threads are joined
+    // Where the planes are kept: the luma coded afresh from them once its
+    // quality is chosen, and with spare cores guessed before (`guessing_`):
+    // its quantiser at each candidate quality, the quality each row was
+    // quantised at (0: none), the error of the rows judged so far and the
+    // quality it chooses (under mutex_).
+    const KeptPlanes* guessFrom_ = nullptr;
+    LumaGuess guessMode_;
+    bool guessing_ = false;
+    std::vector<TrellisQuantiser> candidates_;
+    std::vector<int> rowQuality_;
+    MaskedError judgedSoFar_;
+    int guess_ = kHighestLumaQuality;
+    int chosen_ = 0;
+    bool gathered_ = false;  // set once the counting threads are joined
     int imcuRows_ = 0;
     KeptPlanes* kept_ = nullptr;
     Job jobs_[6];  // rows enough in hand to keep every thread busy

@@ -74,6 +74,12 @@ float WeighedError(const float coefficients[DCTSIZE2], const float weight[DCTSIZ
 
 }  // namespace
 
+void FlatterLumaSteps(int quality, UINT16 steps[DCTSIZE2]) {
+    for (int k = 0; k < DCTSIZE2; ++k) {
+        steps[k] = UINT16(Step(kFlatterLuminance[k], quality));
+    }
+}
+
 void MaskedError::Add(const float coefficients[DCTSIZE2]) {
     // The block's mean brightness from its DC (level-shifted, 8 x the mean).
     const float brightness = std::max(coefficients[0] + 1024.0F, 8.0F) / 1024.0F;

@@ -20,6 +20,10 @@ namespace pixcinch::jpeg {
 inline constexpr int kLowestLumaQuality = 80;
 inline constexpr int kHighestLumaQuality = 87;
 
+// The flatter table's steps at a candidate quality, in natural order, as
+// jpeg_add_quant_table writes them with baseline steps.
+void FlatterLumaSteps(int quality, UINT16 steps[DCTSIZE2]);
+
 // The visible error that rounding to each candidate table would leave in a
 // picture's luma, summed block by block. The eye's threshold at each
 // frequency is taken to be the step of the standard's example table, which

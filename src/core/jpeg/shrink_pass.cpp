@@ -32,9 +32,10 @@
 //                         RGB- and CMYK-coded pictures decode on the caller's
 //   1 to 3 coding threads our DCT and trellis quantiser, an iMCU row each at
 //                         a time (CoefficientPlanes::Run); on the first
-//                         attempt the luma's trellis waits until the whole
-//                         picture is transformed and its quality chosen
-//                         (luma_quality.h)
+//                         attempt the luma's quality is chosen once the whole
+//                         picture is judged (luma_quality.h), and its rows
+//                         wait for it, or where cores are spare are coded at
+//                         a guess and again where the guess was wrong
 //   1 to 4 counting       every scan's symbols, row after row in order
 //   threads               (CoefficientPlanes::Gather): one for every coding
 //                         where the machine has cores to spare, otherwise
