@@ -28,7 +28,7 @@
 # usage: bench/sweep.sh [build-dir]   (default ./build)
 # PICTURES and PERCENTS (space-separated) narrow the sweep while working on
 # it; a narrowed sweep is not recorded unless RECORD=1. The whole sweep takes
-# about half an hour on a quiet 2-core machine, most of it rating mozjpeg.
+# about 45 minutes on 15 cores and over an hour on 2, most of it rating mozjpeg.
 # MOZJPEG_QUALITIES narrows mozjpeg's qualities (default 50 55 ... 95).
 # Needs: the built bin/pixcinch-editor, vipsthumbnail, ImageMagick, jpegtran
 # and cjpeg (libjpeg-turbo-progs), butteraugli_main (libjxl-devtools),
