@@ -9,7 +9,6 @@
 #include <new>
 
 #include "core/jpeg/colour_scripts.h"
-#include "core/jpeg/spare_cores.h"
 
 namespace pixcinch::jpeg {
 namespace {
@@ -478,6 +477,13 @@ void CoefficientPlanes::Guessed(const Job& job) {
     rowQuality_[row] = job.guess;
     judgedSoFar_.Add(masked_[row]);
     guess_ = judgedSoFar_.Choose();
+}
+
+unsigned CoefficientPlanes::SpareCores() {
+    // Decoding, resampling, three coding threads and the writing.
+    constexpr unsigned kBusy = 6;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > kBusy ? cores - kBusy : 0;
 }
 
 void CoefficientPlanes::Hold(const float coefficients[DCTSIZE2], JCOEF out[DCTSIZE2],

@@ -171,6 +171,9 @@ private:
                    Block&& block) const;
     // A row's luma quantised at a guess: its error joins the guess's.
     void Guessed(const Job& job);
+    // Cores beyond the threads a shrink keeps busy anyway: where there are
+    // some, work that only shortens the wait may be done twice.
+    static unsigned SpareCores();
     // Keeps a luma block's coefficients unquantised, finely rounded, and
     // adds it to its row's masked error where the block is judged.
     static void Hold(const float coefficients[DCTSIZE2], JCOEF out[DCTSIZE2], MaskedError* error);

@@ -14,13 +14,11 @@
 #include "core/jpeg/encoder_setup.h"
 #include "core/jpeg/libjpeg_session.h"
 #include "core/jpeg/plane_geometry.h"
-#include "core/jpeg/plane_worker.h"
 #include "core/jpeg/raw_planes.h"
 #include "core/jpeg/resampler.h"
 #include "core/jpeg/scan_statistics.h"
 #include "core/jpeg/scan_writer.h"
 #include "core/jpeg/shrink_plan.h"
-#include "core/jpeg/spare_cores.h"
 #include "core/jpeg/upright_route.h"
 
 // Where each stage runs. These are all the threads a shrink has:
@@ -29,9 +27,6 @@
 //                         (resampler), turns it upright (upright_route), hands
 //                         the rows to the coefficients or to libjpeg's encoder,
 //                         and writes the scans (scan_writer)
-//   a resampling thread   for each colour plane, where cores are spare: its
-//   per colour plane      rows resampled beside the luma's, handed back to
-//                         the caller's thread (plane_worker.h)
 //   a decoding thread     libjpeg's decoder, a few iMCU rows ahead of the
 //                         resampling (RawDecodeThread in decode_rows.h);
 //                         RGB- and CMYK-coded pictures decode on the caller's
@@ -182,12 +177,8 @@ private:
 
     bool DecodeAndResample();
     bool QuantiseHeldLuma();
-    // The resampler of each plane; `workers` gets a worker for each plane
-    // resampled on a thread of its own, and none for the others.
-    std::vector<std::unique_ptr<Resampler>> Resamplers(
-        UprightRoute& route, std::vector<std::unique_ptr<PlaneWorker>>& workers);
-    Decoded DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers,
-                         std::vector<std::unique_ptr<PlaneWorker>>& workers, UprightRoute& route);
+    std::vector<std::unique_ptr<Resampler>> Resamplers(UprightRoute& route);
+    Decoded DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers);
     Decoded DecodeRows(Resampler& resampler);
     bool Count();
     bool WriteScans();
@@ -222,10 +213,9 @@ bool Pass::DecodeAndResample() {
     if (!route.error().empty()) {
         return Fail(Problem::WriteFailed, route.error());
     }
-    std::vector<std::unique_ptr<PlaneWorker>> workers;
-    std::vector<std::unique_ptr<Resampler>> resamplers = Resamplers(route, workers);
+    std::vector<std::unique_ptr<Resampler>> resamplers = Resamplers(route);
     const Decoded decoded =
-        plan_.planar ? DecodePlanes(resamplers, workers, route) : DecodeRows(*resamplers.front());
+        plan_.planar ? DecodePlanes(resamplers) : DecodeRows(*resamplers.front());
     if (decoded == Decoded::WriteFailed) {
         return WriteFailed(side, route);
     }
@@ -247,8 +237,7 @@ bool Pass::DecodeAndResample() {
 }
 
 // The decoder's side: one resampler per plane of the stored picture.
-std::vector<std::unique_ptr<Resampler>> Pass::Resamplers(
-    UprightRoute& route, std::vector<std::unique_ptr<PlaneWorker>>& workers) {
+std::vector<std::unique_ptr<Resampler>> Pass::Resamplers(UprightRoute& route) {
     const jpeg_decompress_struct& in = decoder_.info();
     std::vector<std::unique_ptr<Resampler>> resamplers;
     if (!plan_.planar) {
@@ -259,64 +248,33 @@ std::vector<std::unique_ptr<Resampler>> Pass::Resamplers(
             [&route](const std::uint8_t* row) { return route.Push(0, row); }));
         return resamplers;
     }
-    const bool apart = SpareCores() > 0;
     for (int p = 0; p < in.num_components; ++p) {
         const jpeg_component_info& source = in.comp_info[p];
         const auto [across, down] = PlaneAxes(in, encoder_.info, plan_, p);
-        workers.emplace_back(apart && p > 0 ? new PlaneWorker(route.storedWidth(p)) : nullptr);
-        Resampler::RowSink sink = [&route, p](const std::uint8_t* row) {
-            return route.Push(p, row);
-        };
-        if (workers.back()) {
-            sink = workers.back()->Collector();
-        }
         resamplers.push_back(std::make_unique<Resampler>(
             int(source.downsampled_width), int(source.downsampled_height), route.storedWidth(p),
-            route.storedHeight(p), 1, across, down, std::move(sink)));
-        if (workers.back()) {
-            workers.back()->Use(*resamplers.back());
-        }
+            route.storedHeight(p), 1, across, down,
+            [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
     }
     return resamplers;
 }
 
-// Decodes on the decoding thread, an iMCU row of planes at a time, and
-// resamples the planes here or on their workers.
-Decoded Pass::DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers,
-                           std::vector<std::unique_ptr<PlaneWorker>>& workers,
-                           UprightRoute& route) {
+// Decodes on the decoding thread, an iMCU row of planes at a time.
+Decoded Pass::DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers) {
     jpeg_decompress_struct& in = decoder_.info();
     RawDecodeThread decoding(in, decoder_.errors());
     std::vector<int> rowsOut(std::size_t(in.num_components), 0);
     while (RawRows* rows = decoding.Next()) {
         for (std::size_t p = 0; p < rows->components.size(); ++p) {
-            if (workers[p]) {
-                workers[p]->Start(rows->components[p]);
-            }
-        }
-        bool written = true;
-        for (std::size_t p = 0; p < rows->components.size() && written; ++p) {
             const RawRows::Component& plane = rows->components[p];
-            for (int r = 0;
-                 !workers[p] && written && r < plane.rowsPerCall && rowsOut[p] < plane.height;
-                 ++r) {
+            for (int r = 0; r < plane.rowsPerCall && rowsOut[p] < plane.height; ++r) {
                 ++rowsOut[p];
-                written = resamplers[p]->PushRow(plane.pointers[std::size_t(r)]);
-            }
-        }
-        // Every worker is waited for before the rows go back to the decoder,
-        // and after a refused row nothing more is handed on.
-        for (std::size_t p = 0; p < workers.size(); ++p) {
-            if (workers[p]) {
-                written = workers[p]->HandOn([&](const std::uint8_t* row) {
-                    return written && route.Push(int(p), row);
-                }) && written;
+                if (!resamplers[p]->PushRow(plane.pointers[std::size_t(r)])) {
+                    return Decoded::WriteFailed;
+                }
             }
         }
         decoding.Done(rows);
-        if (!written) {
-            return Decoded::WriteFailed;
-        }
     }
     return decoding.failed() ? Decoded::DecodeFailed : Decoded::Whole;
 }
