@@ -33,7 +33,8 @@ CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lamb
       progressive_(enc.scan_info != nullptr),
       lambda_(lambda),
       holdLuma_(chooseLuma),
-      guessMode_(guess) {
+      mayGuess_(chooseLuma && (guess == LumaGuess::Always ||
+                               (guess == LumaGuess::WhereCoresAllow && SpareCores() > 0))) {
     if (ColourScriptOf(enc.scan_info) != nullptr) {
         for (const ColourScript& other : kColourScripts) {
             if (other.script.data() != enc.scan_info) {
@@ -53,6 +54,8 @@ CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lamb
         masked_.resize(coded_.size());
         const PlaneLayout& luma = layouts_[0];
         judgedEvery_ = std::max(1, luma.widthInBlocks * luma.heightInBlocks / kJudgedBlocks);
+    }
+    if (mayGuess_) {
         rowQuality_.assign(coded_.size(), 0);
         const JHUFF_TBL& ac = *enc.ac_huff_tbl_ptrs[enc.comp_info[0].ac_tbl_no];
         for (int q = kLowestLumaQuality; q <= kHighestLumaQuality; ++q) {
@@ -105,10 +108,8 @@ void CoefficientPlanes::Keep(KeptPlanes& kept) {
         kept.imcuRows = 0;
         kept_ = kept.samples ? &kept : nullptr;
     }
-    guessFrom_ = holdLuma_ ? kept_ : nullptr;
-    guessing_ =
-        guessFrom_ != nullptr && (guessMode_ == LumaGuess::Always ||
-                                  (guessMode_ == LumaGuess::WhereCoresAllow && SpareCores() > 0));
+    lumaSamples_ = holdLuma_ ? kept_ : nullptr;
+    guessing_ = mayGuess_ && lumaSamples_ != nullptr;
 }
 
 void CoefficientPlanes::Take(JSAMPARRAY* planes) {
@@ -425,7 +426,7 @@ void CoefficientPlanes::CodeUnchosenLuma(const Job& job) {
     const auto judged = [this](int blockRow, int bx) {
         return (bx + blockRow) % judgedEvery_ == 0;
     };
-    if (guessFrom_ == nullptr) {
+    if (lumaSamples_ == nullptr) {
         Transform(0, job.planes[0], job.imcuRow, kEveryBlock,
                   [&](int blockRow, int bx, const float* coefficients, JCOEF* out) {
                       Hold(coefficients, out, judged(blockRow, bx) ? &error : nullptr);
@@ -498,9 +499,10 @@ void CoefficientPlanes::Hold(const float coefficients[DCTSIZE2], JCOEF out[DCTSI
 
 void CoefficientPlanes::QuantiseHeld(int imcuRow) {
     const TrellisQuantiser& quantiser = quantisers_[0];
-    if (guessFrom_ != nullptr) {
+    if (lumaSamples_ != nullptr) {
         // The luma plane leads each kept iMCU row.
-        Transform(0, guessFrom_->samples.get() + std::size_t(imcuRow) * guessFrom_->imcuRowBytes,
+        Transform(0,
+                  lumaSamples_->samples.get() + std::size_t(imcuRow) * lumaSamples_->imcuRowBytes,
                   imcuRow, kEveryBlock, [&](int, int, const float* coefficients, JCOEF* out) {
                       quantiser.Quantise(coefficients, out);
                   });

@@ -71,8 +71,9 @@ public:
     enum class LumaGuess { WhereCoresAllow, Always, Never };
 
     // After the encoder's parameters are set; Allocate before the first Take.
-    // With `chooseLuma`, the luma's coefficients are held unquantised until
-    // ChooseLumaQuality and QuantiseHeldLuma, and its table is set then.
+    // With `chooseLuma`, the luma is quantised only at ChooseLumaQuality and
+    // QuantiseHeldLuma, and its table is set then: until then it is held
+    // unquantised, or coded again from the kept planes (see Keep).
     CoefficientPlanes(const jpeg_compress_struct& enc, float lambda, bool chooseLuma = false,
                       LumaGuess guess = LumaGuess::WhereCoresAllow);
     ~CoefficientPlanes() { Finish(); }
@@ -204,13 +205,14 @@ private:
     bool holdLuma_;                    // until QuantiseHeldLuma
     int judgedEvery_ = 1;              // luma blocks, for the masked error
     std::vector<MaskedError> masked_;  // per iMCU row, while the luma is held
-    // Where the planes are kept: the luma coded afresh from them once its
-    // quality is chosen, and with spare cores guessed before (`guessing_`):
-    // its quantiser at each candidate quality, the quality each row was
-    // quantised at (0: none), the error of the rows judged so far and the
-    // quality it chooses (under mutex_).
-    const KeptPlanes* guessFrom_ = nullptr;
-    LumaGuess guessMode_;
+    // Where the planes are kept (`lumaSamples_`): the luma coded afresh from
+    // them once its quality is chosen, and where guessing is allowed
+    // (`mayGuess_`) guessed before (`guessing_`): its quantiser at each
+    // candidate quality, the quality each row was quantised at (0: none),
+    // the error of the rows judged so far and the quality it chooses (under
+    // mutex_).
+    const KeptPlanes* lumaSamples_ = nullptr;
+    bool mayGuess_;
     bool guessing_ = false;
     std::vector<TrellisQuantiser> candidates_;
     std::vector<int> rowQuality_;
