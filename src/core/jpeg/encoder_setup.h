@@ -33,9 +33,9 @@ inline constexpr unsigned int kStandardLuminance[64] = {
 };
 
 // The luminance table the shrink writes when its own quantiser codes every
-// block: the standard's example table three tenths of the way, in
-// logarithms, towards a flat 16 (step = 16^0.3 x K^0.7, the DC 13), at a
-// quality chosen for each picture (luma_quality.h). Its finest details are
+// block: the standard's example table a quarter of the way, in logarithms,
+// towards a flat 16 (step = 16^0.25 x K^0.75, the DC 13), at a quality
+// chosen for each picture (luma_quality.h). Its finest details are
 // quantised up to 40 % less coarsely than the standard's, and the trellis
 // quantiser decides block by block which of them pay for their bits; with
 // the standard table it could only drop them. At one quality for every
@@ -44,12 +44,16 @@ inline constexpr unsigned int kStandardLuminance[64] = {
 // the table was a tenth of the way. With the quality chosen for each
 // picture, the median bytes over mozjpeg's in bench/sweep.sh went from
 // 0.900 to 0.862 at equal SSIM and from 0.913 to 0.881 at equal
-// butteraugli (docs/benchmarks.md). The DC step of 13 rather than 16 was
-// kept from the table before, where it was measured.
+// butteraugli with the table three tenths of the way (docs/benchmarks.md).
+// A quarter of the way, with the colour one quality below instead of three
+// (kColourQualityCut), holds every vipsthumbnail goal on all 160 rows of
+// the sweep where three tenths missed eight: the zone plate's bytes at
+// 50-80 % and the cups' butteraugli at 60 %. The DC step of 13 rather than
+// 16 was kept from the table before, where it was measured.
 inline constexpr unsigned int kFlatterLuminance[64] = {
-    13, 12, 12, 16, 21, 30, 36, 41, 13, 13, 15, 18, 22, 39, 40, 38, 15, 14, 16, 21, 30, 39,
-    45, 38, 15, 17, 20, 24, 36, 52, 49, 41, 17, 20, 29, 38, 44, 61, 59, 48, 21, 28, 38, 42,
-    50, 59, 63, 54, 35, 42, 48, 52, 59, 66, 66, 58, 46, 54, 56, 57, 62, 58, 59, 57,
+    13, 12, 11, 16, 22, 32, 38, 44, 13, 13, 14, 18, 23, 42, 43, 40, 14, 14, 16, 22, 32, 41,
+    48, 41, 14, 17, 20, 25, 38, 57, 53, 44, 17, 20, 30, 41, 47, 67, 65, 52, 22, 29, 40, 45,
+    54, 65, 69, 59, 37, 45, 52, 57, 65, 73, 73, 64, 49, 59, 61, 62, 69, 63, 65, 63,
 };
 
 // The colour table the shrink writes when its own quantiser codes every
@@ -69,16 +73,18 @@ inline constexpr unsigned int kColourTable[64] = {
 
 // How many qualities below the colour's own the colour table is scaled.
 // With the trellis pricing its blocks, and its cliff moved out, the colour
-// at the luma's quality had more bytes than either metric rewards. With the
-// trellis's frequency weighting and the finer luma DC above, three below
-// took the median bytes over mozjpeg's at equal SSIM from 0.912 to 0.897 on
-// the quick rows of bench/sweep.sh, at equal butteraugli from 0.913 to
-// 0.917. It costs the cups' saturated edges: at 60 % they went from 0.021
-// under vipsthumbnail's butteraugli to 0.034 over it, and a cut of one or
-// none moves the miss to their 5 % instead. Five and more let butteraugli
-// find the colour of the cups and the forest floor at small sizes
-// (docs/benchmarks.md).
-inline constexpr int kColourQualityCut = 3;
+// at the luma's quality had more bytes than luma SSIM rewards, and three
+// below took the median bytes over mozjpeg's at equal SSIM from 0.912 to
+// 0.897 on the quick rows of bench/sweep.sh. Butteraugli, which sees the
+// colour, disagreed on the pictures whose colour carries their edges: once
+// the luma's quality was chosen per picture, three below left the cups at
+// 35, 45 and 60 %, the phone photo at 85 % and the 20-megapixel photo at
+// 75 % over 0.95 of mozjpeg's bytes at equal butteraugli, and the cups at
+// 60 % 0.02 over vipsthumbnail's butteraugli. One below passes all of them
+// for 0.5 % more bytes in all; none at all (the colour at its own quality)
+// took the forest floor and two photographs at their extremes over 0.95
+// of vipsthumbnail's bytes (docs/benchmarks.md).
+inline constexpr int kColourQualityCut = 1;
 
 // Huffman optimisation, progressive coding and the trellis quantiser hold
 // every coefficient of the output (about 3 bytes per pixel at 4:2:0); the
