@@ -460,7 +460,7 @@ TEST(JpegCodec, ShrinkRefusesBadPercentages) {
     ForEachRow(rows, CheckShrinkRefusesBadPercentages);
 }
 
-struct DctScaleLeavesTheResamplerAFactorOfTwoRow {
+struct DctScaleLeavesTheResamplerAFactorOfFourRow {
     std::string name;
     int width;
     int height;
@@ -469,8 +469,8 @@ struct DctScaleLeavesTheResamplerAFactorOfTwoRow {
     int scale;
 };
 
-void CheckDctScaleLeavesTheResamplerAFactorOfTwo(
-    const DctScaleLeavesTheResamplerAFactorOfTwoRow& row) {
+void CheckDctScaleLeavesTheResamplerAFactorOfFour(
+    const DctScaleLeavesTheResamplerAFactorOfFourRow& row) {
     const auto& width = row.width;
     const auto& height = row.height;
     const auto& targetWidth = row.targetWidth;
@@ -479,21 +479,20 @@ void CheckDctScaleLeavesTheResamplerAFactorOfTwo(
     ASSERT_EQ(ChooseDctScale(width, height, targetWidth, targetHeight), scale);
 }
 
-TEST(JpegCodec, DctScaleLeavesTheResamplerAFactorOfTwo) {
-    std::vector<DctScaleLeavesTheResamplerAFactorOfTwoRow> rows;
+TEST(JpegCodec, DctScaleLeavesTheResamplerAFactorOfFour) {
+    std::vector<DctScaleLeavesTheResamplerAFactorOfFourRow> rows;
     // 5472x3648 is a 20-megapixel photo.
-    rows.push_back({"5 %: 1/8", 5472, 3648, 274, 182, 1});
-    rows.push_back({"just above 1/16: 1/4", 5472, 3648, 343, 228, 2});
-    rows.push_back({"exactly 1/8 of the picture: 1/4", 5472, 3648, 684, 456, 2});
-    rows.push_back({"exactly 1/4: 1/2", 5472, 3648, 1368, 912, 4});
-    rows.push_back({"25 % of an odd size: 1/2, rounded up", 101, 101, 25, 25, 4});
+    rows.push_back({"5 %: 1/4", 5472, 3648, 274, 182, 2});
+    rows.push_back({"just above 1/16: 1/2", 5472, 3648, 343, 228, 4});
+    rows.push_back({"exactly 1/8 of the picture: 1/2", 5472, 3648, 684, 456, 4});
+    rows.push_back({"exactly 1/4: full size", 5472, 3648, 1368, 912, 8});
+    rows.push_back({"an odd size: 1/2, its scaled size rounded up", 103, 103, 13, 13, 4});
     rows.push_back({"37 %: full size", 5472, 3648, 2025, 1350, 8});
-    rows.push_back({"50 %: full size", 5472, 3648, 2736, 1824, 8});
     rows.push_back({"95 %: full size", 5472, 3648, 5198, 3466, 8});
     rows.push_back({"the larger axis decides", 4000, 3000, 200, 1500, 8});
-    rows.push_back({"1 pixel of a thin picture", 300, 3, 30, 1, 4});
+    rows.push_back({"1 pixel of a thin picture", 600, 8, 30, 1, 4});
 
-    ForEachRow(rows, CheckDctScaleLeavesTheResamplerAFactorOfTwo);
+    ForEachRow(rows, CheckDctScaleLeavesTheResamplerAFactorOfFour);
 }
 
 // The quality of the luma table a shrink wrote: the flatter table's steps

@@ -72,13 +72,21 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
                         int horizontalPercent, int verticalPercent);
 
 // The DCT scale n (of n/8) to decode at for a shrink to the target size: the
-// smallest of 1, 2, 4 and 8 that leaves the resampler at least a factor of
-// two on both axes. libjpeg's reduced inverse DCTs work block by block, so
-// detail near their cut-off aliases; measured on a zone plate and on foliage,
-// a decode at the target size (or 1.2-1.7 times it) lost 0.004 to 0.25 SSIM
-// against a Lanczos resize of the full picture, while two times and more
-// kept within 0.001 of it. The odd scales (3/8, 5/8...) alias more at the
-// same factor, and 1/2, 1/4, 1/8 are the ones libjpeg-turbo runs in SIMD.
+// smallest of 1, 2, 4 and 8 that leaves the resampler at least this factor
+// on both axes. libjpeg's reduced inverse DCTs keep each block's lowest
+// coefficients and drop the rest block by block, which is no low-pass
+// filter: detail near their cut-off folds back, and the block edges of the
+// reduced picture carry what was dropped. A decode at the target size (or
+// 1.2-1.7 times it) lost 0.004 to 0.25 SSIM against a Lanczos resize of the
+// full picture on a zone plate and on foliage. A factor of two was thought
+// enough, but it left the zone plate at 25 % a butteraugli of 4.3 against
+// the full resize (vipsthumbnail's: 4.3 too); a factor of four gives 0.78
+// and 0.048 more SSIM, moves the photographs at 5-25 % by -0.001 to +0.004
+// SSIM, and costs those rows 3-10 % more time in the codec, where they take
+// half of vipsthumbnail's or less (docs/benchmarks.md). The odd scales (3/8, 5/8...) alias more
+// at the same factor, and 1/2, 1/4, 1/8 are the ones libjpeg-turbo runs in
+// SIMD.
+inline constexpr int kResamplerFactor = 4;
 int ChooseDctScale(int storedWidth, int storedHeight, int targetWidth, int targetHeight);
 
 }  // namespace pixcinch::jpeg

@@ -3,7 +3,7 @@
 // A streaming, separable Lanczos-3 resampler for 8-bit rows.
 //
 // Why our own: the shrink decodes at a reduced DCT size where that still
-// leaves a factor of two, on planes that arrive row by row from libjpeg.
+// leaves a factor of four, on planes that arrive row by row from libjpeg.
 // stb_image_resize wants the whole source picture in memory (900 MB for a
 // 300-megapixel photo at 100 %), and libswscale/libvips would pull a large
 // dependency into a program that otherwise needs only libjpeg. Holding only

@@ -41,8 +41,8 @@ int ChooseDctScale(int storedWidth, int storedHeight, int targetWidth, int targe
     // libjpeg's scaled size: the stored size times n/8, rounded up.
     auto scaled = [](int size, int n) { return int((std::int64_t(size) * n + 7) / 8); };
     for (int n : {1, 2, 4}) {
-        if (scaled(storedWidth, n) >= 2 * std::int64_t(targetWidth) &&
-            scaled(storedHeight, n) >= 2 * std::int64_t(targetHeight)) {
+        if (scaled(storedWidth, n) >= kResamplerFactor * std::int64_t(targetWidth) &&
+            scaled(storedHeight, n) >= kResamplerFactor * std::int64_t(targetHeight)) {
             return n;
         }
     }
@@ -75,8 +75,8 @@ ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, int horizontalPercent
     plan.storedTargetW = swap ? plan.targetH : plan.targetW;
     plan.storedTargetH = swap ? plan.targetW : plan.targetH;
 
-    // Decode at the DCT scale that still leaves at least a factor of two for
-    // the resampler (see ChooseDctScale).
+    // Decode at the DCT scale that still leaves at least a factor of four
+    // for the resampler (see ChooseDctScale).
     in.scale_num =
         unsigned(ChooseDctScale(storedW, storedH, plan.storedTargetW, plan.storedTargetH));
     in.scale_denom = 8;
