@@ -83,9 +83,9 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
 // the full resize (vipsthumbnail's: 4.3 too); a factor of four gives 0.78
 // and 0.048 more SSIM, moves the photographs at 5-25 % by -0.001 to +0.004
 // SSIM, and costs those rows 3-10 % more time in the codec, where they take
-// half of vipsthumbnail's or less (docs/benchmarks.md). The odd scales (3/8, 5/8...) alias more
-// at the same factor, and 1/2, 1/4, 1/8 are the ones libjpeg-turbo runs in
-// SIMD.
+// half of vipsthumbnail's or less (docs/benchmarks.md). The odd scales
+// (3/8, 5/8...) alias more at the same factor, and 1/2, 1/4, 1/8 are the
+// ones libjpeg-turbo runs in SIMD.
 inline constexpr int kResamplerFactor = 4;
 int ChooseDctScale(int storedWidth, int storedHeight, int targetWidth, int targetHeight);
 
