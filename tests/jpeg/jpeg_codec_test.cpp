@@ -488,6 +488,7 @@ TEST(JpegCodec, DctScaleLeavesTheResamplerAFactorOfFour) {
     rows.push_back({"exactly 1/4: full size", 5472, 3648, 1368, 912, 8});
     rows.push_back({"an odd size: 1/2, its scaled size rounded up", 103, 103, 13, 13, 4});
     rows.push_back({"37 %: full size", 5472, 3648, 2025, 1350, 8});
+    rows.push_back({"50 %: full size", 5472, 3648, 2736, 1824, 8});
     rows.push_back({"95 %: full size", 5472, 3648, 5198, 3466, 8});
     rows.push_back({"the larger axis decides", 4000, 3000, 200, 1500, 8});
     rows.push_back({"1 pixel of a thin picture", 600, 8, 30, 1, 4});

@@ -81,9 +81,10 @@ inline constexpr unsigned int kColourTable[64] = {
 // 35, 45 and 60 %, the phone photo at 85 % and the 20-megapixel photo at
 // 75 % over 0.95 of mozjpeg's bytes at equal butteraugli, and the cups at
 // 60 % 0.02 over vipsthumbnail's butteraugli. One below passes all of them
-// for 0.5 % more bytes in all; none at all (the colour at its own quality)
-// took the forest floor and two photographs at their extremes over 0.95
-// of vipsthumbnail's bytes (docs/benchmarks.md).
+// for 0.4 % more bytes in all; none at all (the colour at its own quality)
+// took the forest floor at 95 %, the q75 forest photo at 80 % and two
+// photographs at 10 % over 0.95 of vipsthumbnail's bytes
+// (docs/benchmarks.md).
 inline constexpr int kColourQualityCut = 1;
 
 // Huffman optimisation, progressive coding and the trellis quantiser hold
