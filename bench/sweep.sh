@@ -5,7 +5,8 @@
 # runs, the two tools taking turns; peak memory; bytes; SSIM of the luma
 # against a Lanczos resize of the full-size original; butteraugli's 3-norm
 # against the central 1024x1024 of the same resize), and the editor's bytes
-# over mozjpeg's (sharp, Lanczos-3, qualities 50-95) interpolated at the
+# over mozjpeg's (sharp, Lanczos-3, qualities 50-95, and 100 where the
+# editor's score lies beyond 95's: see reach_mozjpeg) interpolated at the
 # editor's SSIM and at its butteraugli, mozjpeg's files counted with the
 # metadata the editor's file carries (its colour profile; sharp writes
 # none: see over_mozjpeg). It writes the table into
@@ -15,7 +16,8 @@
 #            butteraugli at most vipsthumbnail's plus 0.02, every row;
 #   bytes    at most 0.95 of vipsthumbnail's, every row;
 #   mozjpeg  at most 0.95 of mozjpeg's at equal SSIM and at equal
-#            butteraugli, every row, and a median of at most 0.90 for each;
+#            butteraugli, every row whose quality mozjpeg can make, and a
+#            median of at most 0.90 for each;
 #   time     at most 0.75 of vipsthumbnail's at 37 % and 50 % of the
 #            20-megapixel photo, at most 1.0 everywhere else;
 #   memory   at most 64 MB on the 20-megapixel photo.
@@ -114,9 +116,35 @@ mozjpeg_points() {
     node "$here/node/mozjpeg.mjs" "$1" "$w" "$h" "$work/moz" "${mozjpeg_qualities[@]}"
     local q
     for q in "${mozjpeg_qualities[@]}"; do
-        decoded "$work/moz-q$q.jpg" "$work/moz.ppm"
-        echo "$q $(stat -c %s "$work/moz-q$q.jpg") $(rate "$work/moz.ppm")"
+        moz_point "$q"
     done > "$work/mozjpeg"
+}
+
+moz_point() {
+    decoded "$work/moz-q$1.jpg" "$work/moz.ppm"
+    echo "$1 $(stat -c %s "$work/moz-q$1.jpg") $(rate "$work/moz.ppm")"
+}
+
+# beyond_mozjpeg <column> <sign> <score>: whether a score is better than
+# every quality's on the curve so far.
+beyond_mozjpeg() {
+    [[ $3 == - ]] && return 1
+    awk -v col="$1" -v sign="$2" -v s="$3" '
+        { if (sign * $col >= sign * s) reached = 1 }
+        END { exit reached ? 1 : 0 }' "$work/mozjpeg"
+}
+
+# reach_mozjpeg <picture> <SSIM> <butteraugli>: where the editor's score lies
+# beyond every quality asked for, mozjpeg at quality 100 is added to the
+# curve, so the ratio is interpolated up to there. A score that even quality
+# 100 does not reach is one mozjpeg cannot make at this size at any bytes:
+# sharp's resize, not the encoder, then bounds its quality (the zone plate
+# at 5-30 %, whose rings sharp's shrink-on-load aliases).
+reach_mozjpeg() {
+    [[ " ${mozjpeg_qualities[*]} " == *" 100 "* ]] && return
+    beyond_mozjpeg 3 1 "$2" || beyond_mozjpeg 4 -1 "$3" || return 0
+    node "$here/node/mozjpeg.mjs" "$1" "$w" "$h" "$work/moz" 100
+    moz_point 100 >> "$work/mozjpeg"
 }
 
 # over_mozjpeg <column> <sign> <score> <bytes> <metadata>: the editor's bytes
@@ -128,9 +156,12 @@ mozjpeg_points() {
 # between the two qualities whose scores bracket it (column 3 SSIM, sign 1:
 # higher is better; column 4 butteraugli, sign -1: lower is better). Where
 # the score crosses mozjpeg's curve more than once, the fewest bytes count.
-# A score better than any quality's is judged at the best quality's bytes,
-# marked "<" (the true ratio is lower); one worse than any, at the worst
-# quality's bytes, marked ">" (higher). "-" where there is no score.
+# A score better than any quality's, 100 included (see reach_mozjpeg), is
+# marked "<" and judged at the best quality's bytes: mozjpeg cannot make
+# that quality here, so the editor's bytes cannot be over its bytes at equal
+# quality, and the row is neither a miss nor in the medians. One worse than
+# any is judged at the worst quality's bytes, marked ">" (the true ratio is
+# higher). "-" where there is no score.
 over_mozjpeg() {
     [[ $3 == - ]] && { echo -; return; }
     awk -v col="$1" -v sign="$2" -v s="$3" -v own="$4" -v meta="$5" '
@@ -154,13 +185,13 @@ over_mozjpeg() {
 }
 
 # misses_mozjpeg <ratio>: whether a ratio from over_mozjpeg fails the goal; a
-# ">" bound cannot show it met.
+# ">" bound cannot show it met, a "<" one is a quality mozjpeg cannot make.
 misses_mozjpeg() {
     case $1 in
-        -) return 1 ;;
+        - | '<'*) return 1 ;;
         '>'*) return 0 ;;
     esac
-    (($(echo "${1#<} > 0.95" | bc -l)))
+    (($(echo "$1 > 0.95" | bc -l)))
 }
 
 table=$work/table
@@ -173,9 +204,10 @@ moz_ssim_all=() moz_ba_all=()
 # signed <number or ->: a butteraugli difference as the table shows it.
 signed() { if [[ $1 == - ]]; then echo -; else printf '%+.3f' "$1"; fi; }
 # larger_ratio <ratio> <current worst "value name percent">: whether a ratio
-# from over_mozjpeg is worse than the worst so far.
+# from over_mozjpeg is worse than the worst so far ("<" ones are no ratio at
+# equal quality).
 larger_ratio() {
-    [[ $1 == - ]] && return 1
+    [[ $1 == - || $1 == '<'* ]] && return 1
     [[ -z $2 ]] && return 0
     local v=${1#[<>]} worst=${2%% *}
     (($(echo "$v > ${worst#[<>]}" | bc -l)))
@@ -218,6 +250,7 @@ for picture in "${pictures[@]}"; do
             read -r "ssim[$tool]" "ba[$tool]" < <(rate "$work/$tool.ppm")
         done
         mozjpeg_points "$picture"
+        reach_mozjpeg "$picture" "${ssim[editor]}" "${ba[editor]}"
         meta=$("$work/metadata_bytes" "$work/editor.jpg")
         moz_ssim=$(over_mozjpeg 3 1 "${ssim[editor]}" "${bytes[editor]}" "$meta")
         moz_ba=$(over_mozjpeg 4 -1 "${ba[editor]}" "${bytes[editor]}" "$meta")
@@ -262,8 +295,8 @@ for picture in "${pictures[@]}"; do
             worst_ba="$dba $name $p"
         fi
         if ((!cmyk)); then
-            [[ $moz_ssim != - ]] && moz_ssim_all+=("${moz_ssim#[<>]}")
-            [[ $moz_ba != - ]] && moz_ba_all+=("${moz_ba#[<>]}")
+            [[ $moz_ssim != - && $moz_ssim != '<'* ]] && moz_ssim_all+=("${moz_ssim#>}")
+            [[ $moz_ba != - && $moz_ba != '<'* ]] && moz_ba_all+=("${moz_ba#>}")
             larger_ratio "$moz_ssim" "$worst_moz_ssim" && worst_moz_ssim="$moz_ssim $name $p"
             larger_ratio "$moz_ba" "$worst_moz_ba" && worst_moz_ba="$moz_ba $name $p"
         fi
