@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -339,6 +341,49 @@ TEST(TrellisShrink, ProgressiveScansWrittenInTwoHalvesSendEveryBit) {
         EXPECT_TRUE(SendsEveryBit(temp / "out.jpg", &progressive)) << row.photo;
         EXPECT_TRUE(progressive) << row.photo;
         EXPECT_EQ(SecondScanEnd(temp / "out.jpg"), row.firstAcScanEnd) << row.photo;
+    }
+}
+
+// Concentric rings whose frequency rises to the pixel grid's limit at the
+// corners: fine detail all over, where progressive scans save next to
+// nothing.
+Picture ZonePlate(int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.channels = 3;
+    const double cx = width / 2.0, cy = height / 2.0;
+    const double k = std::numbers::pi * 0.5 / std::sqrt(cx * cx + cy * cy);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const auto grey =
+                std::uint8_t(std::lround(127.5 + 127.0 * std::cos(k * (dx * dx + dy * dy))));
+            picture.samples.insert(picture.samples.end(), {grey, grey, grey});
+        }
+    }
+    return picture;
+}
+
+// A progressive file costs whoever opens it more time and memory, so it is
+// written only where it saves enough: a photograph at 90 % is, fine detail
+// all over (0.2 % smaller progressive) is not.
+TEST(TrellisShrink, ProgressiveOnlyWhereItSavesEnough) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    ASSERT_NE(photos, nullptr);
+    TempFolder temp;
+    Encode(ZonePlate(800, 600), temp / "rings.jpg", 97);
+    struct Row {
+        std::string picture;
+        bool progressive;
+    };
+    for (const Row& row : {Row{std::string(photos) + "/canon-1920x1280-q98.jpg", true},
+                           Row{temp / "rings.jpg", false}}) {
+        const ShrinkResult result = ShrinkJpeg(row.picture, temp / "out.jpg", 90, 90);
+        ASSERT_TRUE(result.ok()) << row.picture << ": " << result.detail;
+        bool progressive = !row.progressive;
+        EXPECT_TRUE(SendsEveryBit(temp / "out.jpg", &progressive)) << row.picture;
+        EXPECT_EQ(progressive, row.progressive) << row.picture;
     }
 }
 

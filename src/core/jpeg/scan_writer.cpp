@@ -66,7 +66,8 @@ std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& co
         candidates.push_back(script.script);
     }
     std::span<const jpeg_scan_info> best;
-    std::int64_t bestBytes = sequential->Bytes(enc);
+    const std::int64_t sequentialBytes = sequential->Bytes(enc);
+    std::int64_t bestBytes = sequentialBytes;
     for (const std::span<const jpeg_scan_info> script : candidates) {
         const ScanStatistics* counts = coefficients.CountsOf(script.data());
         const std::int64_t bytes = counts != nullptr ? counts->Bytes(enc) : -1;
@@ -75,7 +76,8 @@ std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& co
             bestBytes = bytes;
         }
     }
-    if (!best.empty()) {
+    if (!best.empty() &&
+        double(bestBytes) <= double(sequentialBytes) * (1.0 - kProgressiveSaving)) {
         enc.scan_info = best.data();
         enc.num_scans = int(best.size());
         return bestBytes;
@@ -84,7 +86,7 @@ std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& co
     enc.num_scans = 0;
     enc.optimize_coding = FALSE;
     sequential->Install(enc, 0);
-    return bestBytes;
+    return sequentialBytes;
 }
 
 bool WrittenInTwo(const jpeg_scan_info* script) {
