@@ -321,18 +321,32 @@ int SecondScanEnd(const std::string& path) {
     return se < d.size() ? std::uint8_t(d[se]) : -1;
 }
 
-// A photograph's colour scans are written by two compressors at once and
-// put together, with whichever of the two scripts the counts find smaller:
-// the file must still carry every bit of every coefficient.
-TEST(TrellisShrink, ProgressiveScansWrittenInTwoHalvesSendEveryBit) {
+// How many scans a file has.
+int Scans(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string d{std::istreambuf_iterator<char>(in), {}};
+    int scans = 0;
+    for (std::size_t at = d.find("\xFF\xDA"); at != std::string::npos;
+         at = d.find("\xFF\xDA", at + 2)) {
+        ++scans;
+    }
+    return scans;
+}
+
+// A photograph's colour scans are written each by a compressor of its own,
+// all at once, and put together, with whichever script the counts find
+// smallest: the file must still carry every scan once and every bit of
+// every coefficient.
+TEST(TrellisShrink, ProgressiveScansWrittenApartSendEveryBit) {
     const char* photos = std::getenv("PIXCINCH_PHOTOS");
     ASSERT_NE(photos, nullptr);
     struct Row {
         const char* photo;
-        int firstAcScanEnd;  // 2: kLowFrequenciesFirst, 8: kColourScans
+        int firstAcScanEnd;  // 2: kLowFrequenciesFirst or kOneRefinement, 8: kColourScans
+        int scans;           // 9, 8 and 9
     };
     for (const Row& row :
-         {Row{"canon-1920x1280-q98.jpg", 2}, Row{"sony-2560x1600-prog422-q90.jpg", 8}}) {
+         {Row{"canon-1920x1280-q98.jpg", 2, 9}, Row{"sony-2560x1600-prog422-q90.jpg", 8, 9}}) {
         TempFolder temp;
         const ShrinkResult result =
             ShrinkJpeg(std::string(photos) + "/" + row.photo, temp / "out.jpg", 90, 90);
@@ -341,6 +355,7 @@ TEST(TrellisShrink, ProgressiveScansWrittenInTwoHalvesSendEveryBit) {
         EXPECT_TRUE(SendsEveryBit(temp / "out.jpg", &progressive)) << row.photo;
         EXPECT_TRUE(progressive) << row.photo;
         EXPECT_EQ(SecondScanEnd(temp / "out.jpg"), row.firstAcScanEnd) << row.photo;
+        EXPECT_EQ(Scans(temp / "out.jpg"), row.scans) << row.photo;
     }
 }
 

@@ -81,8 +81,8 @@ public:
     CoefficientPlanes& operator=(const CoefficientPlanes&) = delete;
 
     // Through libjpeg's memory manager, within its limit. The arrays belong
-    // to a compressor of their own, so that the two writing the progressive
-    // scans (see WriteProgressive) can both read them until both are done:
+    // to a compressor of their own, so that the ones writing the progressive
+    // scans (see WriteProgressive) can all read them until all are done:
     // each frees its own memory when it finishes. An empty text when done.
     std::string Allocate();
 

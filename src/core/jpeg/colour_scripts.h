@@ -1,7 +1,6 @@
 #pragma once
 
-// The progressive scripts of a colour picture, and how each is cut in two
-// so that two compressors can write it at once.
+// The progressive scripts of a colour picture.
 
 #include <span>
 
@@ -39,40 +38,16 @@ inline constexpr jpeg_scan_info kOneRefinement[] = {
     {1, {0}, 3, 63, 0, 1},      {1, {1}, 3, 63, 0, 0}, {1, {2}, 3, 63, 0, 0}, {1, {0}, 3, 63, 1, 0},
 };
 
-// A colour script in two that two compressors write at once: libjpeg
-// writes one scan after another on one thread. The last luma refinement,
-// the dearest scan, is written by a second compressor whose script must
-// lead up to it (a DC scan and the luma's first bits, written empty), and
-// goes in before the first compressor's end marker. The two halves take
-// about the same time: the q75 forest photo at 90 %, 90 ms of scans on one
-// compressor that counted each scan itself, 30 ms now.
-struct ColourScript {
-    std::span<const jpeg_scan_info> script;
-    std::span<const jpeg_scan_info> first;     // the first compressor's: all but the last
-    std::span<const jpeg_scan_info> upToLast;  // the second's
-};
-
-namespace detail {
-inline constexpr jpeg_scan_info kColourScansFirst[] = {
-    kColourScans[0], kColourScans[1], kColourScans[2], kColourScans[3],
-    kColourScans[4], kColourScans[5], kColourScans[7], kColourScans[8],
-};
-inline constexpr jpeg_scan_info kColourScansLast[] = {
-    kColourScans[0], {1, {0}, 1, 63, 0, 1}, kColourScans[6]};
-inline constexpr jpeg_scan_info kLowFrequenciesLast[] = {
-    kLowFrequenciesFirst[0], {1, {0}, 3, 63, 0, 1}, kLowFrequenciesFirst[8]};
-}  // namespace detail
-
 // Every colour script: the first is the one a colour picture is set up
 // with, and the counting threads count the others beside it so that the
 // smallest is written. A new script is one more line here.
+struct ColourScript {
+    std::span<const jpeg_scan_info> script;
+};
 inline constexpr ColourScript kColourScripts[] = {
-    {kColourScans, detail::kColourScansFirst, detail::kColourScansLast},
-    {kLowFrequenciesFirst, std::span<const jpeg_scan_info>(kLowFrequenciesFirst).first(8),
-     detail::kLowFrequenciesLast},
-    // Its last scan is led up to as kLowFrequenciesFirst's is.
-    {kOneRefinement, std::span<const jpeg_scan_info>(kOneRefinement).first(7),
-     detail::kLowFrequenciesLast},
+    {kColourScans},
+    {kLowFrequenciesFirst},
+    {kOneRefinement},
 };
 
 // The colour script that starts at `scans`, or none.

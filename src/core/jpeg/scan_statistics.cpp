@@ -497,7 +497,7 @@ namespace {
 // code nothing.
 struct CountedTables {
     const ScanStatistics* statistics = nullptr;
-    Written written = Written::EveryScan;
+    int firstWritten = 0;
     void (*libjpegStartPass)(j_compress_ptr, boolean) = nullptr;
     int scan = -1;
     int outputPasses = 0;
@@ -511,14 +511,14 @@ struct CountedTables {
         CountedTables& self = Of(enc);
         if (!counting) {
             self.libjpegStartPass(enc, FALSE);
-            const bool last = ++self.outputPasses == enc->num_scans;
-            if (self.written == Written::LastScanOnly && !last) {
+            if (self.outputPasses++ < self.firstWritten) {
                 enc->entropy->encode_mcu = CodeNothing;
             }
             return;
         }
         self.scan = self.statistics->ScanBeingWritten(*enc);
-        if (self.scan < 0 && self.written == Written::EveryScan) {
+        // (This counting pass comes before the output pass of the same scan.)
+        if (self.scan < 0 && self.outputPasses >= self.firstWritten) {
             self.libjpegStartPass(enc, TRUE);
             return;
         }
@@ -527,7 +527,7 @@ struct CountedTables {
         enc->entropy->encode_mcu = CodeNothing;
         enc->entropy->finish_pass = [](j_compress_ptr enc) {
             const CountedTables& self = Of(enc);
-            if (self.scan >= 0) {
+            if (self.scan >= 0 && self.outputPasses >= self.firstWritten) {
                 self.statistics->Install(*enc, self.scan);
             }
         };
@@ -537,11 +537,11 @@ struct CountedTables {
 }  // namespace
 
 void UseCountedTables(jpeg_compress_struct& enc, const ScanStatistics& statistics,
-                      Written written) {
+                      int firstWritten) {
     void* memory = (*enc.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&enc), JPOOL_IMAGE,
                                            sizeof(CountedTables));
     enc.client_data =
-        new (memory) CountedTables{&statistics, written, enc.entropy->start_pass, -1, 0};
+        new (memory) CountedTables{&statistics, firstWritten, enc.entropy->start_pass, -1, 0};
     enc.entropy->start_pass = CountedTables::StartPass;
 }
 

@@ -8,8 +8,8 @@
 // - each scan's optimal tables, so that libjpeg needs only its output pass
 //   instead of a counting pass before it (the zone plate at 95 %,
 //   sequential: 20 ms instead of 57 once the last coefficient is known;
-//   the q75 forest photo at 90 %, progressive on two compressors: 30 ms
-//   instead of 72).
+//   the q75 forest photo at 90 %, progressive on two compressors at once:
+//   30 ms instead of 72).
 //
 // The counts are libjpeg's own: the same symbols in the same block order,
 // padding blocks, end-of-band runs and their forced ends included. The
@@ -145,12 +145,11 @@ private:
 // After jpeg_write_coefficients: before each scan it writes, libjpeg takes
 // that scan's tables from `statistics` instead of counting the scan itself
 // in a pass of its own (which it always does for progressive scans); a scan
-// not counted there is counted by libjpeg as before. With LastScanOnly the
-// scans before the last are there only to make the script lead up to it:
-// they are written empty. Takes enc.client_data; `statistics` must outlive
-// jpeg_finish_compress.
-enum class Written { EveryScan, LastScanOnly };
+// not counted there is counted by libjpeg as before. The scans before
+// `firstWritten` (in this compressor's script) are there only to make the
+// script lead up to the ones after: they are written empty. Takes
+// enc.client_data; `statistics` must outlive jpeg_finish_compress.
 void UseCountedTables(jpeg_compress_struct& enc, const ScanStatistics& statistics,
-                      Written written = Written::EveryScan);
+                      int firstWritten = 0);
 
 }  // namespace pixcinch::jpeg

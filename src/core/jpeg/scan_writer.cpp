@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <thread>
 
@@ -89,42 +90,93 @@ std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& co
     return sequentialBytes;
 }
 
-bool WrittenInTwo(const jpeg_scan_info* script) {
+bool WrittenScanByScan(const jpeg_scan_info* script) {
     return ColourScriptOf(script) != nullptr;
 }
+
+namespace {
+
+// The script a compressor writes scan `k` of `script` with: the scans
+// before it that hold one of its components, to bring their coefficients
+// to the bits it refines (written empty), then the scan itself. The
+// interleaved DC scan holds every component, so it always leads.
+std::vector<jpeg_scan_info> LeadingUpTo(std::span<const jpeg_scan_info> script, std::size_t k) {
+    const jpeg_scan_info& scan = script[k];
+    const auto shares = [&scan](const jpeg_scan_info& earlier) {
+        for (int i = 0; i < earlier.comps_in_scan; ++i) {
+            for (int j = 0; j < scan.comps_in_scan; ++j) {
+                if (earlier.component_index[i] == scan.component_index[j]) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    std::vector<jpeg_scan_info> leading;
+    for (std::size_t i = 0; i < k; ++i) {
+        if (shares(script[i])) {
+            leading.push_back(script[i]);
+        }
+    }
+    leading.push_back(scan);
+    return leading;
+}
+
+// One scan after the first, written into memory by a compressor of its own.
+struct ScanInMemory {
+    Encoder encoder;
+    std::vector<jpeg_scan_info> script;
+    unsigned char* buffer = nullptr;
+    unsigned long bytes = 0;
+    bool done = false;
+
+    ScanInMemory() = default;
+    ScanInMemory(const ScanInMemory&) = delete;
+    ScanInMemory& operator=(const ScanInMemory&) = delete;
+    ~ScanInMemory() { std::free(buffer); }
+
+    void Write(const jpeg_compress_struct& enc, CoefficientPlanes& coefficients,
+               const ScanStatistics& counts) {
+        jpeg_compress_struct& own = encoder.info;
+        done = encoder.created && Guard(encoder.errors, [&] {
+                   jpeg_mem_dest(&own, &buffer, &bytes);
+                   own.image_width = enc.image_width;
+                   own.image_height = enc.image_height;
+                   own.input_components = enc.input_components;
+                   own.in_color_space = enc.in_color_space;
+                   jpeg_set_defaults(&own);
+                   for (int c = 0; c < enc.num_components; ++c) {
+                       own.comp_info[c].h_samp_factor = enc.comp_info[c].h_samp_factor;
+                       own.comp_info[c].v_samp_factor = enc.comp_info[c].v_samp_factor;
+                   }
+                   own.scan_info = script.data();
+                   own.num_scans = int(script.size());
+                   jpeg_write_coefficients(&own, coefficients.arrays());
+                   UseCountedTables(own, counts, int(script.size()) - 1);
+                   jpeg_finish_compress(&own);
+               });
+    }
+};
+
+}  // namespace
 
 std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
                              const std::vector<unsigned char>& icc, std::FILE* file) {
     jpeg_compress_struct& enc = encoder.info;
-    const ColourScript& split = *ColourScriptOf(enc.scan_info);
+    const std::span<const jpeg_scan_info> script(enc.scan_info, std::size_t(enc.num_scans));
     const ScanStatistics& counts = *coefficients.CountsOf(enc.scan_info);
-    Encoder second;
-    unsigned char* buffer = nullptr;
-    unsigned long bytes = 0;
-    bool secondDone = false;
-    std::thread writing([&] {
-        jpeg_compress_struct& two = second.info;
-        secondDone = second.created && Guard(second.errors, [&] {
-                         jpeg_mem_dest(&two, &buffer, &bytes);
-                         two.image_width = enc.image_width;
-                         two.image_height = enc.image_height;
-                         two.input_components = enc.input_components;
-                         two.in_color_space = enc.in_color_space;
-                         jpeg_set_defaults(&two);
-                         for (int c = 0; c < enc.num_components; ++c) {
-                             two.comp_info[c].h_samp_factor = enc.comp_info[c].h_samp_factor;
-                             two.comp_info[c].v_samp_factor = enc.comp_info[c].v_samp_factor;
-                         }
-                         two.scan_info = split.upToLast.data();
-                         two.num_scans = int(split.upToLast.size());
-                         jpeg_write_coefficients(&two, coefficients.arrays());
-                         UseCountedTables(two, counts, Written::LastScanOnly);
-                         jpeg_finish_compress(&two);
-                     });
-    });
+    std::vector<std::unique_ptr<ScanInMemory>> later;
+    std::vector<std::thread> writing;
+    for (std::size_t k = 1; k < script.size(); ++k) {
+        later.push_back(std::make_unique<ScanInMemory>());
+        ScanInMemory& scan = *later.back();
+        scan.script = LeadingUpTo(script, k);
+        writing.emplace_back(
+            [&enc, &coefficients, &counts, &scan] { scan.Write(enc, coefficients, counts); });
+    }
     const bool firstDone = Guard(encoder.errors, [&] {
-        enc.scan_info = split.first.data();
-        enc.num_scans = int(split.first.size());
+        enc.scan_info = script.data();
+        enc.num_scans = 1;
         jpeg_write_coefficients(&enc, coefficients.arrays());
         UseCountedTables(enc, counts);
         if (!icc.empty()) {
@@ -132,21 +184,28 @@ std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
         }
         jpeg_finish_compress(&enc);
     });
-    writing.join();
-    const std::string last = secondDone ? LastScan(buffer, bytes) : std::string();
-    std::free(buffer);
+    for (std::thread& thread : writing) {
+        thread.join();
+    }
     if (!firstDone) {
         return encoder.Error();
     }
-    if (!secondDone) {
-        return second.Error();
+    std::string scans;
+    for (const std::unique_ptr<ScanInMemory>& scan : later) {
+        if (!scan->done) {
+            return scan->encoder.Error();
+        }
+        const std::string bytes = LastScan(scan->buffer, scan->bytes);
+        if (bytes.empty()) {
+            return "a scan could not be found";
+        }
+        scans += bytes;
     }
-    if (last.empty()) {
-        return "the last scan could not be found";
-    }
+    // The first compressor's file ends with its end marker: the other scans
+    // go in before it.
     static constexpr unsigned char kEndOfImage[] = {0xFF, 0xD9};
     if (std::fseek(file, -2, SEEK_END) != 0 ||
-        std::fwrite(last.data(), 1, last.size(), file) != last.size() ||
+        std::fwrite(scans.data(), 1, scans.size(), file) != scans.size() ||
         std::fwrite(kEndOfImage, 1, 2, file) != 2 || std::fflush(file) != 0) {
         return "write failed";
     }

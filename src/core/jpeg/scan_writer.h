@@ -1,7 +1,7 @@
 #pragma once
 
-// Writing the scans: sequential or progressive, whichever the counts say is
-// smaller, and the progressive scans through two compressors at once.
+// Writing the scans: sequential or progressive, as the counts say, and the
+// progressive scans each through a compressor of its own, all at once.
 
 #include <cstdint>
 #include <cstdio>
@@ -34,16 +34,19 @@ std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& co
 // 9 KB file 0.6 %: the counts leave its few headers out).
 inline constexpr double kProgressiveSaving = 0.005;
 // Whether WriteProgressive writes this script.
-bool WrittenInTwo(const jpeg_scan_info* script);
+bool WrittenScanByScan(const jpeg_scan_info* script);
 // The headers the counts leave out: start and end, JFIF, quantisation
 // tables and frame.
 inline constexpr std::int64_t kHeaderBytes = 200;
 
-// Writes the progressive picture with its colour script (kColourScripts)
-// through two compressors at once, cut as that list says: `encoder`'s own
-// into `file`, and a second one into memory whose last scan, the luma's
-// last refinement, is spliced in before the end marker. An empty text when
-// done.
+// Writes the progressive picture with its colour script (kColourScripts),
+// every scan through a compressor of its own, all at once: libjpeg writes
+// one scan after another on one thread, and the dearest scan, the luma's
+// last refinement, is a third of the work (the 5312 photo at 95 %: 32 of
+// 96 ms). The first scan goes through `encoder`'s into `file`; each other
+// compressor's script leads up to its scan with the scans before it that
+// hold its components, written empty, and its scan goes in before the
+// first one's end marker, in the script's order. An empty text when done.
 std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
                              const std::vector<unsigned char>& icc, std::FILE* file);
 

@@ -40,9 +40,9 @@
 //   threads               (CoefficientPlanes::Gather): one for every coding
 //                         where the machine has cores to spare, otherwise
 //                         one for them all (CountingGroups)
-//   a writing thread      the second compressor of the progressive scans,
-//                         which writes the last luma refinement
-//                         (WriteProgressive in scan_writer.cpp)
+//   writing threads       one for each progressive scan after the first,
+//                         on a compressor of its own (WriteProgressive in
+//                         scan_writer.cpp)
 
 namespace pixcinch::jpeg {
 namespace {
@@ -357,7 +357,7 @@ bool Pass::QuantiseHeldLuma() {
 bool Pass::WriteScans() {
     jpeg_compress_struct& enc = encoder_.info;
     const std::vector<unsigned char>& icc = plan_.icc;
-    if (plan_.ownCoefficients && WrittenInTwo(enc.scan_info)) {
+    if (plan_.ownCoefficients && WrittenScanByScan(enc.scan_info)) {
         if (const std::string error =
                 WriteProgressive(encoder_, *coefficients_, icc, out_.stream());
             !error.empty()) {
