@@ -29,7 +29,7 @@ std::int64_t ChooseCoding(jpeg_compress_struct& enc, const CoefficientPlanes& co
 // (djpeg on the zone plate at 95 %: 0.08 s and 22.5 MB, against 0.03 s and
 // 2.1 MB sequential), and writing it takes 0.05 s there instead of 0.02.
 // So it must save one byte in 200. On the benchmark pictures, fine detail
-// all over saves 0.1-0.4 % progressive, photographs 0.5-4 % from 15 % up;
+// all over saves 0.1-0.4 % progressive, photographs 0.5-7 % from 15 % up;
 // a picture on the wrong side of the line loses about that 0.5 % (a
 // 9 KB file 0.6 %: the counts leave its few headers out).
 inline constexpr double kProgressiveSaving = 0.005;
