@@ -50,6 +50,7 @@ CoefficientPlanes::CoefficientPlanes(const jpeg_compress_struct& enc, float lamb
     const int mcus = (int(enc.image_width) + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
     coded_.assign((enc.image_height + JDIMENSION(maxV * DCTSIZE) - 1) / JDIMENSION(maxV * DCTSIZE),
                   false);
+    colourCoded_.assign(coded_.size(), false);
     if (holdLuma_) {
         masked_.resize(coded_.size());
         const PlaneLayout& luma = layouts_[0];
@@ -160,6 +161,7 @@ void CoefficientPlanes::Recode(const jpeg_compress_struct& enc, const KeptPlanes
     }
     components_ = changed;
     std::fill(coded_.begin(), coded_.end(), false);
+    std::fill(colourCoded_.begin(), colourCoded_.end(), false);
     imcuRows_ = 0;
     kept_ = nullptr;
     {
@@ -275,9 +277,10 @@ CoefficientPlanes::Job* CoefficientPlanes::NextFreeJob() {
         if (gatherers_.empty()) {
             std::vector<std::vector<ScanStatistics*>> groups = CountingGroups();
             groupGathered_ = std::make_unique<bool[]>(groups.size());
+            const bool colourFirst = holdLuma_ && layouts_.size() > 1;
             for (std::size_t g = 0; g < groups.size(); ++g) {
-                gatherers_.emplace_back([this, g, codings = std::move(groups[g])] {
-                    groupGathered_[g] = Gather(codings);
+                gatherers_.emplace_back([this, g, colourFirst, codings = std::move(groups[g])] {
+                    groupGathered_[g] = Gather(codings, colourFirst);
                 });
             }
         }
@@ -350,6 +353,8 @@ void CoefficientPlanes::Run() {
             // A row whose luma's quality is still to be chosen is counted
             // once it is.
             coded_[std::size_t(job->imcuRow)] = !holdLuma_;
+            colourCoded_[std::size_t(job->imcuRow)] =
+                colourCoded_[std::size_t(job->imcuRow)] || !job->held;
             if (holdLuma_ && guessing_ && !job->held) {
                 Guessed(*job);
             }
@@ -381,18 +386,35 @@ std::vector<std::vector<ScanStatistics*>> CoefficientPlanes::CountingGroups() {
     return counted;
 }
 
-bool CoefficientPlanes::Gather(const std::vector<ScanStatistics*>& codings) {
-    for (std::size_t row = 0; row < coded_.size(); ++row) {
+bool CoefficientPlanes::Gather(const std::vector<ScanStatistics*>& codings, bool colourFirst) {
+    // A scan's symbols follow each component's blocks in order, and its
+    // counts are sums: the colour, final as soon as its rows are coded, can
+    // be counted while the luma waits for its quality, which is chosen only
+    // after the last row (the codec alone 3-4.5 % faster: the q75 forest
+    // photo at 95 %, the 20 MP photo at 50 %).
+    constexpr ScanStatistics::ComponentMask kLuma = 1U;
+    const bool whole = colourFirst ? CountRows(codings, colourCoded_, components_ & ~kLuma) &&
+                                         CountRows(codings, coded_, components_ & kLuma)
+                                   : CountRows(codings, coded_, components_);
+    if (whole) {
+        ScanStatistics::FinishTogether(codings);
+    }
+    return whole;
+}
+
+bool CoefficientPlanes::CountRows(const std::vector<ScanStatistics*>& codings,
+                                  const std::vector<bool>& ready,
+                                  ScanStatistics::ComponentMask components) {
+    for (std::size_t row = 0; row < ready.size(); ++row) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return coded_[row] || !working_; });
-            if (!coded_[row]) {
+            changed_.wait(lock, [&] { return ready[row] || !working_; });
+            if (!ready[row]) {
                 return false;  // the picture ended early: no counts
             }
         }
-        ScanStatistics::AddTogether(codings, blocks_, int(row), components_);
+        ScanStatistics::AddTogether(codings, blocks_, int(row), components);
     }
-    ScanStatistics::FinishTogether(codings);
     return true;
 }
 

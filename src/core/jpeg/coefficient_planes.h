@@ -158,8 +158,12 @@ private:
     // cores are there for it, spread over several.
     std::vector<std::vector<ScanStatistics*>> CountingGroups();
     // Counts the rows' symbols of `codings` in order, each row as soon as
-    // it is coded; whether the picture was counted to its end.
-    bool Gather(const std::vector<ScanStatistics*>& codings);
+    // it is coded (with `colourFirst`, every row's colour first, then every
+    // row's luma); whether the picture was counted to its end.
+    bool Gather(const std::vector<ScanStatistics*>& codings, bool colourFirst);
+    // The rows of `components`, each once `ready` says it is coded.
+    bool CountRows(const std::vector<ScanStatistics*>& codings, const std::vector<bool>& ready,
+                   ScanStatistics::ComponentMask components);
 
     void Code(const Job& job);
     // The luma of a row whose quality is still to be chosen: judged, and
@@ -196,8 +200,9 @@ private:
     std::vector<OtherScript> others_;
     const jpeg_scan_info* script_;  // as set
     bool progressive_;
-    std::vector<bool> coded_;  // per iMCU row
-    bool working_ = true;      // while the coding threads run
+    std::vector<bool> coded_;        // per iMCU row
+    std::vector<bool> colourCoded_;  // the same for the planes after the luma
+    bool working_ = true;            // while the coding threads run
     // The components coded and counted: all, or those a Recode changes.
     ScanStatistics::ComponentMask components_ = ScanStatistics::kEveryComponent;
     std::vector<std::vector<UINT16>> steps_;  // each component's quantisation

@@ -36,10 +36,11 @@
 //                         picture is judged (luma_quality.h), and its rows
 //                         wait for it, or where cores are spare are coded at
 //                         a guess and again where the guess was wrong
-//   1 to 4 counting       every scan's symbols, row after row in order
-//   threads               (CoefficientPlanes::Gather): one for every coding
-//                         where the machine has cores to spare, otherwise
-//                         one for them all (CountingGroups)
+//   1 to 4 counting       every scan's symbols, row after row in order,
+//   threads               the colour's while the luma's quality is still to
+//                         be chosen (CoefficientPlanes::Gather): one for
+//                         every coding where the machine has cores to
+//                         spare, otherwise one for them all (CountingGroups)
 //   writing threads       one for each progressive scan after the first,
 //                         on a compressor of its own (WriteProgressive in
 //                         scan_writer.cpp)
