@@ -125,24 +125,16 @@ moz_point() {
     echo "$1 $(stat -c %s "$work/moz-q$1.jpg") $(rate "$work/moz.ppm")"
 }
 
-# beyond_mozjpeg <column> <sign> <score>: whether a score is better than
-# every quality's on the curve so far.
-beyond_mozjpeg() {
-    [[ $3 == - ]] && return 1
-    awk -v col="$1" -v sign="$2" -v s="$3" '
-        { if (sign * $col >= sign * s) reached = 1 }
-        END { exit reached ? 1 : 0 }' "$work/mozjpeg"
-}
-
-# reach_mozjpeg <picture> <SSIM> <butteraugli>: where the editor's score lies
-# beyond every quality asked for, mozjpeg at quality 100 is added to the
-# curve, so the ratio is interpolated up to there. A score that even quality
-# 100 does not reach is one mozjpeg cannot make at this size at any bytes:
+# reach_mozjpeg <picture> <ratio at SSIM> <ratio at butteraugli>: where
+# over_mozjpeg found the editor's score beyond every quality asked for ("<"),
+# mozjpeg at quality 100 is added to the curve, so the ratio is interpolated
+# up to there; false where it added nothing. A score that even quality 100
+# does not reach is one mozjpeg cannot make at this size at any bytes:
 # sharp's resize, not the encoder, then bounds its quality (the zone plate
 # at 5-30 %, whose rings sharp's shrink-on-load aliases).
 reach_mozjpeg() {
-    [[ " ${mozjpeg_qualities[*]} " == *" 100 "* ]] && return
-    beyond_mozjpeg 3 1 "$2" || beyond_mozjpeg 4 -1 "$3" || return 0
+    [[ " ${mozjpeg_qualities[*]} " == *" 100 "* ]] && return 1
+    [[ $2 == '<'* || $3 == '<'* ]] || return 1
     node "$here/node/mozjpeg.mjs" "$1" "$w" "$h" "$work/moz" 100
     moz_point 100 >> "$work/mozjpeg"
 }
@@ -182,6 +174,13 @@ over_mozjpeg() {
             else if (s > m[top]) printf "<%.3f\n", own / b[top]
             else printf ">%.3f\n", own / b[bottom]
         }' "$work/mozjpeg"
+}
+
+# moz_ratios: this row's editor over mozjpeg, at equal SSIM and at equal
+# butteraugli, into moz_ssim and moz_ba.
+moz_ratios() {
+    moz_ssim=$(over_mozjpeg 3 1 "${ssim[editor]}" "${bytes[editor]}" "$meta")
+    moz_ba=$(over_mozjpeg 4 -1 "${ba[editor]}" "${bytes[editor]}" "$meta")
 }
 
 # misses_mozjpeg <ratio>: whether a ratio from over_mozjpeg fails the goal; a
@@ -250,10 +249,9 @@ for picture in "${pictures[@]}"; do
             read -r "ssim[$tool]" "ba[$tool]" < <(rate "$work/$tool.ppm")
         done
         mozjpeg_points "$picture"
-        reach_mozjpeg "$picture" "${ssim[editor]}" "${ba[editor]}"
         meta=$("$work/metadata_bytes" "$work/editor.jpg")
-        moz_ssim=$(over_mozjpeg 3 1 "${ssim[editor]}" "${bytes[editor]}" "$meta")
-        moz_ba=$(over_mozjpeg 4 -1 "${ba[editor]}" "${bytes[editor]}" "$meta")
+        moz_ratios
+        if reach_mozjpeg "$picture" "$moz_ssim" "$moz_ba"; then moz_ratios; fi
         time_ratio=$(echo "${times[editor]} / ${times[vips]}" | bc -l)
         bytes_ratio=$(echo "${bytes[editor]} / ${bytes[vips]}" | bc -l)
         dssim=$(echo "${ssim[editor]} - ${ssim[vips]}" | bc -l)
