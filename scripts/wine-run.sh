@@ -2,11 +2,38 @@
 # Runs one Windows program under Wine, in a Wine prefix of its own that is
 # removed afterwards, so tests never share (or leave behind) registry or files.
 # The first start of a fresh prefix takes a while: wineboot sets it up first.
+#
+# Setting a prefix up has failed, rarely, within a second and without a word
+# while two tests booted prefixes at once. That is Wine's start, not the
+# program under test, so its log is shown and a second fresh prefix is
+# tried; the program itself runs once, and its status is the answer.
 set -eu
-prefix="$(mktemp -d "${TMPDIR:-/tmp}/pixcinch-wine.XXXXXX")"
-trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT INT TERM
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot -i >/dev/null 2>&1
+prefix=""
+cleanup() {
+    if [ -n "$prefix" ]; then
+        WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+        rm -rf "$prefix"
+    fi
+}
+trap cleanup EXIT INT TERM
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+boot() {
+    prefix="$(mktemp -d "${TMPDIR:-/tmp}/pixcinch-wine.XXXXXX")" || return 1
+    export WINEPREFIX="$prefix"
+    if wineboot -i >"$prefix.boot.log" 2>&1; then
+        rm -f "$prefix.boot.log"
+        return 0
+    fi
+    echo "wine-run.sh: setting up a Wine prefix failed; its log:" >&2
+    cat "$prefix.boot.log" >&2
+    rm -f "$prefix.boot.log"
+    cleanup
+    prefix=""
+    return 1
+}
+
+boot || boot
 status=0
 wine "$@" || status=$?
 exit "$status"
