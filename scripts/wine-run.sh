@@ -3,10 +3,12 @@
 # removed afterwards, so tests never share (or leave behind) registry or files.
 # The first start of a fresh prefix takes a while: wineboot sets it up first.
 #
-# Setting a prefix up has failed, rarely, within a second and without a word
-# while two tests booted prefixes at once. That is Wine's start, not the
-# program under test, so its log is shown and a second fresh prefix is
-# tried; the program itself runs once, and its status is the answer.
+# A test has ended, rarely, within a second and without a word while two
+# tests started Wine at once: most likely the prefix's set-up, whose output
+# used to be thrown away. Its log is now shown, and a failed set-up, which is
+# Wine's start and not the program under test, is tried once more in a
+# second fresh prefix; the program itself runs once, and its status is the
+# answer.
 set -eu
 prefix=""
 cleanup() {
