@@ -4,11 +4,10 @@
 # The first start of a fresh prefix takes a while: wineboot sets it up first.
 #
 # A test has ended, rarely, within a second and without a word while two
-# tests started Wine at once: most likely the prefix's set-up, whose output
-# used to be thrown away. Its log is now shown, and a failed set-up, which is
-# Wine's start and not the program under test, is tried once more in a
-# second fresh prefix; the program itself runs once, and its status is the
-# answer.
+# tests started Wine at once, most likely in the prefix's set-up. So a
+# set-up that fails shows its log and, being Wine's start and not the
+# program under test, is tried once more in a second fresh prefix; the
+# program itself runs once, and its status is the answer.
 set -eu
 prefix=""
 cleanup() {
