@@ -95,11 +95,13 @@ inline constexpr int kColourQualityCut = 1;
 // whose shrink then peaks at about 59 MB in all.
 inline constexpr long kOptimisedOutputLimit = 56L * 1024 * 1024;
 // Progressive scans save another 1.5-3 % over optimised tables alone but
-// take ten passes over the coefficients instead of two; above this the
-// output is optimised but sequential (20-megapixel photo at 95 %: 0.1 s less
-// CPU for 1 % more bytes; at 50 %, 5 megapixels, progressive keeps 0.94 of
-// the peer's bytes where sequential gave 0.956).
-inline constexpr std::int64_t kProgressivePixels = 8'000'000;
+// take ten passes over the coefficients instead of two, and the luma's
+// refinement scans wait longer than the whole sequential scan; above this
+// the output is optimised but sequential. Up to 12 megapixels that wait
+// keeps every row of bench/sweep.sh within 0.95 of vipsthumbnail's time on
+// two cores (the 12-megapixel phone photo at 95 %); the 20-megapixel photo
+// at 95 % would reach 0.99 and 63.8 MB there, for 2 % of bytes.
+inline constexpr std::int64_t kProgressivePixels = 12'000'000;
 
 // Sets the compressor up to write the plan's picture into `out` at this
 // quality, and starts it unless the coefficients are our own (they start
