@@ -76,6 +76,31 @@ make_zoneplate() {
     "$2" 3200 2400 | cjpeg -quality 97 > "$1"
 }
 
+# make_sweep_pictures <folder> <zoneplate-tool>: the pictures of sweep.sh and
+# quick.sh into <folder>: every photograph of the fixtures, a 20-megapixel
+# one, and two with as much fine detail as a picture can hold.
+make_sweep_pictures() {
+    local photo
+    for photo in "$PHOTOS"/*.jpg; do cp "$photo" "$1/"; done
+    make_20mp "$1/photo-20mp.jpg"
+    make_foliage "$1/foliage-1920x1024-q96.jpg"
+    make_zoneplate "$1/zoneplate-3200x2400-q97.jpg" "$2"
+}
+
+# choose_rows <folder>: the arrays pictures (from <folder>, all of them or
+# those PICTURES names) and percents (PERCENTS, or 5 to 95 in steps of 5 and
+# 37, where the time goal is tightest).
+choose_rows() {
+    local name
+    pictures=()
+    if [[ -n ${PICTURES:-} ]]; then
+        for name in $PICTURES; do pictures+=("$1/$name.jpg"); done
+    else
+        pictures=("$1"/*.jpg)
+    fi
+    read -r -a percents <<< "${PERCENTS:-5 10 15 20 25 30 35 37 40 45 50 55 60 65 70 75 80 85 90 95}"
+}
+
 # now: seconds since the epoch with nanoseconds, for wall times.
 now() { date +%s.%N; }
 

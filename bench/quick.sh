@@ -68,12 +68,10 @@ rate_row() {
     cp "$row/moz-50-95" "$out/mozjpeg"
     work=$out
     read -r ssim ba < <(rate "$out/e.ppm")
-    moz_ssim=$(over_mozjpeg 3 1 "$ssim" "$bytes" "$meta")
-    moz_ba=$(over_mozjpeg 4 -1 "$ba" "$bytes" "$meta")
-    if [[ $moz_ssim == '<'* || $moz_ba == '<'* ]]; then
+    moz_ratios "$ssim" "$ba" "$bytes" "$meta"
+    if beyond_mozjpeg "$moz_ssim" "$moz_ba"; then
         cat "$row/moz-100" >> "$out/mozjpeg"
-        moz_ssim=$(over_mozjpeg 3 1 "$ssim" "$bytes" "$meta")
-        moz_ba=$(over_mozjpeg 4 -1 "$ba" "$bytes" "$meta")
+        moz_ratios "$ssim" "$ba" "$bytes" "$meta"
     fi
     read -r vips_bytes vips_ssim vips_ba < "$row/vips"
     rm -rf "$out"
@@ -119,10 +117,7 @@ g++ -O2 -std=c++20 -I "$here/../src" -o "$cache/codec_driver" "$here/tools/codec
 if [[ ! -e $cache/in/made ]]; then
     mkdir -p "$cache/in"
     g++ -O2 -std=c++20 -o "$cache/zoneplate" "$here/tools/zoneplate.cpp"
-    for photo in "$PHOTOS"/*.jpg; do cp "$photo" "$cache/in/"; done
-    make_20mp "$cache/in/photo-20mp.jpg"
-    make_foliage "$cache/in/foliage-1920x1024-q96.jpg"
-    make_zoneplate "$cache/in/zoneplate-3200x2400-q97.jpg" "$cache/zoneplate"
+    make_sweep_pictures "$cache/in" "$cache/zoneplate"
     for picture in "$cache"/in/*.jpg; do
         name=$(basename "$picture" .jpg)
         # The upright size, as both tools turn the picture.
@@ -132,13 +127,7 @@ if [[ ! -e $cache/in/made ]]; then
     touch "$cache/in/made"
 fi
 
-if [[ -n ${PICTURES:-} ]]; then
-    pictures=()
-    for name in $PICTURES; do pictures+=("$cache/in/$name.jpg"); done
-else
-    pictures=("$cache"/in/*.jpg)
-fi
-percents=(${PERCENTS:-5 10 15 20 25 30 35 37 40 45 50 55 60 65 70 75 80 85 90 95})
+choose_rows "$cache/in"
 table=$(mktemp)
 trap 'rm -f "$table"' EXIT
 printf '%-30s %3s %9s %5s %8s %5s %6s %8s %8s  %s\n' picture % 'ed bytes' bytes dSSIM \

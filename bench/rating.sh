@@ -47,18 +47,30 @@ moz_point() {
     echo "$1 $(stat -c %s "$work/moz-q$1.jpg") $(rate "$work/moz.ppm")"
 }
 
-# reach_mozjpeg <picture> <ratio at SSIM> <ratio at butteraugli>: where
-# over_mozjpeg found the editor's score beyond every quality asked for ("<"),
-# mozjpeg at quality 100 is added to the curve, so the ratio is interpolated
-# up to there; false where it added nothing. A score that even quality 100
-# does not reach is one mozjpeg cannot make at this size at any bytes:
-# sharp's resize, not the encoder, then bounds its quality (the zone plate
-# at 5-30 %, whose rings sharp's shrink-on-load aliases).
-reach_mozjpeg() {
+# beyond_mozjpeg <ratio at SSIM> <ratio at butteraugli>: whether over_mozjpeg
+# found the editor's score beyond every quality on the curve ("<") while
+# quality 100 is not on it yet. Then add_mozjpeg_100 (or a kept copy of its
+# point) extends the curve, so the ratio is interpolated up to there. A
+# score that even quality 100 does not reach is one mozjpeg cannot make at
+# this size at any bytes: sharp's resize, not the encoder, then bounds its
+# quality (the zone plate at 5-30 %, whose rings sharp's shrink-on-load
+# aliases).
+beyond_mozjpeg() {
     [[ " ${mozjpeg_qualities[*]} " == *" 100 "* ]] && return 1
-    [[ $2 == '<'* || $3 == '<'* ]] || return 1
+    [[ $1 == '<'* || $2 == '<'* ]]
+}
+
+# add_mozjpeg_100 <picture>: mozjpeg at quality 100 onto this row's curve.
+add_mozjpeg_100() {
     node "$here/node/mozjpeg.mjs" "$1" "$w" "$h" "$work/moz" 100
     moz_point 100 >> "$work/mozjpeg"
+}
+
+# moz_ratios <SSIM> <butteraugli> <bytes> <metadata>: the editor's bytes over
+# mozjpeg's at equal SSIM and at equal butteraugli, into moz_ssim and moz_ba.
+moz_ratios() {
+    moz_ssim=$(over_mozjpeg 3 1 "$1" "$3" "$4")
+    moz_ba=$(over_mozjpeg 4 -1 "$2" "$3" "$4")
 }
 
 # over_mozjpeg <column> <sign> <score> <bytes> <metadata>: the editor's bytes
@@ -70,7 +82,7 @@ reach_mozjpeg() {
 # between the two qualities whose scores bracket it (column 3 SSIM, sign 1:
 # higher is better; column 4 butteraugli, sign -1: lower is better). Where
 # the score crosses mozjpeg's curve more than once, the fewest bytes count.
-# A score better than any quality's, 100 included (see reach_mozjpeg), is
+# A score better than any quality's, 100 included (see beyond_mozjpeg), is
 # marked "<" and judged at the best quality's bytes: mozjpeg cannot make
 # that quality here, so the editor's bytes cannot be over its bytes at equal
 # quality, and the row is neither a miss nor in the medians. One worse than

@@ -62,35 +62,15 @@ ssim_tool=$work/ssim
 g++ -O2 -std=c++20 -o "$work/zoneplate" "$here/tools/zoneplate.cpp"
 g++ -O2 -std=c++20 -o "$work/metadata_bytes" "$here/tools/metadata_bytes.cpp"
 
-# The pictures: every photograph of the fixtures, a 20-megapixel one, and two
-# with as much fine detail as a picture can hold (common.sh).
 mkdir "$work/in"
-for photo in "$PHOTOS"/*.jpg; do ln -s "$photo" "$work/in/"; done
-make_20mp "$work/in/photo-20mp.jpg"
-make_foliage "$work/in/foliage-1920x1024-q96.jpg"
-make_zoneplate "$work/in/zoneplate-3200x2400-q97.jpg" "$work/zoneplate"
+make_sweep_pictures "$work/in" "$work/zoneplate"
 twenty=photo-20mp
-
-if [[ -n ${PICTURES:-} ]]; then
-    pictures=()
-    for name in $PICTURES; do pictures+=("$work/in/$name.jpg"); done
-else
-    pictures=("$work"/in/*.jpg)
-fi
-# 5 to 95 in steps of 5, and 37, where the time goal is tightest.
-percents=(${PERCENTS:-5 10 15 20 25 30 35 37 40 45 50 55 60 65 70 75 80 85 90 95})
+choose_rows "$work/in"
 
 mozjpeg_qualities=(${MOZJPEG_QUALITIES:-50 55 60 65 70 75 80 85 90 95})
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 larger() { printf '%s\n' "$@" | sort -g | tail -1; }
-
-# moz_ratios: this row's editor over mozjpeg, at equal SSIM and at equal
-# butteraugli, into moz_ssim and moz_ba.
-moz_ratios() {
-    moz_ssim=$(over_mozjpeg 3 1 "${ssim[editor]}" "${bytes[editor]}" "$meta")
-    moz_ba=$(over_mozjpeg 4 -1 "${ba[editor]}" "${bytes[editor]}" "$meta")
-}
 
 table=$work/table
 printf '%-30s %3s %7s %7s %5s %6s %6s %9s %9s %5s %7s %7s %8s %5s %5s %6s %8s %8s  %s\n' \
@@ -149,8 +129,11 @@ for picture in "${pictures[@]}"; do
         done
         mozjpeg_points "$picture"
         meta=$("$work/metadata_bytes" "$work/editor.jpg")
-        moz_ratios
-        if reach_mozjpeg "$picture" "$moz_ssim" "$moz_ba"; then moz_ratios; fi
+        moz_ratios "${ssim[editor]}" "${ba[editor]}" "${bytes[editor]}" "$meta"
+        if beyond_mozjpeg "$moz_ssim" "$moz_ba"; then
+            add_mozjpeg_100 "$picture"
+            moz_ratios "${ssim[editor]}" "${ba[editor]}" "${bytes[editor]}" "$meta"
+        fi
         time_ratio=$(echo "${times[editor]} / ${times[vips]}" | bc -l)
         bytes_ratio=$(echo "${bytes[editor]} / ${bytes[vips]}" | bc -l)
         dssim=$(echo "${ssim[editor]} - ${ssim[vips]}" | bc -l)
