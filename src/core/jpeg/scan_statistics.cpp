@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/jpeg/zigzag.h"
 
 // The entropy coder's interface, to take the place of its counting passes.
@@ -31,51 +35,48 @@ int Bits(int magnitude) {
     return int(std::bit_width(unsigned(magnitude)));
 }
 
-// Natural (row-major) index -> zigzag position.
-struct ZigzagPositions {
-    int of[DCTSIZE2];
-    constexpr ZigzagPositions() : of() {
-        for (int k = 0; k < DCTSIZE2; ++k) {
-            of[kZigzag[k]] = k;
-        }
+// Bit k where magnitude[k] >= threshold, k >= 1 (the DC is not an AC
+// coefficient). Sixteen magnitudes a step where the processor compares them
+// at once: this runs for every block of every coding counted, while the
+// writing waits.
+std::uint64_t AtLeast(const std::int16_t magnitude[DCTSIZE2], int threshold) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi16(std::int16_t(threshold - 1));
+    for (int k = 0; k < DCTSIZE2; k += 16) {
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(magnitude + k));
+        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(magnitude + k + 8));
+        const __m128i over =
+            _mm_packs_epi16(_mm_cmpgt_epi16(low, below), _mm_cmpgt_epi16(high, below));
+        bits |= std::uint64_t(unsigned(_mm_movemask_epi8(over))) << k;
     }
-};
-constexpr ZigzagPositions kZigzagPosition;
+#else
+    for (int k = 0; k < DCTSIZE2; ++k) {
+        bits |= std::uint64_t(magnitude[k] >= threshold) << k;
+    }
+#endif
+    return bits & ~std::uint64_t(1);
+}
+
+// Bits first + 1 to last - 1.
+std::uint64_t Between(int first, int last) {
+    return (last >= DCTSIZE2 ? ~std::uint64_t(0) : (std::uint64_t(1) << last) - 1) &
+           ~((std::uint64_t(2) << first) - 1);
+}
 
 }  // namespace
 
-// Most coefficients are zero: they are found in natural order, where the
-// compiler tests many at once, and only the others are looked up.
 void ScanStatistics::Magnitudes::Load(const JCOEF* block) {
-    std::uint64_t natural = 0;
-    for (int i = 1; i < DCTSIZE2; ++i) {
-        natural |= std::uint64_t(block[i] != 0) << i;
+    for (int k = 0; k < DCTSIZE2; ++k) {
+        value[k] = std::int16_t(std::abs(int(block[kZigzag[k]])));
     }
-    std::uint64_t masks[kMasks] = {};
-    for (; natural != 0; natural &= natural - 1) {
-        const int i = std::countr_zero(natural);
-        const int k = kZigzagPosition.of[i];
-        const int v = std::abs(int(block[i]));
-        value[k] = v;
-        const std::uint64_t bit = std::uint64_t(1) << k;
-        masks[0] |= bit;
-        masks[1] |= v >= 2 ? bit : 0;
-        masks[2] |= v >= 4 ? bit : 0;
-        masks[3] |= v >= 8 ? bit : 0;
+    for (int b = 0; b < kMasks; ++b) {
+        atLeast[b] = AtLeast(value, 1 << b);
     }
-    std::copy(std::begin(masks), std::end(masks), std::begin(atLeast));
 }
 
 std::uint64_t ScanStatistics::Magnitudes::SentAt(int shift) const {
-    if (shift < kMasks) {
-        return atLeast[shift];
-    }
-    std::uint64_t sent = 0;
-    for (std::uint64_t left = atLeast[kMasks - 1]; left != 0; left &= left - 1) {
-        const int k = std::countr_zero(left);
-        sent |= std::uint64_t(value[k] >> shift != 0) << k;
-    }
-    return sent;
+    return shift < kMasks ? atLeast[shift] : AtLeast(value, 1 << shift);
 }
 
 ScanStatistics::ScanStatistics(const jpeg_compress_struct& enc, Script script)
@@ -304,42 +305,30 @@ void ScanStatistics::AddFirstAc(Scan& scan, int c, const Magnitudes& magnitudes,
 
 // A refinement: coefficients already sent add a correction bit, those
 // becoming 1 a symbol; zero runs that the end of band can swallow are
-// not broken up.
+// not broken up. The correction bits do not end a run of zeros, and a run
+// over 15 is cut into zero-run symbols wherever it is, so only the
+// coefficients becoming 1 are visited and the rest is counted by mask.
 void ScanStatistics::AddRefinement(Scan& scan, int c, const Magnitudes& magnitudes,
                                    std::uint64_t inBand) {
     const int acTable = acTable_[std::size_t(c)];
     Counts& ac = scan.ac[std::size_t(acTable)];
-    int previous = scan.ss - 1;  // the last position not zero after the shift
     const std::uint64_t sent = inBand & magnitudes.SentAt(scan.al);
     const std::uint64_t newlyOne = sent & ~magnitudes.SentAt(scan.al + 1);
-    const int lastNewlyOne = newlyOne != 0 ? 63 - std::countl_zero(newlyOne) : scan.ss;
-    int run = 0;
-    long buffered = 0;
-    for (std::uint64_t left = sent; left != 0; left &= left - 1) {
-        const int k = std::countr_zero(left);
-        const int value = magnitudes.value[k] >> scan.al;
-        run += k - previous - 1;
-        previous = k;
-        for (; run > 15 && k <= lastNewlyOne; run -= 16) {
-            EndRun(scan, acTable);
-            ac[kZeroRun16]++;
-            buffered = 0;
-        }
-        if (value > 1) {
-            ++buffered;
-            ++scan.extraBits[std::size_t(c)];  // its correction bit
-            continue;
-        }
+    scan.extraBits[std::size_t(c)] += std::popcount(sent);  // a sign or a correction bit each
+    int previous = scan.ss - 1;                             // the last position coded as a symbol
+    if (newlyOne != 0) {
         EndRun(scan, acTable);
-        ac[std::size_t((run << 4) + 1)]++;
-        ++scan.extraBits[std::size_t(c)];  // its sign
-        buffered = 0;
-        run = 0;
     }
-    run += scan.se - previous;
-    if (run > 0 || buffered > 0) {
+    for (std::uint64_t left = newlyOne; left != 0; left &= left - 1) {
+        const int k = std::countr_zero(left);
+        const int zeros = k - previous - 1 - std::popcount(sent & Between(previous, k));
+        ac[kZeroRun16] += zeros >> 4;
+        ac[std::size_t(((zeros & 15) << 4) + 1)]++;
+        previous = k;
+    }
+    if (previous < scan.se) {
         ++scan.endOfBandRun;
-        scan.correctionBits += buffered;
+        scan.correctionBits += std::popcount(sent & Between(previous, scan.se + 1));
         if (scan.endOfBandRun == kLongestRun || scan.correctionBits > kMostCorrectionBits) {
             EndRun(scan, acTable);
         }

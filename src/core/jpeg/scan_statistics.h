@@ -103,8 +103,8 @@ private:
     // them by mask instead of looking at each.
     struct Magnitudes {
         static constexpr int kMasks = 4;
-        int value[DCTSIZE2];                 // set where nonZero() says
-        std::uint64_t atLeast[kMasks] = {};  // bit k where value[k] >= 1 << b, k >= 1
+        alignas(16) std::int16_t value[DCTSIZE2];  // value[0] is the DC's
+        std::uint64_t atLeast[kMasks] = {};        // bit k where value[k] >= 1 << b, k >= 1
         void Load(const JCOEF* block);
         std::uint64_t nonZero() const { return atLeast[0]; }
         // Bit k where value[k] >> shift is not zero.
