@@ -1,6 +1,9 @@
 // Landlock rules for the editor: the given pictures and its program files to
-// read, its work folder to write in, nothing else. Debian's glibc has no
-// wrappers for Landlock's three calls, so they are made directly.
+// read, its work folder to write in, nothing else; no TCP; no signal to a
+// process outside its domain and no abstract socket of one. Debian's glibc
+// has no wrappers for Landlock's three calls, so they are made directly, and
+// Debian 12's kernel headers (6.1) stop at ABI 3: the later constants and the
+// ruleset's later fields are defined here as the kernel's uapi has them.
 
 #include "platform/posix/landlock_rules.h"
 
@@ -21,6 +24,25 @@
 namespace pixcinch::native {
 namespace {
 
+constexpr std::uint64_t kRefer = 1ULL << 13;     // LANDLOCK_ACCESS_FS_REFER, ABI 2
+constexpr std::uint64_t kTruncate = 1ULL << 14;  // LANDLOCK_ACCESS_FS_TRUNCATE, ABI 3
+constexpr std::uint64_t kIoctlDev = 1ULL << 15;  // LANDLOCK_ACCESS_FS_IOCTL_DEV, ABI 5
+// LANDLOCK_ACCESS_NET_BIND_TCP and _CONNECT_TCP, ABI 4.
+constexpr std::uint64_t kTcp = (1ULL << 0) | (1ULL << 1);
+// LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET and LANDLOCK_SCOPE_SIGNAL, ABI 6: the
+// kernel refuses a signal (kill, and the SIGIO or F_SETSIG signal of a file's
+// owner) to a process outside the domain, and a connection to an abstract
+// socket made outside it.
+constexpr std::uint64_t kScopes = (1ULL << 0) | (1ULL << 1);
+
+// struct landlock_ruleset_attr as of ABI 6; the kernel takes a longer struct
+// than it knows when the fields it does not know are zero.
+struct RulesetAttributes {
+    std::uint64_t handledAccessFs = 0;
+    std::uint64_t handledAccessNet = 0;
+    std::uint64_t scoped = 0;
+};
+
 // The file accesses each ABI version knows; a ruleset may only name those.
 std::uint64_t HandledAccess(int abi) {
     std::uint64_t access =
@@ -30,11 +52,13 @@ std::uint64_t HandledAccess(int abi) {
         LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
         LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
     if (abi >= 2)
-        access |= 1ULL << 13;  // LANDLOCK_ACCESS_FS_REFER
+        access |= kRefer;
     if (abi >= 3)
-        access |= 1ULL << 14;  // LANDLOCK_ACCESS_FS_TRUNCATE
+        access |= kTruncate;
+    // Device ioctls on files it opens: none (its standard streams were opened
+    // before, so isatty still works).
     if (abi >= 5)
-        access |= 1ULL << 15;  // LANDLOCK_ACCESS_FS_IOCTL_DEV
+        access |= kIoctlDev;
     return access;
 }
 
@@ -48,22 +72,20 @@ std::uint64_t FolderAccess(int abi) {
                            LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_DIR |
                            LANDLOCK_ACCESS_FS_REMOVE_DIR;
     if (abi >= 2)
-        access |= 1ULL << 13;
+        access |= kRefer;
     if (abi >= 3)
-        access |= 1ULL << 14;
+        access |= kTruncate;
     return access;
 }
 
-// The files mapped into the process: the program, its libraries, the loader.
-std::set<std::string> ProgramFiles() {
-    std::set<std::string> files;
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        const std::size_t slash = line.find('/');
-        if (slash != std::string::npos && line.find(" (deleted)") == std::string::npos)
-            files.insert(line.substr(slash));
-    }
-    return files;
+// What the domain holds beyond files, in words for the report.
+std::string Extras(int abi) {
+    std::string extras = "files";
+    if (abi >= 4)
+        extras += " + no tcp";
+    if (abi >= 6)
+        extras += " + signals and abstract sockets scoped";
+    return extras;
 }
 
 // Adds one rule; a path that cannot be opened gets none, so stays closed.
@@ -79,7 +101,19 @@ bool AddRule(int ruleset, const std::string& path, std::uint64_t access, bool fo
 
 }  // namespace
 
-LandlockOutcome RestrictFileAccess(const std::vector<std::string>& readableFiles,
+std::vector<std::string> ProgramFiles() {
+    std::set<std::string> files;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t slash = line.find('/');
+        if (slash != std::string::npos && line.find(" (deleted)") == std::string::npos)
+            files.insert(line.substr(slash));
+    }
+    return {files.begin(), files.end()};
+}
+
+LandlockOutcome RestrictFileAccess(const std::vector<std::string>& programFiles,
+                                   const std::vector<std::string>& readableFiles,
                                    const std::string& writableFolder) {
     LandlockOutcome outcome;
     const long abi =
@@ -90,8 +124,12 @@ LandlockOutcome RestrictFileAccess(const std::vector<std::string>& readableFiles
         return outcome;
     }
     outcome.abi = int(abi);
-    landlock_ruleset_attr attributes{};
-    attributes.handled_access_fs = HandledAccess(outcome.abi);
+    RulesetAttributes attributes;
+    attributes.handledAccessFs = HandledAccess(outcome.abi);
+    if (outcome.abi >= 4)
+        attributes.handledAccessNet = kTcp;  // and no rule grants any
+    if (outcome.abi >= 6)
+        attributes.scoped = kScopes;
     const posix::Fd ruleset(
         int(syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
     if (ruleset.get() < 0) {
@@ -99,7 +137,7 @@ LandlockOutcome RestrictFileAccess(const std::vector<std::string>& readableFiles
         return outcome;
     }
     // Rules on files may grant file accesses only.
-    for (const std::string& program : ProgramFiles())
+    for (const std::string& program : programFiles)
         AddRule(ruleset.get(), program, kReadFile | LANDLOCK_ACCESS_FS_EXECUTE, false);
     // A picture that is missing now stays unreadable: the editor answers so.
     // A folder given as a picture may be opened, to be told apart, and
@@ -118,6 +156,7 @@ LandlockOutcome RestrictFileAccess(const std::vector<std::string>& readableFiles
         outcome.reason = std::string("not applied: ") + std::strerror(errno);
         return outcome;
     }
+    outcome.holds = Extras(outcome.abi);
     return outcome;
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "core/platform/native_files.h"
 
@@ -21,18 +20,6 @@ std::string DirectoryOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The process umask, read without changing it: umask() can only be read by
-// setting it, which would race with other threads creating files.
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 022;
 }
 
 }  // namespace
@@ -85,21 +72,17 @@ OpenedFile OpenForReading(const std::string& path) {
 
 NewFile CreateNewFile(const std::string& path, const std::string& like) {
     NewFile result;
-    mode_t mode = 0666 & ~CurrentUmask();
+    // Made with its mode, as any program makes a file (the umask applies):
+    // the editor may not change a file's permissions once it exists.
+    mode_t mode = 0666;
     struct stat st {};
     if (!like.empty() && ::lstat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 0777;  // a replacement keeps the replaced file's permissions
     // O_EXCL: never open a file (or follow a link) someone else put there.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
         result.nameTaken = errno == EEXIST;
         result.reason = "cannot create a file in " + DirectoryOf(path) + ": " + Reason(errno);
-        return result;
-    }
-    if (::fchmod(fd, mode) != 0) {
-        result.reason = "cannot set the new file's permissions: " + Reason(errno);
-        ::close(fd);
-        ::unlink(path.c_str());
         return result;
     }
     result.file.reset(::fdopen(fd, "wb"));

@@ -1,10 +1,14 @@
 // The editor's lock-down on Linux, layer by layer, each read back from the
 // kernel once applied. The order matters: descriptors and limits while every
-// call is still allowed, no_new_privs before Landlock and the filter (both
-// need it), the filter last, since it refuses the calls that set the others.
+// call is still allowed, and the list of program files while /proc is there;
+// the namespaces and the private root next (they need mounts, and the
+// process that leaves for the PID namespace takes the limits with it);
+// no_new_privs before Landlock and the filter (both need it), the filter
+// last, since it refuses the calls that set the others.
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +17,7 @@
 
 #include "core/platform/sandbox.h"
 #include "platform/posix/landlock_rules.h"
+#include "platform/posix/namespaces.h"
 #include "platform/posix/resource_limits.h"
 #include "platform/posix/seccomp_filter.h"
 
@@ -55,6 +60,38 @@ SandboxLayer EnvironmentLayer() {
     return Layer("environment", true, "minimal (" + std::to_string(count) + " variables)");
 }
 
+// Whether the machine's own folders are gone from sight, read back.
+bool MachineHidden() {
+    struct stat status {};
+    for (const char* path : {"/etc", "/proc", "/home", "/usr/bin"}) {
+        if (::stat(path, &status) == 0 || errno != ENOENT)
+            return false;
+    }
+    return true;
+}
+
+std::vector<SandboxLayer> NamespaceLayers(const NamespaceOutcome& outcome,
+                                          const PrivateView& view) {
+    std::vector<SandboxLayer> layers;
+    const bool entered = !outcome.namespaces.empty();
+    layers.push_back(Layer(
+        "namespaces", entered,
+        entered ? outcome.namespaces : "off (" + outcome.reason + "; the other layers hold)"));
+    const bool hidden = outcome.privateRoot && MachineHidden();
+    std::string state = "off (" +
+                        (!entered                 ? std::string("no mount namespace")
+                         : outcome.reason.empty() ? "the machine's folders still show"
+                                                  : outcome.reason) +
+                        ")";
+    if (hidden)
+        state = std::to_string(view.programFiles.size()) + " program files, " +
+                std::to_string(view.pictures.size()) + " picture" +
+                (view.pictures.size() == 1 ? "" : "s") +
+                (view.folder.empty() ? "" : ", the work folder");
+    layers.push_back(Layer("private_root", hidden, state));
+    return layers;
+}
+
 }  // namespace
 
 std::vector<SandboxLayer> LockDown(const SandboxPolicy& policy) {
@@ -65,9 +102,13 @@ std::vector<SandboxLayer> LockDown(const SandboxPolicy& policy) {
     const std::string limited = LimitResources();
     layers.push_back(Layer("limits", limited.empty(),
                            limited.empty() ? DescribeLimits() : "partly (" + limited + ")"));
+    const PrivateView view{ProgramFiles(), policy.readableFiles, policy.writableFolder};
+    const NamespaceOutcome namespaces = EnterNamespaces(view);
+    for (SandboxLayer& layer : NamespaceLayers(namespaces, view))
+        layers.push_back(std::move(layer));
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     const LandlockOutcome landlock =
-        RestrictFileAccess(policy.readableFiles, policy.writableFolder);
+        RestrictFileAccess(view.programFiles, policy.readableFiles, policy.writableFolder);
     const std::string filter = InstallSeccompFilter();
 
     const bool noNewPrivs = prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
@@ -80,7 +121,7 @@ std::vector<SandboxLayer> LockDown(const SandboxPolicy& policy) {
     const bool confined = landlock.reason.empty() && RootRefused();
     layers.push_back(Layer(
         "landlock", confined,
-        confined ? "abi " + std::to_string(landlock.abi)
+        confined ? "abi " + std::to_string(landlock.abi) + " (" + landlock.holds + ")"
                  : "off (" + (landlock.reason.empty() ? "not in force" : landlock.reason) + ")"));
     layers.push_back(EnvironmentLayer());
     return layers;
