@@ -61,9 +61,20 @@ sleep $((started + 8 - SECONDS))
 
 # The editor a real run started is locked down, and holds nothing of the
 # user's session in its environment.
+# Where it has namespaces, the one that parses is its child inside them, and
+# the one the window started only waits: both are locked.
 editor=$(pgrep -P "$first" -x pixcinch-editor) || fail "no editor runs for the first copy"
-grep -q '^Seccomp:[[:space:]]*2$' "/proc/$editor/status" || fail "the editor runs without its system-call filter"
-grep -q '^NoNewPrivs:[[:space:]]*1$' "/proc/$editor/status" || fail "the editor may gain privileges"
+inner=$(pgrep -P "$editor" -x pixcinch-editor) || true
+if [ -n "$inner" ]; then
+    grep -q '^NSpid:.*[[:space:]]1$' "/proc/$inner/status" || fail "the editor inside is not in its own PID namespace"
+elif ! "$E2E_BIN/pixcinch-editor" --sandbox-report | grep -q '^namespaces: off'; then
+    fail "the editor parses outside its namespaces"
+fi
+for locked in "$editor" $inner; do
+    grep -q '^Seccomp:[[:space:]]*2$' "/proc/$locked/status" || fail "an editor process runs without its system-call filter"
+    grep -q '^NoNewPrivs:[[:space:]]*1$' "/proc/$locked/status" || fail "an editor process may gain privileges"
+    grep -q '^CapEff:[[:space:]]*0*$' "/proc/$locked/status" || fail "an editor process holds capabilities"
+done
 ! tr '\0' '\n' <"/proc/$editor/environ" | grep -qE '^(DISPLAY|DBUS_SESSION_BUS_ADDRESS|XAUTHORITY)=' ||
     fail "the editor was handed the display or the session bus"
 
