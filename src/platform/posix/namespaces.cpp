@@ -147,8 +147,7 @@ NamespaceOutcome EnterNamespaces(const PrivateView& view) {
         _exit(128 + SIGKILL);  // nobody to answer to
     ::close(alive[0]);
     outcome.namespaces = Entered(before);
-    outcome.reason = EnterPrivateRoot(view);
-    outcome.privateRoot = outcome.reason.empty();
+    outcome.root = EnterPrivateRoot(view);
     DropCapabilities();
     return outcome;
 }

@@ -21,8 +21,8 @@ namespace pixcinch::native {
 
 struct NamespaceOutcome {
     std::string namespaces;  // "user, mount, pid, ..." as read back; empty: none
-    std::string reason;      // why there are none, or why the view is missing
-    bool privateRoot = false;
+    std::string reason;      // why there are none
+    PrivateRootOutcome root;
 };
 
 // Enters the namespaces and the private root. Returns only in the editor

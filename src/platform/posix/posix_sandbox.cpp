@@ -70,24 +70,23 @@ bool MachineHidden() {
     return true;
 }
 
-std::vector<SandboxLayer> NamespaceLayers(const NamespaceOutcome& outcome,
-                                          const PrivateView& view) {
+std::vector<SandboxLayer> NamespaceLayers(const NamespaceOutcome& outcome) {
     std::vector<SandboxLayer> layers;
     const bool entered = !outcome.namespaces.empty();
     layers.push_back(Layer(
         "namespaces", entered,
         entered ? outcome.namespaces : "off (" + outcome.reason + "; the other layers hold)"));
-    const bool hidden = outcome.privateRoot && MachineHidden();
+    const PrivateRootOutcome& root = outcome.root;
+    const bool hidden = entered && root.reason.empty() && MachineHidden();
     std::string state = "off (" +
-                        (!entered                 ? std::string("no mount namespace")
-                         : outcome.reason.empty() ? "the machine's folders still show"
-                                                  : outcome.reason) +
+                        (!entered              ? std::string("no mount namespace")
+                         : root.reason.empty() ? "the machine's folders still show"
+                                               : root.reason) +
                         ")";
     if (hidden)
-        state = std::to_string(view.programFiles.size()) + " program files, " +
-                std::to_string(view.pictures.size()) + " picture" +
-                (view.pictures.size() == 1 ? "" : "s") +
-                (view.folder.empty() ? "" : ", the work folder");
+        state = std::to_string(root.programFiles) + " program files, " +
+                std::to_string(root.pictures) + " picture" + (root.pictures == 1 ? "" : "s") +
+                (root.folder ? ", the work folder" : "");
     layers.push_back(Layer("private_root", hidden, state));
     return layers;
 }
@@ -104,7 +103,7 @@ std::vector<SandboxLayer> LockDown(const SandboxPolicy& policy) {
                            limited.empty() ? DescribeLimits() : "partly (" + limited + ")"));
     const PrivateView view{ProgramFiles(), policy.readableFiles, policy.writableFolder};
     const NamespaceOutcome namespaces = EnterNamespaces(view);
-    for (SandboxLayer& layer : NamespaceLayers(namespaces, view))
+    for (SandboxLayer& layer : NamespaceLayers(namespaces))
         layers.push_back(std::move(layer));
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     const LandlockOutcome landlock =

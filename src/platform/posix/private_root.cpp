@@ -26,10 +26,12 @@ namespace {
 
 constexpr const char* kBuild = "/tmp";  // where the root is put together
 
-enum class Kind { File, EmptyFolder, Folder };
+// A passage is a folder a given path goes up out of ("a/b/../c" needs a/b).
+enum class Kind { File, EmptyFolder, Folder, Passage };
 
 struct Source {
     Kind kind = Kind::File;
+    bool program = false;
     int tree = -1;  // the detached mount; none for an empty folder
 };
 
@@ -47,9 +49,11 @@ std::string Failed(const std::string& what) {
 }
 
 // The absolute path with ".", ".." and repeated slashes resolved by the text
-// alone. In the new root every folder on the way is a real folder, so the
-// kernel resolves the given path there to the same place.
-std::string Normal(const std::string& path, const std::string& cwd) {
+// alone, and the folders it goes up out of. In the new root every folder on
+// the way is a real folder, so the kernel resolves the given path there to
+// that place, where the file it names outside is attached.
+std::string Normal(const std::string& path, const std::string& cwd,
+                   std::vector<std::string>* passages = nullptr) {
     const std::string whole = path.empty() || path[0] != '/' ? cwd + "/" + path : path;
     std::vector<std::string> parts;
     for (std::size_t start = 0; start <= whole.size();) {
@@ -58,6 +62,12 @@ std::string Normal(const std::string& path, const std::string& cwd) {
             end = whole.size();
         const std::string part = whole.substr(start, end - start);
         if (part == "..") {
+            if (passages && !parts.empty()) {
+                std::string passage;
+                for (const std::string& each : parts)
+                    passage += "/" + each;
+                passages->push_back(passage);
+            }
             if (!parts.empty())
                 parts.pop_back();
         } else if (!part.empty() && part != ".") {
@@ -119,7 +129,7 @@ bool Make(const std::string& path, bool folder) {
 bool Attach(const Source& source, const std::string& path) {
     if (!Make(path, source.kind != Kind::File))
         return false;
-    return source.kind == Kind::EmptyFolder ||
+    return source.kind == Kind::EmptyFolder || source.kind == Kind::Passage ||
            move_mount(source.tree, "", AT_FDCWD, (kBuild + path).c_str(),
                       MOVE_MOUNT_F_EMPTY_PATH) == 0;
 }
@@ -129,22 +139,32 @@ bool Attach(const Source& source, const std::string& path) {
 // folder is seen through it.
 std::string TakeSources(const PrivateView& view, const std::string& cwd, Sources& sources,
                         std::string& folder) {
-    folder = view.folder.empty() ? std::string() : Normal(view.folder, cwd);
+    std::vector<std::string> through;
+    folder = view.folder.empty() ? std::string() : Normal(view.folder, cwd, &through);
     if (folder == "/")
         return "the work folder is the root";
+    auto passages = [&](const std::vector<std::string>& folders) {
+        for (const std::string& passage : folders) {
+            if (!Under(passage, folder) && !sources.count(passage))
+                sources.emplace(passage, Source{Kind::Passage});
+        }
+    };
     auto add = [&](const std::string& given, bool program) -> std::string {
-        const std::string path = Normal(given, cwd);
+        std::vector<std::string> through;
+        const std::string path = Normal(given, cwd, &through);
         struct stat status {};
         if (path == "/" || Under(path, folder) || sources.count(path) ||
-            ::stat(path.c_str(), &status) != 0)
+            ::stat(given.c_str(), &status) != 0)
             return {};  // seen through the work folder, or missing and staying so
+        passages(through);
         Source source;
+        source.program = program;
         if (S_ISDIR(status.st_mode)) {
             if (program)
                 return {};
             source.kind = Kind::EmptyFolder;
         } else {
-            source.tree = Take(path, false);
+            source.tree = Take(given, false);
             // A program file is mapped already; only a picture must be there.
             if (source.tree < 0)
                 return program ? std::string() : Failed("\"" + path + "\" cannot be shown");
@@ -161,7 +181,8 @@ std::string TakeSources(const PrivateView& view, const std::string& cwd, Sources
     if (!folder.empty()) {
         Source source;
         source.kind = Kind::Folder;
-        source.tree = Take(folder, true);
+        source.tree = Take(view.folder, true);
+        passages(through);
         if (source.tree < 0)
             return Failed("the work folder cannot be shown");
         sources.emplace(folder, source);
@@ -170,9 +191,6 @@ std::string TakeSources(const PrivateView& view, const std::string& cwd, Sources
 }
 
 std::string Build(const Sources& sources, const std::string& folder, const std::string& cwd) {
-    if (::mount("tmpfs", kBuild, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                "mode=0755,size=64k,nr_inodes=4096") != 0)
-        return Failed("no tmpfs for the root");
     for (const auto& [path, source] : sources) {
         if (source.kind != Kind::Folder && !Attach(source, path))
             return Failed("\"" + path + "\" cannot be attached");
@@ -184,12 +202,21 @@ std::string Build(const Sources& sources, const std::string& folder, const std::
     return {};
 }
 
+// Before the pivot, a failure takes the half-made root away again: the
+// editor keeps the machine's tree, which Landlock still limits.
+std::string GiveUp(const std::string& reason, const std::string& cwd) {
+    ::umount2(kBuild, MNT_DETACH);
+    if (::chdir(cwd.c_str()) != 0 && ::chdir("/") != 0)
+        return reason + "; no working folder";
+    return reason;
+}
+
 std::string Pivot(const std::string& cwd) {
     if (::chdir(kBuild) != 0)
-        return Failed("the new root cannot be entered");
+        return GiveUp(Failed("the new root cannot be entered"), cwd);
     // The old root ends up stacked on the new one, and is detached at once.
     if (syscall(SYS_pivot_root, ".", ".") != 0)
-        return Failed("pivot_root");
+        return GiveUp(Failed("pivot_root"), cwd);
     if (::umount2(".", MNT_DETACH) != 0)
         return Failed("the old root cannot be detached");
     if (::chdir("/") != 0)
@@ -202,21 +229,36 @@ std::string Pivot(const std::string& cwd) {
     return {};
 }
 
+PrivateRootOutcome Entered(const Sources& sources, std::string reason) {
+    PrivateRootOutcome outcome;
+    outcome.reason = std::move(reason);
+    for (const auto& [path, source] : sources) {
+        outcome.programFiles += source.program;
+        outcome.pictures +=
+            !source.program && (source.kind == Kind::File || source.kind == Kind::EmptyFolder);
+        outcome.folder |= source.kind == Kind::Folder;
+    }
+    return outcome;
+}
+
 }  // namespace
 
-std::string EnterPrivateRoot(const PrivateView& view) {
+PrivateRootOutcome EnterPrivateRoot(const PrivateView& view) {
     char here[PATH_MAX];
     const std::string cwd = ::getcwd(here, sizeof here) ? Normal(here, "/") : "/";
     // Our mounts must not reach the namespace we came from, nor its ours.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return Failed("the mounts cannot be made private");
+        return {Failed("the mounts cannot be made private")};
     Sources sources;
     std::string folder;
     if (std::string error = TakeSources(view, cwd, sources, folder); !error.empty())
-        return error;
+        return {error};
+    if (::mount("tmpfs", kBuild, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                "mode=0755,size=64k,nr_inodes=4096") != 0)
+        return {Failed("no tmpfs for the root")};
     if (std::string error = Build(sources, folder, cwd); !error.empty())
-        return error;
-    return Pivot(cwd);
+        return {GiveUp(error, cwd)};
+    return Entered(sources, Pivot(cwd));
 }
 
 }  // namespace pixcinch::native

@@ -7,6 +7,7 @@
 // it: no home folder, no /etc, no /proc, no /dev, so none of it can be
 // opened, listed or even stat-ed.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,16 @@ struct PrivateView {
     std::string folder;                     // empty: none
 };
 
+struct PrivateRootOutcome {
+    std::string reason;            // empty when the view is the root
+    std::size_t programFiles = 0;  // what it shows, counted as attached
+    std::size_t pictures = 0;
+    bool folder = false;
+};
+
 // Makes the view this process's root, keeping its working folder's path.
-// Needs CAP_SYS_ADMIN in the user namespace owning this mount namespace.
-// Empty when done, else the reason; on failure the root may be unchanged.
-std::string EnterPrivateRoot(const PrivateView& view);
+// Needs CAP_SYS_ADMIN in the user namespace owning this mount namespace. On
+// a failure before the switch the machine's tree stays the root.
+PrivateRootOutcome EnterPrivateRoot(const PrivateView& view);
 
 }  // namespace pixcinch::native
