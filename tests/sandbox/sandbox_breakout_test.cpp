@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "core/platform/native_files.h"
 #include "core/platform/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -377,6 +378,8 @@ TEST_F(Sandbox, TheStartedProcessEndsWithTheEditor) {
 
 // What measuring and shrinking need still works under the lock.
 TEST_F(Sandbox, TheEditorsOwnWorkStillWorks) {
+    std::ofstream(root / "work" / "like.jpg") << "kept private";
+    chmod((root / "work" / "like.jpg").c_str(), 0600);
     const struct {
         const char* name;
         std::function<bool()> attempt;  // true: it worked
@@ -401,6 +404,17 @@ TEST_F(Sandbox, TheEditorsOwnWorkStillWorks) {
              bool ran = false;
              std::thread([&] { ran = true; }).join();
              return ran;
+         }},
+        // Made with their mode at once: the filter refuses changing it after.
+        {"the editor's new files get their mode, a replacement its original's",
+         [&] {
+             umask(022);
+             const fs::path made = root / "work" / "made.jpg", like = root / "work" / "like.jpg";
+             const pixcinch::native::NewFile fresh = pixcinch::native::CreateNewFile(made, "");
+             const pixcinch::native::NewFile replacement =
+                 pixcinch::native::CreateNewFile(root / "work" / ".like.jpg.tmp", like);
+             return fresh.file && replacement.file && Mode(made) == 0644 &&
+                    Mode(root / "work" / ".like.jpg.tmp") == 0600;
          }},
         {"clone3 is answered ENOSYS, for glibc to fall back to clone",
          [] { return syscall(SYS_clone3, nullptr, 0) == -1 && errno == ENOSYS; }},
