@@ -28,30 +28,6 @@ class EditorLauncherTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void readsTheEditorsAnswer_data() {
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QString>("problem");  // empty when the numbers are good
-        QTest::newRow("numbers") << QByteArray("1280 800 131322\n") << QString();
-        QTest::newRow("error") << QByteArray("error: cannot open \"x.jpg\"\n")
-                               << "cannot open \"x.jpg\"";
-        QTest::newRow("nothing") << QByteArray() << "the image editor gave no usable answer";
-        QTest::newRow("too few") << QByteArray("1280 800\n")
-                                 << "the image editor gave no usable answer";
-        QTest::newRow("not numbers")
-            << QByteArray("wide tall big\n") << "the image editor gave no usable answer";
-    }
-    void readsTheEditorsAnswer() {
-        QFETCH(QByteArray, answer);
-        QFETCH(QString, problem);
-        const Result<PredictedRun> read = ParsePrediction(answer);
-        QCOMPARE(Q(read.reason()), problem);
-        if (read) {
-            QCOMPARE(read->width, 1280);
-            QCOMPARE(read->height, 800);
-            QCOMPARE(read->bytes, 131322);
-        }
-    }
-
     void predictsInTheEditorProgram() {
         QTemporaryDir temp;
         QVERIFY(temp.isValid());

@@ -51,11 +51,9 @@ public:
     void ClipboardSetText(const std::string& text) override;
 };
 
-// Reads the editor's answer to --predict: "WIDTH HEIGHT BYTES" or "error: <reason>".
-Result<PredictedRun> ParsePrediction(const std::string& answer);
-
 // Starts pixcinch-editor.exe, the first of the candidates that exists, with
-// pipes; its answers reach the handlers on the window thread.
+// pipes; its answers, read within the limits and by the readers of
+// core/editor_protocol/, reach the handlers on the window thread.
 class Win32EditorLauncher final : public EditorLauncher {
 public:
     Win32EditorLauncher(EventQueue& queue, std::vector<std::string> candidates)
@@ -66,10 +64,6 @@ public:
         const std::string& picture, int percent, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override;
     Result<std::string> MeasureInEditor(const std::string& picture) override;
-
-    // A 300-megapixel picture, the largest measured, decodes in about 15 s.
-    static constexpr unsigned long kMeasureTimeoutMs = 60000;
-    static constexpr std::size_t kMaxAnswerBytes = 2048;
 
 private:
     // The first candidate that holds a file, or empty.
