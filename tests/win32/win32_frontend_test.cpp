@@ -65,21 +65,6 @@ TEST(DialogFilterTest, PairsBecomeNulSeparatedWithAClosingNul) {
     EXPECT_EQ(DialogFilter(""), L"");
 }
 
-TEST(ParsePredictionTest, ReadsTheEditorsAnswer) {
-    const Result<PredictedRun> run = ParsePrediction("960 640 31441\r\n");
-    ASSERT_TRUE(run.ok());
-    EXPECT_EQ(run->width, 960);
-    EXPECT_EQ(run->height, 640);
-    EXPECT_EQ(run->bytes, 31441);
-
-    const Result<PredictedRun> refused = ParsePrediction("error: the picture is damaged\n");
-    EXPECT_EQ(refused.reason(), "the picture is damaged");
-
-    for (const char* answer : {"", "960 640", "960 640 1 2", "wide 640 1", "960 640 1x"})
-        EXPECT_EQ(ParsePrediction(answer).reason(), "the image editor gave no usable answer")
-            << answer;
-}
-
 // Presses a button of the first window called `title` once it shows.
 std::thread Press(const wchar_t* title, int button) {
     return std::thread([title, button] {

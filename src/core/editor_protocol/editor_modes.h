@@ -38,6 +38,14 @@ inline constexpr AnswerLimits kPredictLimits{8192, 120'000};
 inline constexpr AnswerLimits kSessionLimits{8192, 60'000};
 inline constexpr AnswerLimits kSandboxReportLimits{2048, 10'000};
 
+// Every mode's limits, as a launcher holds them (tests shorten the deadlines).
+struct EditorLimits {
+    AnswerLimits measure = kMeasureLimits;
+    AnswerLimits predict = kPredictLimits;
+    AnswerLimits session = kSessionLimits;
+    AnswerLimits sandboxReport = kSandboxReportLimits;
+};
+
 // The longest reason the editor writes in a --predict or --session answer,
 // in bytes; it cuts longer ones at a character boundary.
 inline constexpr std::size_t kMaxReasonBytes = 4000;

@@ -2,6 +2,7 @@
 
 #include "core/editor_protocol/predict_reader.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -38,6 +39,9 @@ std::string_view Field(std::string_view& line) {
 }
 
 std::optional<PredictedRun> ReadRun(std::string_view line) {
+    // Three fields and two blanks between them, nothing else.
+    if (std::count(line.begin(), line.end(), ' ') != 2)
+        return std::nullopt;
     const auto width = ReadNumber(Field(line), kMaxPictureSide);
     const auto height = ReadNumber(Field(line), kMaxPictureSide);
     const auto bytes = ReadNumber(Field(line), kMaxPredictedBytes);

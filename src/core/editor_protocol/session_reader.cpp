@@ -32,7 +32,7 @@ SessionReader::Read SessionReader::Add(std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         const std::size_t taken = end == std::string_view::npos ? bytes.size() : end + 1;
-        if (taken > kSessionLimits.maxBytes - m_pending.size()) {
+        if (taken > m_maxLine - m_pending.size()) {
             read.failure = EditorFailure::TooMuchOutput;
             break;
         }

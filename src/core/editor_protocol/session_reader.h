@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "core/editor_protocol/editor_failure.h"
+#include "core/editor_protocol/editor_modes.h"
 
 namespace pixcinch::editor_protocol {
 
 class SessionReader {
 public:
+    explicit SessionReader(std::size_t maxLineBytes = kSessionLimits.maxBytes)
+        : m_maxLine(maxLineBytes) {}
+
     // A record has been sent: one more answer is due.
     void Asked() { ++m_due; }
 
@@ -33,6 +37,7 @@ public:
     Read Add(std::string_view bytes);
 
 private:
+    std::size_t m_maxLine;
     std::string m_pending;  // a line still without its end
     int m_due = 0;
     bool m_failed = false;

@@ -217,7 +217,7 @@ QProcessEnvironment EditorEnvironment() {
 
 class ProcessEditorChannel final : public EditorChannel {
 public:
-    ProcessEditorChannel() {
+    explicit ProcessEditorChannel(std::size_t maxLineBytes) : m_reader(maxLineBytes) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { ReadAnswers(); });
         QObject::connect(
             &m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
@@ -279,8 +279,9 @@ private:
 // longer than it may be or late.
 class ProcessPredictionJob final : public PredictionJob {
 public:
-    explicit ProcessPredictionJob(std::function<void(const Result<PredictedRun>&)> done)
-        : m_done(std::move(done)) {
+    ProcessPredictionJob(const editor_protocol::AnswerLimits& limits,
+                         std::function<void(const Result<PredictedRun>&)> done)
+        : m_limits(limits), m_answer(limits), m_done(std::move(done)) {
         m_process.setStandardErrorFile(QProcess::nullDevice());
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { Read(); });
         QObject::connect(&m_process, &QProcess::finished,
@@ -312,7 +313,7 @@ public:
 
     void Start(const QString& program, const std::vector<std::string>& arguments) {
         m_process.setProcessEnvironment(EditorEnvironment());
-        m_deadline.start(editor_protocol::kPredictLimits.deadlineMs);
+        m_deadline.start(m_limits.deadlineMs);
         m_process.start(program, Q(arguments));
     }
 
@@ -347,9 +348,10 @@ private:
             done(result);
     }
 
+    editor_protocol::AnswerLimits m_limits;
     QProcess m_process;
     QTimer m_deadline;
-    editor_protocol::AnswerBuffer m_answer{editor_protocol::kPredictLimits};
+    editor_protocol::AnswerBuffer m_answer;
     editor_protocol::EditorOutcome m_outcome;
     std::function<void(const Result<PredictedRun>&)> m_done;
 };
@@ -359,7 +361,7 @@ private:
 std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
     const std::string& picture, int percent, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
-    auto job = std::make_unique<ProcessPredictionJob>(std::move(done));
+    auto job = std::make_unique<ProcessPredictionJob>(m_limits.predict, std::move(done));
     job->Start(Program(), editor_protocol::PredictArguments(percent, picture, scratchFolder));
     return job;
 }
@@ -420,7 +422,7 @@ Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
     if (program.isEmpty())
         return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
                                      .arg(m_candidates.join(QStringLiteral("\" or \"")))));
-    auto channel = std::make_shared<ProcessEditorChannel>();
+    auto channel = std::make_shared<ProcessEditorChannel>(m_limits.session.maxBytes);
     if (Status started =
             channel->Start(program, Q(editor_protocol::SessionArguments(picture, workFolder)));
         !started)
@@ -433,7 +435,7 @@ Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
 namespace pixcinch {
 
 Result<std::string> ProcessEditorLauncher::MeasureInEditor(const std::string& picture) {
-    return RunOnce(editor_protocol::MeasureArguments(picture), editor_protocol::kMeasureLimits);
+    return RunOnce(editor_protocol::MeasureArguments(picture), m_limits.measure);
 }
 
 Result<std::string> ProcessEditorLauncher::RunOnce(
@@ -457,7 +459,7 @@ Result<std::string> ProcessEditorLauncher::RunOnce(
 
 std::string ProcessEditorLauncher::SandboxSummary() const {
     const Result<std::string> answer =
-        RunOnce(editor_protocol::SandboxReportArguments(), editor_protocol::kSandboxReportLimits);
+        RunOnce(editor_protocol::SandboxReportArguments(), m_limits.sandboxReport);
     const auto line = answer ? editor_protocol::OneLine(*answer) : std::nullopt;
     if (!line)
         return "unknown (" + (answer ? std::string("no answer") : answer.reason()) + ")";

@@ -93,7 +93,9 @@ private:
 // at its deadline, or at an answer that breaks the protocol.
 class ProcessEditorLauncher final : public EditorLauncher {
 public:
-    explicit ProcessEditorLauncher(QStringList candidates) : m_candidates(std::move(candidates)) {}
+    explicit ProcessEditorLauncher(QStringList candidates,
+                                   editor_protocol::EditorLimits limits = {})
+        : m_candidates(std::move(candidates)), m_limits(limits) {}
     Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
                                                        const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
@@ -113,6 +115,7 @@ private:
                                 const editor_protocol::AnswerLimits& limits) const;
 
     QStringList m_candidates;
+    editor_protocol::EditorLimits m_limits;
 };
 
 }  // namespace pixcinch

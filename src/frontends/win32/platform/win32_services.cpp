@@ -140,9 +140,9 @@ private:
 };
 
 // What the pipe channel may hold of a session's answers.
-ChannelLimits SessionChannelLimits() {
+ChannelLimits SessionChannelLimits(const editor_protocol::AnswerLimits& session) {
     ChannelLimits limits;
-    limits.maxLineBytes = editor_protocol::kSessionLimits.maxBytes;
+    limits.maxLineBytes = session.maxBytes;
     limits.ended = editor_protocol::FailureReason(editor_protocol::EditorFailure::TooMuchOutput);
     return limits;
 }
@@ -171,8 +171,9 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 // the editor; the answer of a dropped job is never delivered.
 class PipePredictionJob final : public PredictionJob {
 public:
-    PipePredictionJob(EventQueue& queue, std::function<void(const Result<PredictedRun>&)> done)
-        : m_queue(queue), m_state(std::make_shared<State>()) {
+    PipePredictionJob(EventQueue& queue, const editor_protocol::AnswerLimits& limits,
+                      std::function<void(const Result<PredictedRun>&)> done)
+        : m_queue(queue), m_limits(limits), m_state(std::make_shared<State>()) {
         m_state->done = std::move(done);
     }
     ~PipePredictionJob() override {
@@ -202,7 +203,7 @@ private:
 
     Result<PredictedRun> Run(const std::string& program,
                              const std::vector<std::string>& arguments) {
-        const editor_protocol::AnswerLimits& limits = editor_protocol::kPredictLimits;
+        const editor_protocol::AnswerLimits& limits = m_limits;
         const Result<FinishedEditor> run = RunEditorToEnd(
             program, arguments, DWORD(limits.deadlineMs), limits.maxBytes, [this](void* process) {
                 // A copy of its own, so the editor can be ended from the window thread.
@@ -229,6 +230,7 @@ private:
     }
 
     EventQueue& m_queue;
+    editor_protocol::AnswerLimits m_limits;
     std::shared_ptr<State> m_state;
     std::mutex m_mutex;
     bool m_cancelled = false;
@@ -255,7 +257,8 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
                                (m_candidates.empty() ? std::string() : m_candidates.back()) +
                                "\" was not found");
     Result<std::shared_ptr<win32::EditorChannel>> started =
-        PipeEditorLauncher(program, SessionChannelLimits()).StartEditor(picture, workFolder);
+        PipeEditorLauncher(program, SessionChannelLimits(m_limits.session))
+            .StartEditor(picture, workFolder);
     if (!started)
         return started.status();
     return std::shared_ptr<pixcinch::EditorChannel>(
@@ -265,7 +268,7 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
 std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
     const std::string& picture, int percent, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
-    auto job = std::make_unique<PipePredictionJob>(m_queue, std::move(done));
+    auto job = std::make_unique<PipePredictionJob>(m_queue, m_limits.predict, std::move(done));
     // Refused, the label leaves the editor unable to write: its answer says so.
     (void)AllowLowIntegrityWrites(scratchFolder);
     job->Start(Program(), editor_protocol::PredictArguments(percent, picture, scratchFolder));
@@ -278,7 +281,7 @@ Result<std::string> Win32EditorLauncher::MeasureInEditor(const std::string& pict
         return Status::Failure("The image editor \"" +
                                (m_candidates.empty() ? std::string() : m_candidates.back()) +
                                "\" was not found");
-    const editor_protocol::AnswerLimits& limits = editor_protocol::kMeasureLimits;
+    const editor_protocol::AnswerLimits& limits = m_limits.measure;
     const Result<FinishedEditor> run =
         RunEditorToEnd(program, editor_protocol::MeasureArguments(picture),
                        DWORD(limits.deadlineMs), limits.maxBytes);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/editor_protocol/editor_modes.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/editor_channel.h"
 #include "core/platform/file_dialog.h"
@@ -56,8 +57,9 @@ public:
 // core/editor_protocol/, reach the handlers on the window thread.
 class Win32EditorLauncher final : public EditorLauncher {
 public:
-    Win32EditorLauncher(EventQueue& queue, std::vector<std::string> candidates)
-        : m_queue(queue), m_candidates(std::move(candidates)) {}
+    Win32EditorLauncher(EventQueue& queue, std::vector<std::string> candidates,
+                        editor_protocol::EditorLimits limits = {})
+        : m_queue(queue), m_candidates(std::move(candidates)), m_limits(limits) {}
     Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
                                                        const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
@@ -71,6 +73,7 @@ private:
 
     EventQueue& m_queue;
     std::vector<std::string> m_candidates;
+    editor_protocol::EditorLimits m_limits;
 };
 
 // The Recycle Bin gets a copy of the picture about to be replaced, so the
