@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/platform/editor_channel.h"
 #include "core/editor_protocol/measure_reader.h"
+#include "core/platform/editor_channel.h"
 #include "core/rules/thresholds.h"
 #include "native/temp_folder.h"
 #include "platform/posix/editor_process.h"
@@ -261,8 +261,9 @@ void CheckUnmeasurableFileIsNamedWithItsProblem(
         Join(Strings(words.begin(), words.begin() + std::min<std::size_t>(2, words.size())), " ");
     const std::size_t details = reason.find("\n\nDetails: ");
     ASSERT_TRUE(CountNoCase(reason.substr(0, details), cause) <= 1) << reason;
-    if (details != std::string::npos)
+    if (details != std::string::npos) {
         ASSERT_TRUE(CountNoCase(reason.substr(details), cause) == 1) << reason;
+    }
 }
 
 TEST(SizeReport, UnmeasurableFileIsNamedWithItsProblem) {
@@ -365,7 +366,8 @@ TEST(SizeReport, OnlyAWellFormedAnswerIsBelieved) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Result<PictureSize> size = editor_protocol::ReadMeasureAnswer("/p/photo.jpg", row.answer);
+        const Result<PictureSize> size =
+            editor_protocol::ReadMeasureAnswer("/p/photo.jpg", row.answer);
         const std::string seen =
             size ? std::to_string(size->width) + " x " + std::to_string(size->height)
                  : size.reason();

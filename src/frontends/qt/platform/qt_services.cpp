@@ -221,7 +221,8 @@ public:
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { ReadAnswers(); });
         QObject::connect(
             &m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
-                ReadAnswers();
+                if (!ReadAnswers())
+                    return;  // ended for its answer, and told so
                 Exited(U(status == QProcess::CrashExit
                              ? QStringLiteral("the image editor stopped unexpectedly")
                              : QStringLiteral("the image editor ended (exit code %1)").arg(code)));
@@ -258,16 +259,18 @@ public:
 
 private:
     // What has arrived is at most a pipe's worth: it is read at every signal.
-    void ReadAnswers() {
+    // False when the answer broke the protocol: the editor has been ended.
+    bool ReadAnswers() {
         const QByteArray bytes = m_process.readAllStandardOutput();
         const editor_protocol::SessionReader::Read read =
             m_reader.Add(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         for (const std::string& answer : read.answers)
             Answer(answer);
-        if (read.failure) {
-            Stop();
-            Exited(editor_protocol::FailureReason(*read.failure));
-        }
+        if (!read.failure)
+            return true;
+        Stop();
+        Exited(editor_protocol::FailureReason(*read.failure));
+        return false;
     }
 
     QProcess m_process;
