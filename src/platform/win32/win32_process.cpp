@@ -255,7 +255,7 @@ Status Win32Launcher::OpenFolder(const std::string& folder) {
 }
 
 Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor(
-    const std::string& picture, const std::string& workFolder) {
+    const std::vector<std::string>& arguments, const std::string& workFolder) {
     const DWORD attributes = GetFileAttributesW(Widen(m_program).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return Status::Failure("The image editor \"" + m_program + "\" was not found");
@@ -263,7 +263,7 @@ Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor(
     // low-integrity editor unable to save, and its answer says so.
     (void)AllowLowIntegrityWrites(workFolder);
     auto channel = std::make_shared<PipeEditorChannel>(m_limits);
-    if (Status started = channel->Start(m_program, {"--session", picture, workFolder}); !started)
+    if (Status started = channel->Start(m_program, arguments); !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));
 }

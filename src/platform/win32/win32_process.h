@@ -61,9 +61,10 @@ class PipeEditorLauncher {
 public:
     explicit PipeEditorLauncher(std::string program, ChannelLimits limits = {})
         : m_program(std::move(program)), m_limits(std::move(limits)) {}
-    // Locked down (win32_sandboxed_process.h): it may write in `workFolder` only.
+    // Starts it with its arguments (core/editor_protocol/editor_modes.h), locked
+    // down (win32_sandboxed_process.h): it may write in `workFolder` only.
     // Each answer reaches the handler as the editor wrote it, without its line feed.
-    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
+    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::vector<std::string>& arguments,
                                                        const std::string& workFolder);
 
 private:

@@ -258,7 +258,7 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
                                "\" was not found");
     Result<std::shared_ptr<win32::EditorChannel>> started =
         PipeEditorLauncher(program, SessionChannelLimits(m_limits.session))
-            .StartEditor(picture, workFolder);
+            .StartEditor(editor_protocol::SessionArguments(picture, workFolder), workFolder);
     if (!started)
         return started.status();
     return std::shared_ptr<pixcinch::EditorChannel>(
