@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "core/automation/key_script.h"
+#include "core/editor_protocol/editor_modes.h"
 #include "core/platform/native_files.h"
+#include "editor/measure.h"
 
 namespace pixcinch::editor {
 namespace {
@@ -482,14 +484,9 @@ void RunSession(std::istream& in, std::ostream& out, Editor& editor) {
         if (a.ok()) {
             out << "ok\n";
         } else {
-            // One answer is one line: a reason quoting a path could hold a CR.
-            std::string reason = a.error;
-            for (char& c : reason) {
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    c = '?';
-                }
-            }
-            out << "error: " << reason << '\n';
+            // One answer is one line, within the window's cap: a reason
+            // quoting a path could hold a CR, or be longer.
+            out << "error: " << AnswerText(a.error, editor_protocol::kMaxReasonBytes) << '\n';
         }
         out.flush();
     };

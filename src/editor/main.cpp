@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/editor_protocol/editor_modes.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "core/platform/large_pages.h"
 #include "core/platform/native_files.h"
@@ -55,13 +56,10 @@ int Predict(const std::vector<std::string>& arguments) {
         pixcinch::editor::PredictRun(files, arguments[1], percent, arguments[2]);
     if (!prediction.ok()) {
         // One answer is one line: a reason quoting a path could hold a line break.
-        std::string reason = prediction.error;
-        for (char& c : reason) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                c = '?';
-            }
-        }
-        std::cout << "error: " << reason << std::endl;
+        std::cout << "error: "
+                  << pixcinch::editor::AnswerText(prediction.error,
+                                                  pixcinch::editor_protocol::kMaxReasonBytes)
+                  << std::endl;
         return 1;
     }
     std::cout << prediction.width << ' ' << prediction.height << ' ' << prediction.bytes

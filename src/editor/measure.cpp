@@ -29,10 +29,10 @@ const char* KindWord(jpeg::Problem problem) {
     return "other";
 }
 
-// One line of bounded length: control characters, which could end the line
-// or fake another, become '?', and a cut never splits a character.
-std::string OneLine(const std::string& text) {
-    std::string line = text.substr(0, std::min(text.size(), kMaxMeasureDetail));
+}  // namespace
+
+std::string AnswerText(const std::string& text, std::size_t maxBytes) {
+    std::string line = text.substr(0, std::min(text.size(), maxBytes));
     if (line.size() < text.size()) {
         std::size_t end = line.size();
         while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
@@ -46,14 +46,12 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
-}  // namespace
-
 std::string MeasureAnswer(const jpeg::Measurement& measured) {
     if (measured.ok())
         return "size " + std::to_string(measured.width) + ' ' + std::to_string(measured.height);
     std::string answer = std::string("refused ") + KindWord(measured.problem);
     if (!measured.detail.empty())
-        answer += ' ' + OneLine(measured.detail);
+        answer += ' ' + AnswerText(measured.detail, kMaxMeasureDetail);
     return answer;
 }
 

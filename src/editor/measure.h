@@ -10,8 +10,8 @@
 //                             damaged, too-large, other; DETAIL the reason in
 //                             the user's words (may be empty)
 //
-// The window checks every answer (core/report/measure_answer.h) and trusts it
-// no more than the picture itself.
+// The window checks every answer (core/editor_protocol/measure_reader.h) and
+// trusts it no more than the picture itself.
 
 #include <string>
 
@@ -22,6 +22,11 @@ namespace pixcinch::editor {
 // The longest DETAIL an answer carries, in bytes; longer reasons are cut at a
 // character boundary. The window refuses answers beyond it.
 inline constexpr std::size_t kMaxMeasureDetail = 1024;
+
+// A reason as one line of at most `maxBytes` bytes, for any mode's answer:
+// control characters, which could end the line or fake another, become '?',
+// and a cut never splits a character.
+std::string AnswerText(const std::string& text, std::size_t maxBytes);
 
 // The answer line for a measurement, without its line feed.
 std::string MeasureAnswer(const jpeg::Measurement& measured);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/editor_protocol/session_reader.h"
 #include "support/strings.h"
 #include "support/table.h"
 
@@ -437,6 +438,24 @@ TEST(Editor, Session) {
                     std::string("error: record longer than 1048576 bytes\nok\n")});
 
     ForEachRow(rows, CheckSession);
+}
+
+// However long the reason (a path quoted in it), the answer is one the window
+// takes: within its cap, cut at a character.
+TEST(Editor, ASessionAnswerStaysWithinTheWindowsCap) {
+    FakeFiles files;
+    files.pictures = {kPicture};
+    Editor editor(files);
+    std::istringstream in("%FO/pics/" + std::string(3000, 'a') + "\xc3\xa9" +
+                          std::string(3000, 'b') + "~\n");
+    std::ostringstream out;
+    RunSession(in, out, editor);
+    pixcinch::editor_protocol::SessionReader reader;
+    reader.Asked();
+    const auto read = reader.Add(out.str());
+    EXPECT_FALSE(read.failure) << out.str().size();
+    ASSERT_EQ(read.answers.size(), 1u);
+    EXPECT_EQ(read.answers[0].rfind("error: cannot open \"/pics/aaa", 0), 0u);
 }
 
 // The key script types a percentage as bare digits: a sign or a number past

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/editor_protocol/measure_reader.h"
 #include "core/platform/editor_channel.h"
-#include "core/report/measure_answer.h"
 #include "core/rules/thresholds.h"
 #include "native/temp_folder.h"
 #include "platform/posix/editor_process.h"
@@ -254,11 +254,16 @@ void CheckUnmeasurableFileIsNamedWithItsProblem(
     ASSERT_TRUE(Contains(reason, path)) << reason;
     ASSERT_TRUE(Contains(reason, problem)) << reason;
     ASSERT_TRUE(!ContainsNoCase(reason, notMeant)) << reason;
-    // Each cause is said once ("The file is empty. (the file is empty)").
+    // Each cause is said once in the window's words, and at most once more
+    // in what the editor found, which is marked as such.
     const Strings words = Split(problem, ' ');
     const std::string cause =
         Join(Strings(words.begin(), words.begin() + std::min<std::size_t>(2, words.size())), " ");
-    ASSERT_TRUE(CountNoCase(reason, cause) == 1) << reason;
+    const std::size_t details = reason.find("\n\nDetails: ");
+    ASSERT_TRUE(CountNoCase(reason.substr(0, details), cause) <= 1) << reason;
+    if (details != std::string::npos) {
+        ASSERT_TRUE(CountNoCase(reason.substr(details), cause) == 1) << reason;
+    }
 }
 
 TEST(SizeReport, UnmeasurableFileIsNamedWithItsProblem) {
@@ -361,7 +366,8 @@ TEST(SizeReport, OnlyAWellFormedAnswerIsBelieved) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Result<PictureSize> size = ReadMeasureAnswer("/p/photo.jpg", row.answer);
+        const Result<PictureSize> size =
+            editor_protocol::ReadMeasureAnswer("/p/photo.jpg", row.answer);
         const std::string seen =
             size ? std::to_string(size->width) + " x " + std::to_string(size->height)
                  : size.reason();

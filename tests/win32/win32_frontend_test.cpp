@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <mapi.h>
+#include <psapi.h>
 #include <richedit.h>
 // clang-format on
 
@@ -16,12 +17,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "core/editor_protocol/editor_failure.h"
+#include "core/editor_protocol/watched_launcher.h"
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
 #include "fakes/fake_background.h"
@@ -63,21 +67,6 @@ TEST(DialogFilterTest, PairsBecomeNulSeparatedWithAClosingNul) {
     EXPECT_EQ(DialogFilter("jpg files (*.jpg)|*.jpg"), L"jpg files (*.jpg)\0*.jpg\0\0"s);
     EXPECT_EQ(DialogFilter("a|*.a|b (*.b; *.c)|*.b;*.c"), L"a\0*.a\0b (*.b; *.c)\0*.b;*.c\0\0"s);
     EXPECT_EQ(DialogFilter(""), L"");
-}
-
-TEST(ParsePredictionTest, ReadsTheEditorsAnswer) {
-    const Result<PredictedRun> run = ParsePrediction("960 640 31441\r\n");
-    ASSERT_TRUE(run.ok());
-    EXPECT_EQ(run->width, 960);
-    EXPECT_EQ(run->height, 640);
-    EXPECT_EQ(run->bytes, 31441);
-
-    const Result<PredictedRun> refused = ParsePrediction("error: the picture is damaged\n");
-    EXPECT_EQ(refused.reason(), "the picture is damaged");
-
-    for (const char* answer : {"", "960 640", "960 640 1 2", "wide 640 1", "960 640 1x"})
-        EXPECT_EQ(ParsePrediction(answer).reason(), "the image editor gave no usable answer")
-            << answer;
 }
 
 // Presses a button of the first window called `title` once it shows.
@@ -142,6 +131,113 @@ TEST(PredictionTest, PathsInAnyLettersReachTheEditor) {
     ASSERT_TRUE(answer->ok()) << answer->reason();
     EXPECT_EQ(answer->value().width, 480);
     EXPECT_EQ(answer->value().height, 320);
+}
+
+// The most memory this process has held, in KiB.
+long PeakKiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return long(counters.PeakWorkingSetSize / 1024);
+}
+
+std::string HostileEditor() {
+    return AppPath() + "\\hostile-editor.exe";
+}
+
+// A stand-in for a taken-over editor (tests/editor_protocol/hostile_editor.cpp)
+// that floods or stalls: the launcher ends it and the answer is a refusal,
+// with the window's memory bounded.
+TEST(HostileEditorTest, AFloodingOrStalledEditorIsEndedAndRefused) {
+    using F = editor_protocol::EditorFailure;
+    const struct {
+        const char* mode;
+        const char* picture;
+        F failure;
+    } rows[] = {
+        {"predict", "flood", F::TooMuchOutput}, {"predict", "flood-lines", F::TooMuchOutput},
+        {"predict", "stall", F::TimedOut},      {"measure", "flood", F::TooMuchOutput},
+        {"measure", "stall", F::TimedOut},
+    };
+    editor_protocol::EditorLimits limits;
+    limits.measure.deadlineMs = 1500;
+    limits.predict.deadlineMs = 1500;
+    TempFolder temp;
+    EventQueue queue;
+    Win32EditorLauncher launcher(queue, {HostileEditor()}, limits);
+    const long before = PeakKiB();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.mode) + " " + row.picture);
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<std::string> refused;
+        std::unique_ptr<PredictionJob> job;
+        if (std::string(row.mode) == "measure") {
+            const Result<std::string> answer = launcher.MeasureInEditor(temp / row.picture);
+            ASSERT_FALSE(answer.ok());
+            refused = answer.reason();
+        } else {
+            job = launcher.StartPrediction(
+                temp / row.picture, 50, temp / "",
+                [&](const Result<PredictedRun>& run) { refused = run ? "a run" : run.reason(); });
+            for (int i = 0; i < 200 && !refused; ++i)
+                Pump(50ms);
+        }
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(*refused, editor_protocol::FailureText(row.failure));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    }
+    const long grown = PeakKiB() - before;
+    std::printf("peak working set %ld KiB, grown by %ld KiB\n", PeakKiB(), grown);
+    EXPECT_LT(grown, 64 * 1024);
+}
+
+TEST(HostileEditorTest, ASessionThatBreaksTheProtocolIsEnded) {
+    using F = editor_protocol::EditorFailure;
+    const struct {
+        const char* picture;
+        F failure;
+    } rows[] = {{"flood", F::TooMuchOutput}, {"flood-lines", F::Malformed}};
+    TempFolder temp;
+    EventQueue queue;
+    Win32EditorLauncher launcher(queue, {HostileEditor()});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.picture);
+        Result<std::shared_ptr<pixcinch::EditorChannel>> started =
+            launcher.StartEditor(temp / row.picture, temp / "");
+        ASSERT_TRUE(started.ok()) << started.reason();
+        std::optional<std::string> ended;
+        (*started)->SetExitHandler([&](const std::string& how) { ended = how; });
+        (*started)->Send("keys");
+        for (int i = 0; i < 200 && !ended; ++i)
+            Pump(50ms);
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(*ended, editor_protocol::FailureReason(row.failure));
+    }
+}
+
+TEST(HostileEditorTest, AnEditorThatFillsItsFolderIsEnded) {
+    TempFolder temp;
+    const std::string work = temp / "work";
+    std::filesystem::create_directory(pixcinch::testing::PathOf(work));
+    const std::string picture = temp / "fill";
+    { std::ofstream(pixcinch::testing::PathOf(picture)) << std::string(1000, 'p'); }
+    EventQueue queue;
+    Win32Clock clock(queue);
+    Win32FileSystem files;
+    Win32EditorLauncher editors(queue, {HostileEditor()});
+    editor_protocol::WatchedEditorLauncher launcher(editors, files, clock);
+    Result<std::shared_ptr<pixcinch::EditorChannel>> started = launcher.StartEditor(picture, work);
+    ASSERT_TRUE(started.ok()) << started.reason();
+    std::optional<std::string> ended;
+    (*started)->SetExitHandler([&](const std::string& how) { ended = how; });
+    for (int i = 0; i < 400 && !ended; ++i)
+        Pump(50ms);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended,
+              editor_protocol::FailureReason(editor_protocol::EditorFailure::WorkFolderFull));
+    EXPECT_FALSE(files.FileExists(work + "\\junk.bin"));
+    EXPECT_EQ(*files.FileSize(picture), 1000);
 }
 
 TEST(EventQueueTest, WorkPostedFromAnotherThreadRunsOnTheWindowThread) {

@@ -606,7 +606,7 @@ TEST(Editor, ShrinksAPictureThroughItsPipes) {
     const std::string original = ReadBytes(picture);
 
     Result<std::shared_ptr<EditorChannel>> started =
-        PipeEditorLauncher(EditorProgram()).StartEditor(picture, folder);
+        PipeEditorLauncher(EditorProgram()).StartEditor({"--session", picture, folder}, folder);
     ASSERT_TRUE(started) << started.reason();
     EditorChannel& editor = *started.value();
     Conversation talk(editor);
@@ -630,7 +630,8 @@ TEST(Editor, ShrinksAPictureThroughItsPipes) {
 TEST(Editor, AnswersBadRecordsAndStopsWhenTold) {
     TempFolder temp;
     Result<std::shared_ptr<EditorChannel>> started =
-        PipeEditorLauncher(EditorProgram()).StartEditor(temp / "none.jpg", temp / "");
+        PipeEditorLauncher(EditorProgram())
+            .StartEditor({"--session", temp / "none.jpg", temp / ""}, temp / "");
     ASSERT_TRUE(started) << started.reason();
     EditorChannel& editor = *started.value();
     Conversation talk(editor);
@@ -649,7 +650,7 @@ TEST(Editor, AnswersBadRecordsAndStopsWhenTold) {
 
 TEST(Editor, IsNotFoundWhereThereIsNone) {
     const Result<std::shared_ptr<EditorChannel>> started =
-        PipeEditorLauncher("C:\\No Such Folder\\pixcinch-editor.exe").StartEditor("", "");
+        PipeEditorLauncher("C:\\No Such Folder\\pixcinch-editor.exe").StartEditor({}, "");
     ASSERT_FALSE(started);
     EXPECT_NE(started.reason().find("was not found"), std::string::npos);
 }

@@ -17,6 +17,13 @@ enum class PathKind {
     Other,         // a device, a pipe, a socket
 };
 
+// What a folder holds: its bytes, those of the folders below it included
+// (links are not followed), and the names directly in it.
+struct FolderContents {
+    std::int64_t bytes = 0;
+    std::vector<std::string> names;
+};
+
 // Files on disk. Paths are full paths in the platform's own form.
 class FileSystem {
 public:
@@ -60,6 +67,14 @@ public:
     virtual Status CreateFolder(const std::string& path) = 0;
     // Removes a folder only when it holds nothing.
     virtual Status RemoveEmptyFolder(const std::string& path) = 0;
+
+    // Looks through a folder; at most `maxEntries` entries in all are looked
+    // at, and a folder holding more is a failure.
+    virtual Result<FolderContents> ReadFolder(const std::string& folder,
+                                              std::size_t maxEntries) const {
+        (void)maxEntries;
+        return Status::Failure("\"" + folder + "\" cannot be looked through here");
+    }
 };
 
 }  // namespace pixcinch

@@ -5,7 +5,6 @@
 
 #include "core/platform/editor_channel.h"
 #include "core/platform/file_system.h"
-#include "core/report/measure_answer.h"
 #include "core/rules/thresholds.h"
 
 namespace pixcinch {
@@ -41,8 +40,8 @@ MeasureCell PixelCell(int pixels, std::int16_t green, std::int16_t red) {
 Result<PictureSize> MeasurePicture(EditorLauncher& editors, const std::string& path) {
     const Result<std::string> answer = editors.MeasureInEditor(path);
     if (!answer)
-        return Status::Failure("\"" + path + "\" cannot be measured.\n\n" + answer.reason());
-    return ReadMeasureAnswer(path, *answer);
+        return editor_protocol::MeasureFailure(path, answer.reason());
+    return editor_protocol::ReadMeasureAnswer(path, *answer);
 }
 
 Result<ColumnReport> MeasureColumn(EditorLauncher& editors, const std::string& path,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/editor_protocol/measure_reader.h"
 #include "core/platform/status.h"
 #include "core/rules/indicator.h"
 
@@ -11,11 +12,6 @@ namespace pixcinch {
 class EditorLauncher;
 class FileSystem;
 struct Thresholds;
-
-struct PictureSize {
-    int width = 0;
-    int height = 0;
-};
 
 // The picture's pixel size as a viewer shows it (its header's size, turned by
 // its EXIF orientation), but only for a picture that really decodes: a damaged

@@ -26,29 +26,32 @@ int Reap(pid_t child) {
     return status;
 }
 
+enum class ReadEnd { Finished, TimedOut, Overflowed };
+
 // Reads until the end of the output, the limit or the deadline.
-bool ReadUntilEnd(int fd, std::string& output, std::size_t limit, int timeoutMs) {
+ReadEnd ReadUntilEnd(int fd, std::string& output, std::size_t limit, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return false;
+            return ReadEnd::TimedOut;
         pollfd ready{fd, POLLIN, 0};
         const int polled = ::poll(&ready, 1, int(left.count()));
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled <= 0)
-            return polled == 0 ? false : true;
+            return polled == 0 ? ReadEnd::TimedOut : ReadEnd::Finished;
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return true;
-        // Beyond the limit is read and dropped, so the child is never stuck writing.
-        if (output.size() < limit)
-            output.append(buffer, std::min(std::size_t(got), limit - output.size()));
+            return ReadEnd::Finished;
+        // An answer longer than it may be is not worth waiting out.
+        if (std::size_t(got) > limit - output.size())
+            return ReadEnd::Overflowed;
+        output.append(buffer, std::size_t(got));
     }
 }
 
@@ -96,8 +99,10 @@ Result<FinishedProgram> RunToEnd(const std::string& program,
     writeEnd.Close();  // the read ends when the editor does
 
     FinishedProgram finished;
-    finished.timedOut = !ReadUntilEnd(readEnd.get(), finished.output, outputLimit, timeoutMs);
-    if (finished.timedOut)
+    const ReadEnd end = ReadUntilEnd(readEnd.get(), finished.output, outputLimit, timeoutMs);
+    finished.timedOut = end == ReadEnd::TimedOut;
+    finished.overflowed = end == ReadEnd::Overflowed;
+    if (end != ReadEnd::Finished)
         ::kill(child, SIGKILL);
     const int status = Reap(child);
     finished.exited = WIFEXITED(status);

@@ -19,13 +19,15 @@ std::vector<std::string> EditorEnvironment();
 
 struct FinishedProgram {
     std::string output;   // its standard output, at most the limit asked for
-    bool exited = false;  // ended by itself (else killed: a signal or the deadline)
+    bool exited = false;  // ended by itself (else killed: a signal, the deadline or the limit)
     int code = -1;
     bool timedOut = false;
+    bool overflowed = false;  // it wrote more than the limit and was killed for it
 };
 
 // Runs the program with its arguments (no shell) and waits for it to end,
-// killing it at the deadline. Its input is empty and its diagnostics are
+// killing it at the deadline or as soon as it writes more than the limit
+// (nothing beyond it is kept). Its input is empty and its diagnostics are
 // dropped. Safe to call from any thread.
 Result<FinishedProgram> RunToEnd(const std::string& program,
                                  const std::vector<std::string>& arguments, int timeoutMs,

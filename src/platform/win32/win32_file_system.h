@@ -45,6 +45,8 @@ public:
     Status ReplaceFile(const std::string& source, const std::string& target) override;
     Status CreateFolder(const std::string& path) override;
     Status RemoveEmptyFolder(const std::string& path) override;
+    Result<FolderContents> ReadFolder(const std::string& folder,
+                                      std::size_t maxEntries) const override;
 };
 
 }  // namespace pixcinch::win32

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/win32/wide_text.h"
@@ -35,6 +36,7 @@ private:
 
 class PipeEditorChannel final : public EditorChannel {
 public:
+    explicit PipeEditorChannel(ChannelLimits limits) : m_limits(std::move(limits)) {}
     ~PipeEditorChannel() override { Stop(); }
 
     Status Start(const std::string& program, const std::vector<std::string>& arguments) {
@@ -128,28 +130,43 @@ private:
         return Status::Failure("The image editor \"" + program + "\" could not be started: " + why);
     }
 
-    // Runs on the reading thread until the child's output ends.
+    // Runs on the reading thread until the child's output ends, or until it
+    // writes more than the limits let the channel hold.
     void ReadAnswers() {
         std::string pending;
         char buffer[4096];
         DWORD got = 0;
-        while (ReadFile(m_output.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-            pending.append(buffer, got);
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                    line.pop_back();
-                Queue([&] { m_lines.push_back(std::move(line)); });
+        bool over = false;
+        while (!over && ReadFile(m_output.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            for (std::string_view bytes(buffer, got); !bytes.empty() && !over;) {
+                const std::size_t end = bytes.find('\n');
+                const std::size_t taken = end == std::string_view::npos ? bytes.size() : end + 1;
+                over = taken > m_limits.maxLineBytes - pending.size();
+                if (over)
+                    break;
+                pending.append(bytes.substr(0, taken));
+                bytes.remove_prefix(taken);
+                if (end == std::string_view::npos)
+                    break;
+                pending.pop_back();
+                Queue([&] {
+                    over = m_lines.size() >= m_limits.maxWaitingLines;
+                    if (!over)
+                        m_lines.push_back(std::move(pending));
+                });
+                pending.clear();
             }
         }
+        if (over)
+            TerminateProcess(m_process.get(), 1);
         WaitForSingleObject(m_process.get(), INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(m_process.get(), &code);
         // Exit codes from 0xC0000000 are the system's reports of a crash.
-        const std::string how =
-            code >= 0xC0000000u ? "the image editor stopped unexpectedly"
-                                : "the image editor ended (exit code " + std::to_string(code) + ")";
+        const std::string how = over                  ? m_limits.ended
+                                : code >= 0xC0000000u ? "the image editor stopped unexpectedly"
+                                                      : "the image editor ended (exit code " +
+                                                            std::to_string(code) + ")";
         Queue([&] { m_exit = how; });
     }
 
@@ -167,6 +184,7 @@ private:
             wake();
     }
 
+    ChannelLimits m_limits;
     Handle m_process;
     SandboxedProcess m_sandbox;  // its job: closing it ends the editor
     Handle m_input;              // our end of the child's standard input
@@ -237,15 +255,15 @@ Status Win32Launcher::OpenFolder(const std::string& folder) {
 }
 
 Result<std::shared_ptr<EditorChannel>> PipeEditorLauncher::StartEditor(
-    const std::string& picture, const std::string& workFolder) {
+    const std::vector<std::string>& arguments, const std::string& workFolder) {
     const DWORD attributes = GetFileAttributesW(Widen(m_program).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return Status::Failure("The image editor \"" + m_program + "\" was not found");
     // Refused (a file system without labels; Wine), the label leaves a
     // low-integrity editor unable to save, and its answer says so.
     (void)AllowLowIntegrityWrites(workFolder);
-    auto channel = std::make_shared<PipeEditorChannel>();
-    if (Status started = channel->Start(m_program, {"--session", picture, workFolder}); !started)
+    auto channel = std::make_shared<PipeEditorChannel>(m_limits);
+    if (Status started = channel->Start(m_program, arguments); !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));
 }
@@ -256,7 +274,8 @@ namespace pixcinch::win32 {
 
 Result<FinishedEditor> RunEditorToEnd(const std::string& program,
                                       const std::vector<std::string>& arguments, DWORD timeoutMs,
-                                      std::size_t outputLimit) {
+                                      std::size_t outputLimit,
+                                      std::function<bool(void* process)> started) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     Handle readEnd, writeEnd;
     if (!CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0))
@@ -264,24 +283,32 @@ Result<FinishedEditor> RunEditorToEnd(const std::string& program,
     SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     Handle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            &inheritable, OPEN_EXISTING, 0, nullptr));
-    Result<SandboxedProcess> started =
+    Result<SandboxedProcess> sandboxed =
         StartSandboxed(program, arguments, nul.get(), writeEnd.get(), nul.get());
-    if (!started)
-        return started.status();
+    if (!sandboxed)
+        return sandboxed.status();
     writeEnd.Close();  // the read ends when the editor does
-    HANDLE process = started->process.get();
-    // The deadline ends the editor, which ends the read below.
-    std::thread deadline([process, timeoutMs] {
-        if (WaitForSingleObject(process, timeoutMs) == WAIT_TIMEOUT)
-            TerminateProcess(process, 1);
-    });
+    HANDLE process = sandboxed->process.get();
     FinishedEditor finished;
+    if (started && !started(process))
+        TerminateProcess(process, 1);
+    // The deadline ends the editor, which ends the read below.
+    std::thread deadline([process, timeoutMs, &finished] {
+        if (WaitForSingleObject(process, timeoutMs) == WAIT_TIMEOUT) {
+            finished.timedOut = true;
+            TerminateProcess(process, 1);
+        }
+    });
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        if (finished.output.size() < outputLimit)
-            finished.output.append(
-                buffer, std::min<std::size_t>(got, outputLimit - finished.output.size()));
+        // An answer longer than it may be is not worth waiting out.
+        if (got > outputLimit - finished.output.size()) {
+            finished.overflowed = true;
+            TerminateProcess(process, 1);
+            break;
+        }
+        finished.output.append(buffer, got);
     }
     WaitForSingleObject(process, INFINITE);
     deadline.join();

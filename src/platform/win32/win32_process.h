@@ -46,28 +46,46 @@ public:
     virtual void WhenPending(std::function<void()> wake) = 0;
 };
 
+// How much of a session's answers the channel holds before the window has
+// read them: a longer line, or more lines waiting, ends the editor with
+// `ended` as how it ended.
+struct ChannelLimits {
+    std::size_t maxLineBytes = 8192;  // line end included
+    std::size_t maxWaitingLines = 64;
+    std::string ended = "its answer was far too long, so it was stopped";
+};
+
 // Starts the editor program as a child process with no window of its own;
 // keystrokes reach it through its standard input only.
 class PipeEditorLauncher {
 public:
-    explicit PipeEditorLauncher(std::string program) : m_program(std::move(program)) {}
-    // Locked down (win32_sandboxed_process.h): it may write in `workFolder` only.
-    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
+    explicit PipeEditorLauncher(std::string program, ChannelLimits limits = {})
+        : m_program(std::move(program)), m_limits(std::move(limits)) {}
+    // Starts it with its arguments (core/editor_protocol/editor_modes.h), locked
+    // down (win32_sandboxed_process.h): it may write in `workFolder` only.
+    // Each answer reaches the handler as the editor wrote it, without its line feed.
+    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::vector<std::string>& arguments,
                                                        const std::string& workFolder);
 
 private:
     std::string m_program;
+    ChannelLimits m_limits;
 };
 
 struct FinishedEditor {
-    std::string output;      // at most the limit asked for
-    unsigned long code = 0;  // from 0xC0000000: the system's report of a crash
+    std::string output;       // at most the limit asked for
+    unsigned long code = 0;   // from 0xC0000000: the system's report of a crash
+    bool timedOut = false;    // ended at the deadline
+    bool overflowed = false;  // ended for writing more than the limit
 };
 
 // Runs the editor locked down for one answer: its input empty, its
-// diagnostics dropped, ended at the deadline. Safe from any thread.
+// diagnostics dropped, ended at the deadline or as soon as it writes more
+// than the limit. `started`, if given, is told the process once it runs (to
+// end it early from another thread). Safe from any thread.
 Result<FinishedEditor> RunEditorToEnd(const std::string& program,
                                       const std::vector<std::string>& arguments,
-                                      unsigned long timeoutMs, std::size_t outputLimit);
+                                      unsigned long timeoutMs, std::size_t outputLimit,
+                                      std::function<bool(void* process)> started = nullptr);
 
 }  // namespace pixcinch::win32

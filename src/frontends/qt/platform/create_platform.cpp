@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "core/editor_protocol/watched_launcher.h"
 #include "core/platform/platform.h"
 #include "frontends/qt/platform/qt_services.h"
 #include "frontends/qt/qt_text.h"
@@ -59,7 +60,7 @@ public:
     Clipboard& clipboard() override { return m_clipboard; }
     Clock& clock() override { return m_clock; }
     SystemInfoTool& systemInfo() override { return m_systemInfo; }
-    EditorLauncher& editor() override { return m_editor; }
+    EditorLauncher& editor() override { return m_watched; }
     Trash& trash() override { return m_trash; }
     MailProgram& mail() override { return m_mail; }
     Background& background() override { return m_background; }
@@ -76,6 +77,8 @@ private:
     QtClock m_clock;
     PathSystemInfoTool m_systemInfo;
     ProcessEditorLauncher m_editor;
+    // Every editor's work folder watched, so none can fill the disk.
+    editor_protocol::WatchedEditorLauncher m_watched{m_editor, m_files, m_clock};
     FreedesktopTrash m_trash;
     XdgEmail m_mail{m_clock};
     QtBackground m_background;

@@ -15,6 +15,10 @@
 #include <QUrl>
 #include <atomic>
 
+#include "core/editor_protocol/editor_failure.h"
+#include "core/editor_protocol/one_answer.h"
+#include "core/editor_protocol/predict_reader.h"
+#include "core/editor_protocol/session_reader.h"
 #include "frontends/qt/qt_text.h"
 #include "platform/posix/editor_process.h"
 
@@ -213,11 +217,12 @@ QProcessEnvironment EditorEnvironment() {
 
 class ProcessEditorChannel final : public EditorChannel {
 public:
-    ProcessEditorChannel() {
+    explicit ProcessEditorChannel(std::size_t maxLineBytes) : m_reader(maxLineBytes) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { ReadAnswers(); });
         QObject::connect(
             &m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
-                ReadAnswers();
+                if (!ReadAnswers())
+                    return;  // ended for its answer, and told so
                 Exited(U(status == QProcess::CrashExit
                              ? QStringLiteral("the image editor stopped unexpectedly")
                              : QStringLiteral("the image editor ended (exit code %1)").arg(code)));
@@ -238,6 +243,7 @@ public:
     }
 
     void Send(const std::string& record) override {
+        m_reader.Asked();
         m_process.write(QByteArray::fromStdString(record + '\n'));
     }
 
@@ -252,36 +258,52 @@ public:
     bool IsRunning() const override { return m_process.state() == QProcess::Running; }
 
 private:
-    void ReadAnswers() {
-        m_pending += m_process.readAllStandardOutput();
-        for (qsizetype end; (end = m_pending.indexOf('\n')) >= 0;) {
-            const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
-            m_pending.remove(0, end + 1);
-            Answer(U(line));
-        }
+    // What has arrived is at most a pipe's worth: it is read at every signal.
+    // False when the answer broke the protocol: the editor has been ended.
+    bool ReadAnswers() {
+        const QByteArray bytes = m_process.readAllStandardOutput();
+        const editor_protocol::SessionReader::Read read =
+            m_reader.Add(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        for (const std::string& answer : read.answers)
+            Answer(answer);
+        if (!read.failure)
+            return true;
+        Stop();
+        Exited(editor_protocol::FailureReason(*read.failure));
+        return false;
     }
 
     QProcess m_process;
-    QByteArray m_pending;
+    editor_protocol::SessionReader m_reader;
 };
 
 // The editor started with --predict; killed when dropped, so a newer slider
-// value never waits for an older picture.
+// value never waits for an older picture, and killed once its answer is
+// longer than it may be or late.
 class ProcessPredictionJob final : public PredictionJob {
 public:
-    explicit ProcessPredictionJob(std::function<void(const Result<PredictedRun>&)> done)
-        : m_done(std::move(done)) {
+    ProcessPredictionJob(const editor_protocol::AnswerLimits& limits,
+                         std::function<void(const Result<PredictedRun>&)> done)
+        : m_limits(limits), m_answer(limits), m_done(std::move(done)) {
         m_process.setStandardErrorFile(QProcess::nullDevice());
-        QObject::connect(&m_process, &QProcess::finished, [this](int, QProcess::ExitStatus status) {
-            Finish(status == QProcess::CrashExit
-                       ? Result<PredictedRun>(Status::Failure(
-                             U(QStringLiteral("the image editor stopped unexpectedly"))))
-                       : ParsePrediction(m_process.readAllStandardOutput()));
-        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { Read(); });
+        QObject::connect(&m_process, &QProcess::finished,
+                         [this](int code, QProcess::ExitStatus how) {
+                             if (!Read())
+                                 return;  // ended and answered: this job may be gone
+                             m_outcome.crashed = how == QProcess::CrashExit;
+                             m_outcome.exitCode = code;
+                             Conclude();
+                         });
         QObject::connect(&m_process, &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart)
                 Finish(Status::Failure(U(QStringLiteral("the image editor could not be started: %1")
                                              .arg(m_process.errorString()))));
+        });
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, [this] {
+            m_outcome.timedOut = true;
+            End();
         });
     }
     ~ProcessPredictionJob() override {
@@ -292,47 +314,58 @@ public:
         }
     }
 
-    void Start(const QString& program, const QStringList& arguments) {
+    void Start(const QString& program, const std::vector<std::string>& arguments) {
         m_process.setProcessEnvironment(EditorEnvironment());
-        m_process.start(program, arguments);
+        m_deadline.start(m_limits.deadlineMs);
+        m_process.start(program, Q(arguments));
     }
 
 private:
+    // False once the answer is too long: the editor has been ended and the
+    // handler told, which may have dropped this job.
+    bool Read() {
+        const QByteArray bytes = m_process.readAllStandardOutput();
+        if (m_answer.Add(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+            return true;
+        m_outcome.overflowed = true;
+        End();
+        return false;
+    }
+    // Ends the editor before its answer is whole; the outcome says why.
+    void End() {
+        m_process.disconnect();
+        m_process.kill();
+        m_process.waitForFinished(2000);
+        Conclude();
+    }
+    void Conclude() {
+        m_deadline.stop();
+        m_outcome.output = m_answer.Text();
+        const Result<std::string> answer = editor_protocol::AnswerOf(m_outcome);
+        Finish(answer ? editor_protocol::ReadPredictAnswer(*answer)
+                      : Result<PredictedRun>(answer.status()));
+    }
     void Finish(const Result<PredictedRun>& result) {
         // Both signals can come for one failure; the handler hears of it once.
         if (auto done = std::exchange(m_done, nullptr))
             done(result);
     }
 
+    editor_protocol::AnswerLimits m_limits;
     QProcess m_process;
+    QTimer m_deadline;
+    editor_protocol::AnswerBuffer m_answer;
+    editor_protocol::EditorOutcome m_outcome;
     std::function<void(const Result<PredictedRun>&)> m_done;
 };
 
 }  // namespace
 
-Result<PredictedRun> ParsePrediction(const QByteArray& answer) {
-    const QString line = QString::fromUtf8(answer).trimmed();
-    if (line.startsWith(QLatin1String("error: ")))
-        return Status::Failure(U(line.mid(7)));
-    const QStringList fields = line.split(QLatin1Char(' '));
-    bool widthOk = false, heightOk = false, bytesOk = false;
-    PredictedRun run;
-    if (fields.size() == 3) {
-        run.width = fields[0].toInt(&widthOk);
-        run.height = fields[1].toInt(&heightOk);
-        run.bytes = fields[2].toLongLong(&bytesOk);
-    }
-    if (!widthOk || !heightOk || !bytesOk)
-        return Status::Failure(U(QStringLiteral("the image editor gave no usable answer")));
-    return run;
-}
-
 std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
     const std::string& picture, int percent, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
-    auto job = std::make_unique<ProcessPredictionJob>(std::move(done));
-    job->Start(Program(), {QStringLiteral("--predict"), QString::number(percent), Q(picture),
-                           Q(scratchFolder)});
+    auto job = std::make_unique<ProcessPredictionJob>(m_limits.predict, std::move(done));
+    job->Start(Program(), editor_protocol::PredictArguments(percent, picture, scratchFolder));
     return job;
 }
 
@@ -392,9 +425,9 @@ Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
     if (program.isEmpty())
         return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
                                      .arg(m_candidates.join(QStringLiteral("\" or \"")))));
-    auto channel = std::make_shared<ProcessEditorChannel>();
+    auto channel = std::make_shared<ProcessEditorChannel>(m_limits.session.maxBytes);
     if (Status started =
-            channel->Start(program, {QStringLiteral("--session"), Q(picture), Q(workFolder)});
+            channel->Start(program, Q(editor_protocol::SessionArguments(picture, workFolder)));
         !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));
@@ -405,33 +438,35 @@ Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
 namespace pixcinch {
 
 Result<std::string> ProcessEditorLauncher::MeasureInEditor(const std::string& picture) {
-    return RunOnce({"--measure", picture}, kMeasureTimeoutMs);
+    return RunOnce(editor_protocol::MeasureArguments(picture), m_limits.measure);
 }
 
-Result<std::string> ProcessEditorLauncher::RunOnce(const std::vector<std::string>& arguments,
-                                                   int timeoutMs) const {
+Result<std::string> ProcessEditorLauncher::RunOnce(
+    const std::vector<std::string>& arguments, const editor_protocol::AnswerLimits& limits) const {
     const QString program = Program();
     if (program.isEmpty())
         return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
                                      .arg(m_candidates.join(QStringLiteral("\" or \"")))));
     const Result<posix::FinishedProgram> run =
-        posix::RunToEnd(U(program), arguments, timeoutMs, kMaxAnswerBytes);
+        posix::RunToEnd(U(program), arguments, limits.deadlineMs, limits.maxBytes);
     if (!run)
         return run.status();
-    if (run->timedOut)
-        return Status::Failure("The program that reads pictures took too long and was stopped.");
-    if (!run->exited || run->output.empty())
-        return Status::Failure(
-            "The program that reads pictures stopped without an answer. The picture may be "
-            "damaged, or made to attack this program.");
-    return run->output;
+    editor_protocol::EditorOutcome outcome;
+    outcome.output = run->output;
+    outcome.overflowed = run->overflowed;
+    outcome.timedOut = run->timedOut;
+    outcome.crashed = !run->exited;
+    outcome.exitCode = run->code;
+    return editor_protocol::AnswerOf(outcome);
 }
 
 std::string ProcessEditorLauncher::SandboxSummary() const {
-    const Result<std::string> answer = RunOnce({"--sandbox-report", "--one-line"}, 10000);
-    if (!answer || answer->find('\n') != answer->size() - 1)
+    const Result<std::string> answer =
+        RunOnce(editor_protocol::SandboxReportArguments(), m_limits.sandboxReport);
+    const auto line = answer ? editor_protocol::OneLine(*answer) : std::nullopt;
+    if (!line)
         return "unknown (" + (answer ? std::string("no answer") : answer.reason()) + ")";
-    return *answer;
+    return std::string(*line);
 }
 
 }  // namespace pixcinch

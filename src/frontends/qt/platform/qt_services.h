@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include "core/editor_protocol/editor_modes.h"
 #include "core/platform/app_info.h"
 #include "core/platform/background.h"
 #include "core/platform/clipboard.h"
@@ -85,15 +86,16 @@ private:
     QThreadPool m_pool;  // destroyed, and so waited for, before the receiver
 };
 
-// Reads the editor's answer to --predict: "WIDTH HEIGHT BYTES" or "error: <reason>".
-Result<PredictedRun> ParsePrediction(const QByteArray& answer);
-
 // Starts the editor program as a child process and talks to it through its
 // standard input and output. The first of the candidate paths that holds a
-// program is started.
+// program is started. Every byte it writes goes to the core's readers
+// (core/editor_protocol/), which say when to end it: past its answer's cap,
+// at its deadline, or at an answer that breaks the protocol.
 class ProcessEditorLauncher final : public EditorLauncher {
 public:
-    explicit ProcessEditorLauncher(QStringList candidates) : m_candidates(std::move(candidates)) {}
+    explicit ProcessEditorLauncher(QStringList candidates,
+                                   editor_protocol::EditorLimits limits = {})
+        : m_candidates(std::move(candidates)), m_limits(limits) {}
     Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
                                                        const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
@@ -105,17 +107,15 @@ public:
     // as the editor reports it.
     std::string SandboxSummary() const;
 
-    // A 300-megapixel picture, the largest measured, decodes in about 15 s.
-    static constexpr int kMeasureTimeoutMs = 60000;
-    static constexpr std::size_t kMaxAnswerBytes = 2048;
-
 private:
     // The first candidate that holds a program, or empty.
     QString Program() const;
-    // Runs the editor for one answer, with a deadline.
-    Result<std::string> RunOnce(const std::vector<std::string>& arguments, int timeoutMs) const;
+    // Runs the editor for one answer, within its mode's limits.
+    Result<std::string> RunOnce(const std::vector<std::string>& arguments,
+                                const editor_protocol::AnswerLimits& limits) const;
 
     QStringList m_candidates;
+    editor_protocol::EditorLimits m_limits;
 };
 
 }  // namespace pixcinch

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/editor_protocol/watched_launcher.h"
 #include "core/platform/platform.h"
 #include "frontends/win32/platform/event_queue.h"
 #include "frontends/win32/platform/thread_background.h"
@@ -44,7 +45,7 @@ public:
     Clipboard& clipboard() override { return m_clipboard; }
     Clock& clock() override { return m_clock; }
     SystemInfoTool& systemInfo() override { return m_systemInfo; }
-    EditorLauncher& editor() override { return m_editor; }
+    EditorLauncher& editor() override { return m_watched; }
     Trash& trash() override { return m_trash; }
     MailProgram& mail() override { return m_mail; }
     Background& background() override { return m_background; }
@@ -62,6 +63,8 @@ private:
     win32::Win32Clock m_clock;
     win32::RegistrySystemInfoTool m_systemInfo;
     win32::Win32EditorLauncher m_editor;
+    // Every editor's work folder watched, so none can fill the disk.
+    editor_protocol::WatchedEditorLauncher m_watched{m_editor, m_files, m_clock};
     win32::RecycleBin m_trash;
     win32::MapiMail m_mail;
     // Destroyed before the queue its answers are posted to.

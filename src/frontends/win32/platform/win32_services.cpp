@@ -14,6 +14,11 @@
 #include <sstream>
 #include <thread>
 
+#include "core/editor_protocol/editor_failure.h"
+#include "core/editor_protocol/editor_modes.h"
+#include "core/editor_protocol/one_answer.h"
+#include "core/editor_protocol/predict_reader.h"
+#include "core/editor_protocol/session_reader.h"
 #include "core/platform/app_info.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_process.h"
@@ -95,12 +100,12 @@ void Win32Clipboard::ClipboardSetText(const std::string& text) {
 namespace {
 
 // The editor's channel as the core knows it: the pipe channel's answers,
-// handed over on the window thread.
+// handed over on the window thread, each checked by the core's reader.
 class QueuedEditorChannel final : public pixcinch::EditorChannel {
 public:
     QueuedEditorChannel(EventQueue& queue, std::shared_ptr<win32::EditorChannel> inner)
         : m_inner(std::move(inner)) {
-        m_inner->SetAnswerHandler([this](const std::string& line) { Answer(line); });
+        m_inner->SetAnswerHandler([this](const std::string& line) { Read(line); });
         m_inner->SetExitHandler([this](const std::string& how) { Exited(how); });
         std::weak_ptr<win32::EditorChannel> weak = m_inner;
         m_inner->WhenPending([&queue, weak] {
@@ -112,13 +117,46 @@ public:
     }
     ~QueuedEditorChannel() override { m_inner->Stop(); }
 
-    void Send(const std::string& record) override { m_inner->Send(record); }
+    void Send(const std::string& record) override {
+        m_reader.Asked();
+        m_inner->Send(record);
+    }
     void Stop() override { m_inner->Stop(); }
     bool IsRunning() const override { return m_inner->IsRunning(); }
 
 private:
+    void Read(const std::string& line) {
+        const editor_protocol::SessionReader::Read read = m_reader.Add(line + '\n');
+        for (const std::string& answer : read.answers)
+            Answer(answer);
+        if (read.failure) {
+            m_inner->Stop();
+            Exited(editor_protocol::FailureReason(*read.failure));
+        }
+    }
+
     std::shared_ptr<win32::EditorChannel> m_inner;
+    editor_protocol::SessionReader m_reader;
 };
+
+// What the pipe channel may hold of a session's answers.
+ChannelLimits SessionChannelLimits(const editor_protocol::AnswerLimits& session) {
+    ChannelLimits limits;
+    limits.maxLineBytes = session.maxBytes;
+    limits.ended = editor_protocol::FailureReason(editor_protocol::EditorFailure::TooMuchOutput);
+    return limits;
+}
+
+editor_protocol::EditorOutcome OutcomeOf(const FinishedEditor& run) {
+    editor_protocol::EditorOutcome outcome;
+    outcome.output = run.output;
+    outcome.overflowed = run.overflowed;
+    outcome.timedOut = run.timedOut;
+    // Exit codes from 0xC0000000 are the system's reports of a crash.
+    outcome.crashed = run.code >= 0xC0000000u;
+    outcome.exitCode = int(run.code);
+    return outcome;
+}
 
 struct HandleCloser {
     void operator()(HANDLE handle) const {
@@ -128,13 +166,14 @@ struct HandleCloser {
 };
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
-// Runs the editor's prediction on a thread of its own and hands the answer
-// to the window thread. Dropping the job ends the editor; the answer of a
-// dropped job is never delivered.
+// Runs the editor's prediction on a thread of its own, within its mode's
+// limits, and hands the answer to the window thread. Dropping the job ends
+// the editor; the answer of a dropped job is never delivered.
 class PipePredictionJob final : public PredictionJob {
 public:
-    PipePredictionJob(EventQueue& queue, std::function<void(const Result<PredictedRun>&)> done)
-        : m_queue(queue), m_state(std::make_shared<State>()) {
+    PipePredictionJob(EventQueue& queue, const editor_protocol::AnswerLimits& limits,
+                      std::function<void(const Result<PredictedRun>&)> done)
+        : m_queue(queue), m_limits(limits), m_state(std::make_shared<State>()) {
         m_state->done = std::move(done);
     }
     ~PipePredictionJob() override {
@@ -142,8 +181,8 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_cancelled = true;
-            if (m_sandbox.process)
-                TerminateProcess(m_sandbox.process.get(), 1);
+            if (m_process)
+                TerminateProcess(m_process.get(), 1);
         }
         if (m_thread.joinable())
             m_thread.join();
@@ -164,49 +203,23 @@ private:
 
     Result<PredictedRun> Run(const std::string& program,
                              const std::vector<std::string>& arguments) {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE readEnd = nullptr;
-        HANDLE writeEnd = nullptr;
-        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-            return Status::Failure("the image editor could not be started: " + LastErrorMessage());
-        UniqueHandle ours(readEnd);
-        UniqueHandle theirs(writeEnd);
-        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-        UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                     nullptr));
-
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = nul.get();
-        startup.hStdOutput = writeEnd;
-        startup.hStdError = nul.get();
-        HANDLE process = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_cancelled)
-                return Status::Failure("cancelled");
-            Result<win32::SandboxedProcess> started =
-                win32::StartSandboxed(program, arguments, nul.get(), writeEnd, nul.get());
-            if (!started)
-                return started.status();
-            m_sandbox = started.Take();
-            process = m_sandbox.process.get();
-        }
-        theirs.reset();  // the read ends when the editor does
-
-        std::string answer;
-        char buffer[512];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            answer.append(buffer, got);
-        WaitForSingleObject(process, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(process, &code);
-        if (code >= 0xC0000000u)
-            return Status::Failure("the image editor stopped unexpectedly");
-        return ParsePrediction(answer);
+        const editor_protocol::AnswerLimits& limits = m_limits;
+        const Result<FinishedEditor> run = RunEditorToEnd(
+            program, arguments, DWORD(limits.deadlineMs), limits.maxBytes, [this](void* process) {
+                // A copy of its own, so the editor can be ended from the window thread.
+                std::lock_guard lock(m_mutex);
+                HANDLE copy = nullptr;
+                if (DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, 0,
+                                    FALSE, DUPLICATE_SAME_ACCESS))
+                    m_process.reset(copy);
+                return !m_cancelled;
+            });
+        if (!run)
+            return run.status();
+        const Result<std::string> answer = editor_protocol::AnswerOf(OutcomeOf(*run));
+        if (!answer)
+            return answer.status();
+        return editor_protocol::ReadPredictAnswer(*answer);
     }
 
     void Deliver(const Result<PredictedRun>& result) {
@@ -217,28 +230,15 @@ private:
     }
 
     EventQueue& m_queue;
+    editor_protocol::AnswerLimits m_limits;
     std::shared_ptr<State> m_state;
     std::mutex m_mutex;
     bool m_cancelled = false;
-    win32::SandboxedProcess m_sandbox;  // the editor and its job
+    UniqueHandle m_process;  // the editor, once it runs
     std::thread m_thread;
 };
 
 }  // namespace
-
-Result<PredictedRun> ParsePrediction(const std::string& answer) {
-    std::string line = answer;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    if (line.rfind("error: ", 0) == 0)
-        return Status::Failure(line.substr(7));
-    std::istringstream fields(line);
-    PredictedRun run;
-    std::string rest;
-    if (!(fields >> run.width >> run.height >> run.bytes) || (fields >> rest))
-        return Status::Failure("the image editor gave no usable answer");
-    return run;
-}
 
 std::string Win32EditorLauncher::Program() const {
     for (const std::string& candidate : m_candidates) {
@@ -257,7 +257,8 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
                                (m_candidates.empty() ? std::string() : m_candidates.back()) +
                                "\" was not found");
     Result<std::shared_ptr<win32::EditorChannel>> started =
-        PipeEditorLauncher(program).StartEditor(picture, workFolder);
+        PipeEditorLauncher(program, SessionChannelLimits(m_limits.session))
+            .StartEditor(editor_protocol::SessionArguments(picture, workFolder), workFolder);
     if (!started)
         return started.status();
     return std::shared_ptr<pixcinch::EditorChannel>(
@@ -267,10 +268,10 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
 std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
     const std::string& picture, int percent, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
-    auto job = std::make_unique<PipePredictionJob>(m_queue, std::move(done));
+    auto job = std::make_unique<PipePredictionJob>(m_queue, m_limits.predict, std::move(done));
     // Refused, the label leaves the editor unable to write: its answer says so.
     (void)AllowLowIntegrityWrites(scratchFolder);
-    job->Start(Program(), {"--predict", std::to_string(percent), picture, scratchFolder});
+    job->Start(Program(), editor_protocol::PredictArguments(percent, picture, scratchFolder));
     return job;
 }
 
@@ -280,15 +281,13 @@ Result<std::string> Win32EditorLauncher::MeasureInEditor(const std::string& pict
         return Status::Failure("The image editor \"" +
                                (m_candidates.empty() ? std::string() : m_candidates.back()) +
                                "\" was not found");
+    const editor_protocol::AnswerLimits& limits = m_limits.measure;
     const Result<FinishedEditor> run =
-        RunEditorToEnd(program, {"--measure", picture}, kMeasureTimeoutMs, kMaxAnswerBytes);
+        RunEditorToEnd(program, editor_protocol::MeasureArguments(picture),
+                       DWORD(limits.deadlineMs), limits.maxBytes);
     if (!run)
         return run.status();
-    if (run->code != 0 || run->output.empty())
-        return Status::Failure(
-            "The program that reads pictures stopped without an answer. The picture may be "
-            "damaged, or made to attack this program.");
-    return run->output;
+    return editor_protocol::AnswerOf(OutcomeOf(*run));
 }
 
 // --- The Recycle Bin ------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/editor_protocol/editor_modes.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/editor_channel.h"
 #include "core/platform/file_dialog.h"
@@ -51,15 +52,14 @@ public:
     void ClipboardSetText(const std::string& text) override;
 };
 
-// Reads the editor's answer to --predict: "WIDTH HEIGHT BYTES" or "error: <reason>".
-Result<PredictedRun> ParsePrediction(const std::string& answer);
-
 // Starts pixcinch-editor.exe, the first of the candidates that exists, with
-// pipes; its answers reach the handlers on the window thread.
+// pipes; its answers, read within the limits and by the readers of
+// core/editor_protocol/, reach the handlers on the window thread.
 class Win32EditorLauncher final : public EditorLauncher {
 public:
-    Win32EditorLauncher(EventQueue& queue, std::vector<std::string> candidates)
-        : m_queue(queue), m_candidates(std::move(candidates)) {}
+    Win32EditorLauncher(EventQueue& queue, std::vector<std::string> candidates,
+                        editor_protocol::EditorLimits limits = {})
+        : m_queue(queue), m_candidates(std::move(candidates)), m_limits(limits) {}
     Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
                                                        const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
@@ -67,16 +67,13 @@ public:
         std::function<void(const Result<PredictedRun>&)> done) override;
     Result<std::string> MeasureInEditor(const std::string& picture) override;
 
-    // A 300-megapixel picture, the largest measured, decodes in about 15 s.
-    static constexpr unsigned long kMeasureTimeoutMs = 60000;
-    static constexpr std::size_t kMaxAnswerBytes = 2048;
-
 private:
     // The first candidate that holds a file, or empty.
     std::string Program() const;
 
     EventQueue& m_queue;
     std::vector<std::string> m_candidates;
+    editor_protocol::EditorLimits m_limits;
 };
 
 // The Recycle Bin gets a copy of the picture about to be replaced, so the

@@ -1,0 +1,68 @@
+// A stand-in for an editor taken over by a hostile picture, for the tests of
+// the launchers: it takes the editor's command lines and, by the name of the
+// picture it is given, misbehaves as such an editor could.
+//
+//   flood        writes without end and never ends a line
+//   flood-lines  answers "ok" without end, asked or not
+//   stall        says nothing and never ends
+//   fill         writes a file into its work folder without end (up to 1 GiB)
+//   anything     else answers as a well-behaved editor would
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void Flood(const std::string& chunk) {
+    for (;;)
+        std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+}
+
+void Fill(const std::string& folder) {
+    std::ofstream junk(folder + "/junk.bin", std::ios::binary);
+    const std::string chunk(1 << 20, 'j');
+    for (int i = 0; i < 1024 && junk; ++i) {
+        junk.write(chunk.data(), std::streamsize(chunk.size()));
+        junk.flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::minutes(10));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() < 2)
+        return 2;
+    const std::string& mode = args[0];
+    const std::string picture = mode == "--predict" && args.size() > 2 ? args[2] : args[1];
+    const std::string folder = args.back();
+    const std::string name = BaseName(picture);
+    if (name == "flood")
+        Flood(std::string(65536, 'x'));
+    if (name == "flood-lines")
+        Flood("ok\n");
+    if (name == "stall")
+        std::this_thread::sleep_for(std::chrono::minutes(10));
+    if (name == "fill")
+        Fill(folder);
+    if (mode == "--measure")
+        std::fputs("size 640 480\n", stdout);
+    else if (mode == "--predict")
+        std::fputs("320 240 12345\n", stdout);
+    else
+        for (int c; (c = std::getchar()) != EOF;)
+            if (c == '\n')
+                std::fputs("ok\n", stdout), std::fflush(stdout);
+    return 0;
+}
