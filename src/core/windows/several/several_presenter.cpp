@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <set>
 
 #include "core/platform/platform.h"
+#include "core/platform/utf8_path.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/main/main_presenter.h"
@@ -117,7 +117,7 @@ void SeveralPresenter::Add(const std::vector<std::string>& pictures) {
         auto picture = std::make_unique<Picture>();
         picture->id = m_nextId++;
         picture->path = path;
-        picture->name = std::filesystem::path(path).filename().string();
+        picture->name = Utf8FromPath(PathFromUtf8(path).filename());
         m_pictures.push_back(std::move(picture));
         Measure(*m_pictures.back());
         added = true;
@@ -504,8 +504,7 @@ std::optional<std::string> SeveralPresenter::ShrinkProblem() const {
 // whichever way the dialog spelled the folder chosen.
 std::optional<std::string> SeveralPresenter::AskFolder() {
     FileSystem& files = m_platform.files();
-    const std::filesystem::path first(Usable().front()->path);
-    const std::string beside = first.parent_path().string();
+    const std::string beside = Utf8FromPath(PathFromUtf8(Usable().front()->path).parent_path());
     const std::string suggested =
         beside + m_platform.environment().PathSeparator() + kSuggestedFolder;
     const bool made = files.KindOf(suggested) == PathKind::Nothing && files.CreateFolder(suggested);
