@@ -512,4 +512,30 @@ TEST(SeveralPresenter, CancelKeepsTheFinishedPicturesAndNoPartialOnes) {
     EXPECT_TRUE(rig.view.enabled["cmdShrinkAll"]);
 }
 
+// The editors' scratch folders go with the window, with whatever the editors
+// left in them: a prediction's file, and the picture a Shrink All stopped
+// by the closing was saving.
+TEST(SeveralPresenter, ClosedItLeavesNothingInTheWorkFolder) {
+    Rig rig;
+    {
+        SeveralPresenter window{rig.view, rig.platform, rig.thresholds, 2};
+        window.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
+        rig.platform.work.FinishAll();
+        rig.Predict();
+        for (const auto& prediction : rig.platform.editors.predictions) {
+            pixcinch::testing::WriteBytes(In(prediction->scratchFolder, "prediction.jpg"), "x");
+            pixcinch::testing::WriteBytes(In(prediction->scratchFolder, ".prediction.jpg.1a2b.tmp"),
+                                          "x");
+        }
+        rig.platform.editors.autoAnswer = false;
+        rig.platform.dialog.folderAnswers.push_back(rig.folder / "out");
+        window.ShrinkAllClicked();
+        FakeEditorChannel& editor = *rig.platform.editors.started.at(0);
+        while (editor.records.size() < std::size_t(kSavedStep))
+            editor.Reply("ok");
+        ASSERT_FALSE(fs::is_empty(rig.work.path()));
+    }
+    EXPECT_TRUE(fs::is_empty(rig.work.path()));
+}
+
 }  // namespace

@@ -42,9 +42,11 @@ SeveralPresenter::SeveralPresenter(SeveralView& view, Platform& platform,
       m_editors(std::max(1, editors)) {}
 
 SeveralPresenter::~SeveralPresenter() {
-    // The editors end before the pictures their answers would be about.
+    // The editors end before the pictures their answers would be about, and
+    // before their scratch folders go.
     m_shrink.reset();
     m_queue.reset();
+    RemoveWork();
 }
 
 void SeveralPresenter::Load(const std::vector<std::string>& pictures) {
@@ -80,6 +82,7 @@ bool SeveralPresenter::PrepareWork() {
                 m_workProblem = made.reason();
                 return false;
             }
+            m_workFolders.push_back(folder);
             folders->push_back(folder);
         }
     }
@@ -95,6 +98,17 @@ bool SeveralPresenter::PrepareWork() {
     m_shrink->SetFinishedHandler(
         [this](const ShrinkAll::Outcome& outcome) { OnShrinkFinished(outcome); });
     return true;
+}
+
+// The scratch folders are this window's alone: whatever an editor left in
+// them goes with them.
+void SeveralPresenter::RemoveWork() {
+    FileSystem& files = m_platform.files();
+    for (const std::string& folder : m_workFolders) {
+        (void)files.RemoveFilesMatching(folder, {"*"});
+        (void)files.RemoveEmptyFolder(folder);
+    }
+    m_workFolders.clear();
 }
 
 void SeveralPresenter::Tell(const std::string& text) {
