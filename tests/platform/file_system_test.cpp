@@ -781,6 +781,10 @@ TEST(FileSystem, AKilledCopysFolderGoesAtTheNextStartWithAllItHolds) {
     TempDir tmp;
     TempDir elsewhere;
     WriteFile(elsewhere.filePath("keep.jpg"), "the user's");
+    PosixEnvironment running;  // in the middle of a Shrink All of its own
+    const std::string theirs = running.PrivateWorkDirectory(tmp.path()).value();
+    MakeFolder(theirs + "/several-shrink-1");
+    WriteFile(theirs + "/several-shrink-1/shrunk.jpg", "their picture");
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
     const pid_t child = ::fork();
@@ -818,7 +822,10 @@ TEST(FileSystem, AKilledCopysFolderGoesAtTheNextStartWithAllItHolds) {
     ASSERT_TRUE(fresh) << fresh.reason().c_str();
     EXPECT_FALSE(Exists(dir));
     EXPECT_FALSE(Exists(earlier));
-    EXPECT_EQ(Names(Parent(dir)), Strings{NameOf(*fresh)});
+    Strings expected{NameOf(*fresh), NameOf(theirs)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(Parent(dir)), expected);
+    EXPECT_EQ(ReadFile(theirs + "/several-shrink-1/shrunk.jpg"), "their picture");
     EXPECT_EQ(Names(elsewhere.path()), Strings{"keep.jpg"});
     EXPECT_EQ(ReadFile(elsewhere.filePath("keep.jpg")), "the user's");
 }
