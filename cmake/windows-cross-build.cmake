@@ -53,6 +53,14 @@ if(PIXCINCH_BUILD_TESTS AND XVFB AND XDOTOOL)
     set_tests_properties(e2e_windows PROPERTIES
         ENVIRONMENT "PIXCINCH_PHOTOS=${PROJECT_SOURCE_DIR}/tests/data/photos"
         RUN_SERIAL TRUE TIMEOUT 600)
+    # Send To's start with names outside the system's code page, and Shrink All.
+    add_test(NAME e2e_windows_names
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/e2e_windows_names.sh
+                ${CMAKE_BINARY_DIR}/windows/pixcinch-${PROJECT_VERSION}-windows-x64.zip
+                ${PROJECT_SOURCE_DIR})
+    set_tests_properties(e2e_windows_names PROPERTIES
+        ENVIRONMENT "PIXCINCH_PHOTOS=${PROJECT_SOURCE_DIR}/tests/data/photos"
+        RUN_SERIAL TRUE TIMEOUT 600)
 endif()
 
 # The installer under Wine: installed, run, upgraded and removed (needs

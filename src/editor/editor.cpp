@@ -9,6 +9,7 @@
 #include "core/automation/key_script.h"
 #include "core/editor_protocol/editor_modes.h"
 #include "core/platform/native_files.h"
+#include "core/platform/utf8_path.h"
 #include "editor/measure.h"
 
 namespace pixcinch::editor {
@@ -528,32 +529,18 @@ void RunSession(std::istream& in, std::ostream& out, Editor& editor) {
     }
 }
 
-namespace {
-
-// Paths are UTF-8 text here, while std::filesystem reads a narrow string in
-// the system's code page on Windows: both ways go through UTF-8 explicitly.
-std::filesystem::path PathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
-
 Prediction PredictRun(PictureFiles& files, const std::string& picture, int percent,
                       const std::string& scratchFolder) {
     namespace fs = std::filesystem;
     // Fixed names, so that the next prediction finds what a stopped one left.
     const std::string saveName = scratchFolder + "/prediction";
     const std::string saved = WithJpegExtension(saveName);
-    const std::string leftoverPrefix = "." + Utf8(PathOf(saved).filename()) + ".";
+    const std::string leftoverPrefix = "." + Utf8FromPath(PathFromUtf8(saved).filename()) + ".";
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(scratchFolder), ec)) {
-        if (Utf8(entry.path().filename()).rfind(leftoverPrefix, 0) == 0) {
-            files.Remove(Utf8(entry.path()));
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(PathFromUtf8(scratchFolder), ec)) {
+        if (Utf8FromPath(entry.path().filename()).rfind(leftoverPrefix, 0) == 0) {
+            files.Remove(Utf8FromPath(entry.path()));
         }
     }
     files.Remove(saved);
@@ -572,7 +559,7 @@ Prediction PredictRun(PictureFiles& files, const std::string& picture, int perce
     inputs.variant = ScriptVariant::Version6OrLater;
     inputs.fileName = picture;
     inputs.keysTempDir = keys::EscapeLiteral(scratchFolder);
-    inputs.saveName = Utf8(PathOf(saveName).filename());
+    inputs.saveName = Utf8FromPath(PathFromUtf8(saveName).filename());
     inputs.percent = percent;
     std::vector<std::string> records = KeysForRun(inputs);
     records.resize(kSavedStep);
@@ -588,7 +575,7 @@ Prediction PredictRun(PictureFiles& files, const std::string& picture, int perce
     }
     if (prediction.ok()) {
         const jpeg::Measurement measured = files.Probe(saved);
-        const std::uintmax_t bytes = fs::file_size(PathOf(saved), ec);
+        const std::uintmax_t bytes = fs::file_size(PathFromUtf8(saved), ec);
         if (!measured.ok()) {
             prediction.error = "cannot measure the result: " + measured.detail;
         } else if (ec) {

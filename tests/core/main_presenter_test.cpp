@@ -312,6 +312,60 @@ TEST(MainPresenter, SaveAsOverTheOriginalAsksFirst) {
     }
 }
 
+// A name typed without an ending is saved with ".jpg", one with any ending
+// as typed; a file under the bare name is not the one asked about.
+TEST(MainPresenter, SaveAsGivesANameWithoutAnEndingJpg) {
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"holiday", "holiday.jpg"},         {"holiday.", "holiday.jpg"},
+        {".holiday", ".holiday.jpg"},       {"holiday.JPEG", "holiday.JPEG"},
+        {"holiday.png", "holiday.png"},     {"v1.2/holiday", "v1.2/holiday.jpg"},
+        {"Été à Paris", "Été à Paris.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Rig rig;
+        fs::create_directory(rig.work.Path("v1.2"));
+        Copy(kCanon, rig.work.Path("holiday"));
+        rig.Select(kCanon);
+        rig.FinishRun(kCmyk);
+        rig.platform.dialog.answers.push_back(rig.work.Path(c.typed));
+        rig.presenter.SaveAsClicked();
+        rig.platform.work.FinishAll();
+
+        const std::string saved = rig.work.Path(c.saved);
+        EXPECT_TRUE(rig.platform.messageBoxes.shown.empty());
+        EXPECT_EQ(fs::file_size(saved), fs::file_size(kCmyk));
+        EXPECT_EQ(fs::file_size(rig.work.Path("holiday")), fs::file_size(kCanon));
+        EXPECT_EQ(rig.view.texts["lblFileName"], saved);
+        EXPECT_EQ(rig.platform.dialog.FileName(), saved);
+    }
+}
+
+// Where the name with its ending is taken, the question is about that file.
+TEST(MainPresenter, SaveAsAsksAboutTheNameWithItsEnding) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Rig rig;
+        const std::string taken = rig.work.Path("holiday.jpg");
+        Copy(kCanon, taken);
+        rig.Select(kCanon);
+        rig.FinishRun(kCmyk);
+        rig.platform.dialog.answers.push_back(rig.work.Path("holiday"));
+        rig.platform.messageBoxes.answers.push_back(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        rig.presenter.SaveAsClicked();
+        rig.platform.work.FinishAll();
+
+        EXPECT_TRUE(rig.Saw({"Message Overwrite existing file?"}));
+        EXPECT_EQ(rig.Has("Trash " + taken), yes);
+        EXPECT_EQ(fs::file_size(taken), fs::file_size(yes ? kCmyk : kCanon));
+        EXPECT_FALSE(fs::exists(rig.work.Path("holiday")));
+        EXPECT_EQ(rig.platform.dialog.FileName(), yes ? taken : kCanon);
+    }
+}
+
 // Declining to overwrite another picture changes nothing: the window's
 // picture, its columns, the work file and the prediction stay, and the next
 // Resize and prediction work on the picture shown, not on the declined name.

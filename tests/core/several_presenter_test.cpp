@@ -22,9 +22,9 @@
 #include "core/windows/several/size_limit.h"
 #include "fakes/journal.h"
 #include "native/temp_folder.h"
-#include "platform/posix/posix_file_system.h"
 #include "support/measure_in_process.h"
 #include "support/strings.h"
+#include "system_file_system.h"
 
 using namespace pixcinch;
 using namespace pixcinch::fakes;
@@ -32,11 +32,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pixcinch::testing::PathOf;
 using pixcinch::testing::TempFolder;
+using pixcinch::testing::Utf8;
 
 std::string Photo(const std::string& name) {
     const char* photos = std::getenv("PIXCINCH_PHOTOS");
     return std::string(photos ? photos : "tests/data/photos") + "/" + name;
+}
+
+// A name in a folder as the presenter writes it, with the system's separator.
+std::string In(const std::string& folder, const std::string& name) {
+    return folder + pixcinch::testing::kSystemSeparator + name;
 }
 
 const std::string kCanon = "canon-1920x1280-q98.jpg";
@@ -93,7 +100,7 @@ using BytesRule = std::function<std::int64_t(const std::string&, int)>;
 struct Rig {
     TempFolder work;
     TempFolder folder;  // the user's pictures
-    PosixFileSystem files;
+    pixcinch::testing::SystemFileSystem files;
     Journal journal;
     FakePlatform platform{files, &journal};
     Thresholds thresholds;
@@ -107,18 +114,20 @@ struct Rig {
 
     Rig() {
         platform.env.workDirectory = pixcinch::testing::Utf8(work.path());
+        platform.env.separator = pixcinch::testing::kSystemSeparator;
         platform.editors.measure = test::MeasureInProcess;
         // The editor "saves" a copy of the picture it was given.
         platform.editors.onRecord = [](FakeEditorChannel& editor) {
             if (editor.records.size() == std::size_t(kSavedStep))
-                fs::copy_file(Unescaped(editor.records[2]), Unescaped(editor.records[12]) + ".jpg",
+                fs::copy_file(PathOf(Unescaped(editor.records[2])),
+                              PathOf(Unescaped(editor.records[12]) + ".jpg"),
                               fs::copy_options::overwrite_existing);
         };
     }
 
     std::string Copy(const std::string& photo, const std::string& as = {}) {
         const std::string path = folder / (as.empty() ? photo : as);
-        fs::copy_file(Photo(photo), path, fs::copy_options::overwrite_existing);
+        fs::copy_file(PathOf(Photo(photo)), PathOf(path), fs::copy_options::overwrite_existing);
         return path;
     }
     void Load(const std::vector<std::string>& pictures) {
@@ -393,8 +402,36 @@ TEST(SeveralPresenter, ShrinkAllWritesIntoTheSuggestedFolderAndSendAllAttachesEv
     EXPECT_FALSE(rig.view.visible["cmdCancel"]);
 
     rig.presenter.SendAllClicked();
-    EXPECT_TRUE(rig.Has("Mail " + suggested + "/" + kCanon + " " + suggested + "/" + kOlympus +
-                        " " + suggested + "/" + kCmyk));
+    EXPECT_TRUE(rig.Has("Mail " + In(suggested, kCanon) + " " + In(suggested, kOlympus) + " " +
+                        In(suggested, kCmyk)));
+}
+
+// Names in any letters, from the command line and from Add..., are shown and
+// written as they are, and the folder suggested is beside them.
+TEST(SeveralPresenter, NamesInAnyLettersAreShownAndWrittenAsTheyAre) {
+    Rig rig;
+    const std::string summer = "17 \u00C9t\u00E9 \u00E0 Paris.jpg";
+    const std::string photo = "\u5199\u771F 1.jpg";
+    const std::string folder = rig.folder / "\u00C9t\u00E9 2026";
+    fs::create_directory(PathOf(folder));
+    rig.Load({rig.Copy(kCanon, "\u00C9t\u00E9 2026/" + summer)});
+    rig.platform.dialog.manyAnswers.push_back({rig.Copy(kOlympus, "\u00C9t\u00E9 2026/" + photo)});
+    rig.presenter.AddClicked();
+    rig.platform.work.FinishAll();
+    rig.Predict();
+    ASSERT_EQ(rig.view.rows.size(), 2u);
+    EXPECT_EQ(rig.view.rows[0].cells[0].text, summer);
+    EXPECT_EQ(rig.view.rows[1].cells[0].text, photo);
+
+    const std::string suggested = In(folder, "Smaller pictures");
+    rig.platform.dialog.folderAnswers.push_back(suggested);
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    EXPECT_TRUE(rig.Has("FolderDialog " + suggested));
+    std::set<std::string> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(suggested)))
+        written.insert(Utf8(entry.path().filename()));
+    EXPECT_EQ(written, (std::set<std::string>{summer, photo}));
 }
 
 // The dialog may spell the suggested folder its own way: the folder made for
@@ -433,8 +470,8 @@ TEST(SeveralPresenter, OneQuestionBeforeReplacingAndReplacedFilesGoToTheTrash) {
 
     rig.platform.messageBoxes.answers = {MessageAnswer::Yes, MessageAnswer::No};
     rig.presenter.ShrinkAllClicked();
-    EXPECT_TRUE(rig.Has("Trash " + chosen + "/" + kCanon));
-    EXPECT_TRUE(rig.Has("Trash " + chosen + "/" + kOlympus));
+    EXPECT_TRUE(rig.Has("Trash " + In(chosen, kCanon)));
+    EXPECT_TRUE(rig.Has("Trash " + In(chosen, kOlympus)));
     EXPECT_EQ(fs::file_size(chosen + "/" + kCanon), fs::file_size(Photo(kCanon)));
 }
 
@@ -473,6 +510,32 @@ TEST(SeveralPresenter, CancelKeepsTheFinishedPicturesAndNoPartialOnes) {
               "Cancelled. 1 picture was saved in \"" + suggested + "\".\n\nOpen the folder?");
     EXPECT_FALSE(rig.view.visible["cmdCancel"]);
     EXPECT_TRUE(rig.view.enabled["cmdShrinkAll"]);
+}
+
+// The editors' scratch folders go with the window, with whatever the editors
+// left in them: a prediction's file, and the picture a Shrink All stopped
+// by the closing was saving.
+TEST(SeveralPresenter, ClosedItLeavesNothingInTheWorkFolder) {
+    Rig rig;
+    {
+        SeveralPresenter window{rig.view, rig.platform, rig.thresholds, 2};
+        window.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
+        rig.platform.work.FinishAll();
+        rig.Predict();
+        for (const auto& prediction : rig.platform.editors.predictions) {
+            pixcinch::testing::WriteBytes(In(prediction->scratchFolder, "prediction.jpg"), "x");
+            pixcinch::testing::WriteBytes(In(prediction->scratchFolder, ".prediction.jpg.1a2b.tmp"),
+                                          "x");
+        }
+        rig.platform.editors.autoAnswer = false;
+        rig.platform.dialog.folderAnswers.push_back(rig.folder / "out");
+        window.ShrinkAllClicked();
+        FakeEditorChannel& editor = *rig.platform.editors.started.at(0);
+        while (editor.records.size() < std::size_t(kSavedStep))
+            editor.Reply("ok");
+        ASSERT_FALSE(fs::is_empty(rig.work.path()));
+    }
+    EXPECT_TRUE(fs::is_empty(rig.work.path()));
 }
 
 }  // namespace

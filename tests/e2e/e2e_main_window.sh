@@ -90,4 +90,7 @@ xdotool key Up Return
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then fail "File > Exit did not end the program"; fi
 wait "$app" || fail "the program ended with an error"
+# A normal end takes the copy's work folder along.
+left=$(compgen -G "$TMP/pixcinch-*/copy-*" || true)
+[ -z "$left" ] || fail "the program left its work folder behind: $left"
 echo "1 passed, 0 failed"

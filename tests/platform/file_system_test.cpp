@@ -738,7 +738,7 @@ TEST(FileSystem, EveryRunningCopyHasAWorkFolderOfItsOwn) {
     for (const char* old : {"smaller.jpg", ".smaller.jpg.99aa88bb.tmp", ".pixcinch-editor-7.jpg"})
         WriteFile(privateDir + "/" + old, "old");
     WriteFile(privateDir + std::string("/notes.txt"), "not ours to judge");
-    first.reset();  // the first copy ends, as a kill would end it
+    first.reset();  // the first copy ends
 
     PosixEnvironment third;
     const Result<std::string> thirdDir = (third.PrivateWorkDirectory(tmp.path()));
@@ -750,4 +750,82 @@ TEST(FileSystem, EveryRunningCopyHasAWorkFolderOfItsOwn) {
     std::erase(left, NameOf(*secondDir));
     std::erase(left, NameOf(*thirdDir));
     ASSERT_EQ(left, Strings{"notes.txt"});
+}
+
+// A copy that ends normally takes its folder along, whatever it holds, and
+// leaves a running copy's.
+TEST(FileSystem, ACopyThatEndsNormallyLeavesNoFolder) {
+    TempDir tmp;
+    PosixEnvironment running;
+    const Result<std::string> theirs = running.PrivateWorkDirectory(tmp.path());
+    ASSERT_TRUE(theirs) << theirs.reason().c_str();
+    std::string mine;
+    {
+        PosixEnvironment ending;
+        mine = ending.PrivateWorkDirectory(tmp.path()).value();
+        MakeFolder(mine + "/several-predict-1");
+        WriteFile(mine + "/several-predict-1/prediction.jpg", "predicted");
+        MakeFolder(mine + "/several-shrink-1");
+        WriteFile(mine + "/smaller.jpg", "the work file");
+    }
+    EXPECT_FALSE(Exists(mine));
+    EXPECT_EQ(Names(Parent(mine)), Strings{NameOf(*theirs)});
+    EXPECT_EQ(Names(*theirs), Strings{"lock"});
+}
+
+// A copy killed during Shrink All leaves its folder with the scratch folders
+// and a whole picture; the next copy that starts removes it all, and the
+// lockless folder an earlier version left too. A link inside goes, not what
+// it points to.
+TEST(FileSystem, AKilledCopysFolderGoesAtTheNextStartWithAllItHolds) {
+    TempDir tmp;
+    TempDir elsewhere;
+    WriteFile(elsewhere.filePath("keep.jpg"), "the user's");
+    PosixEnvironment running;  // in the middle of a Shrink All of its own
+    const std::string theirs = running.PrivateWorkDirectory(tmp.path()).value();
+    MakeFolder(theirs + "/several-shrink-1");
+    WriteFile(theirs + "/several-shrink-1/shrunk.jpg", "their picture");
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PosixEnvironment killed;
+        const Result<std::string> dir = killed.PrivateWorkDirectory(tmp.path());
+        if (dir) {
+            MakeFolder(*dir + "/several-predict-1");
+            MakeFolder(*dir + "/several-shrink-1/deeper");
+            WriteFile(*dir + "/several-shrink-1/shrunk.jpg", "a whole picture");
+            WriteFile(*dir + "/several-shrink-1/deeper/.hidden", "hidden");
+            Link(elsewhere.path(), *dir + "/several-shrink-2");
+            Link(elsewhere.filePath("keep.jpg"), *dir + "/several-shrink-1/link.jpg");
+            (void)!::write(channel[1], dir->data(), dir->size());
+        }
+        ::raise(SIGKILL);
+    }
+    ::close(channel[1]);
+    std::string dir;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        dir.append(buffer, std::size_t(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(ReadFile(dir + "/several-shrink-1/shrunk.jpg"), "a whole picture");
+    const std::string earlier = Parent(dir) + "/copy-earlier";
+    MakeFolder(earlier + "/several-predict-3");
+
+    PosixEnvironment next;
+    const Result<std::string> fresh = next.PrivateWorkDirectory(tmp.path());
+    ASSERT_TRUE(fresh) << fresh.reason().c_str();
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_FALSE(Exists(earlier));
+    Strings expected{NameOf(*fresh), NameOf(theirs)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(Parent(dir)), expected);
+    EXPECT_EQ(ReadFile(theirs + "/several-shrink-1/shrunk.jpg"), "their picture");
+    EXPECT_EQ(Names(elsewhere.path()), Strings{"keep.jpg"});
+    EXPECT_EQ(ReadFile(elsewhere.filePath("keep.jpg")), "the user's");
 }

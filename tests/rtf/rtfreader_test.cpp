@@ -347,14 +347,32 @@ void RtfReaderTest::shippedManualLoads() {
     const auto result = LoadRichTextFile(document, path);
     QVERIFY2(result.ok(), qPrintable(result.detail));
     const QString text = document.toPlainText();
-    for (const char* caption :
-         {"Select File", "Original Size", "New Size", "Shrink size", "Resize", "Save As",
-          "Configue", "Indicator Colors", "Default Values", "Overwrite existing file?",
-          "Send by E-mail\u2026", "A run at 30% gives:", "trash", "Done: 1280 \u00d7 800"}) {
+    for (const char* caption : {"Select File",
+                                "Original Size",
+                                "New Size",
+                                "Shrink size",
+                                "Resize",
+                                "Save As",
+                                "Configue",
+                                "Indicator Colors",
+                                "Default Values",
+                                "Overwrite existing file?",
+                                "Send by E-mail\u2026",
+                                "A run at 30% gives:",
+                                "trash",
+                                "Done: 1280 \u00d7 800",
+                                "Shrink Several\u2026",
+                                "Shrink Several Pictures",
+                                "Add\u2026",
+                                "Shrink All",
+                                "Send All by E-mail",
+                                "size limit of your mail",
+                                "without an ending gets .jpg"}) {
         QVERIFY2(text.contains(QString::fromUtf8(caption)), caption);
     }
     // A run no longer needs the user to keep their hands off.
     QVERIFY(!text.contains(QLatin1String("leave the keyboard")));
+    QVERIFY(!text.contains(QLatin1String(",.")));
     QCOMPARE(FormatOf(document, QStringLiteral("Pixcinch Instructions")).fontWeight(),
              int(QFont::Bold));
 }

@@ -69,6 +69,18 @@ TEST(DialogFilterTest, PairsBecomeNulSeparatedWithAClosingNul) {
     EXPECT_EQ(DialogFilter(""), L"");
 }
 
+// With no picture yet, a dialog starts in the user's Pictures folder; with
+// one, in the picture's folder.
+TEST(DialogStartFolderTest, PicturesFirstThenThePicturesFolder) {
+    const std::wstring pictures = DialogStartFolder("");
+    ASSERT_FALSE(pictures.empty());
+    const DWORD attributes = GetFileAttributesW(pictures.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << Narrow(pictures);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(pictures.ends_with(L"\\Pictures")) << Narrow(pictures);
+    EXPECT_EQ(DialogStartFolder("C:\\\u00C9t\u00E9\\photo.jpg"), L"C:\\\u00C9t\u00E9");
+}
+
 // Presses a button of the first window called `title` once it shows.
 std::thread Press(const wchar_t* title, int button) {
     return std::thread([title, button] {

@@ -357,19 +357,36 @@ TEST(PrivateWorkFolder, EveryRunningCopyHasItsOwnAndEndedOnesAreCleared) {
     const std::string privateDir = mine->substr(0, mine->find_last_of('\\'));
     EXPECT_EQ(theirs->rfind(privateDir + "\\copy-", 0), 0u) << *theirs;
 
-    // A copy that ended (its lock went with it), and one that crashed long ago.
+    // A copy that ends normally takes its folder along, whatever it holds.
+    std::filesystem::create_directories(PathOf(*mine + "\\several-predict-1"));
+    WriteBytes(*mine + "\\several-predict-1\\prediction.jpg", "predicted");
     WriteBytes(*mine + "\\smaller.jpg", "left behind");
     first.reset();
-    MadeLongAgo(*mine);
+    EXPECT_EQ(Attributes(*mine), INVALID_FILE_ATTRIBUTES);
+
+    // A copy killed during Shrink All (the system closes its lock, which goes
+    // with it), and one that crashed long ago: their scratch folders, and a
+    // whole picture in one, go at the next start.
+    std::string killed;
+    {
+        Result<HeldFolder> held = ClaimCopyFolder(privateDir);
+        ASSERT_TRUE(held) << held.reason();
+        killed = held.value().path();
+    }
     const std::string crashed = privateDir + "\\copy-crashed";
-    std::filesystem::create_directory(PathOf(crashed));
-    WriteBytes(crashed + "\\smaller.jpg", "left behind");
-    MadeLongAgo(crashed);
+    for (const std::string& dir : {killed, crashed}) {
+        std::filesystem::create_directories(PathOf(dir + "\\several-shrink-1\\deeper"));
+        std::filesystem::create_directories(PathOf(dir + "\\several-predict-1"));
+        WriteBytes(dir + "\\several-shrink-1\\shrunk.jpg", "a whole picture");
+        WriteBytes(dir + "\\several-shrink-1\\deeper\\.hidden", "hidden");
+        WriteBytes(dir + "\\smaller.jpg", "left behind");
+        MadeLongAgo(dir);
+    }
 
     Win32Environment third;
     const Result<std::string> fresh = third.PrivateWorkDirectory(base);
     ASSERT_TRUE(fresh) << fresh.reason();
-    EXPECT_EQ(Attributes(*mine), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Attributes(killed), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Attributes(crashed), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(Attributes(*theirs) & FILE_ATTRIBUTE_DIRECTORY) << "a running copy's folder stays";
 }

@@ -616,15 +616,17 @@ private slots:
         rig.Open();
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
         const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
-        const QString target = rig.pictures.filePath("for-mail");  // no extension: kept as typed
-        rig.platform.dialog.answers = {U(photo), U(target)};
+        // Typed without an ending, saved with ".jpg".
+        const QString typed = rig.pictures.filePath("for-mail");
+        const QString target = typed + QStringLiteral(".jpg");
+        rig.platform.dialog.answers = {U(photo), U(typed)};
         rig.Click("cmdSelectFile");
         rig.FinishRun(shrunk);
 
         rig.Click("cmdSaveAs");
         QVERIFY(rig.platform.messageBoxes.shown.empty());
         QCOMPARE(Contents(target), Contents(shrunk));
-        QVERIFY(!QFile::exists(target + QStringLiteral(".jpg")));
+        QVERIFY(!QFile::exists(typed));
         QVERIFY(!QFile::exists(rig.WorkFile()));
         QCOMPARE(rig.Text("lblFileName"), target);
         QCOMPARE(Q(rig.platform.dialog.FileName()), target);

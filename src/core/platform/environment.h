@@ -25,7 +25,8 @@ public:
     // is not empty, otherwise under the platform's runtime or temporary
     // location. The user's directory is created when missing and refused
     // when it exists but belongs to someone else, is a link, or others may
-    // enter it. What copies no longer running left there is removed first.
+    // enter it. What copies no longer running left there is removed first,
+    // and a normal end takes this copy's directory along.
     // Asked again, gives the same directory.
     virtual Result<std::string> PrivateWorkDirectory(const std::string& tmpValue) = 0;
 };

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pixcinch {
 
@@ -74,32 +76,62 @@ bool IsOldWorkFile(const char* name) {
            std::strncmp(name, ".pixcinch-editor-", 17) == 0;
 }
 
+// Deeper than the program's own folders ever are: what lies below is left.
+constexpr int kDepth = 8;
+
+// Removes everything in the folder open as `dirFd` but the entry `keep`,
+// without following links: a link goes, not what it points to.
+void RemoveContents(int dirFd, const char* keep, int depth) {
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!listing) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            std::strcmp(entry->d_name, keep) != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode)) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+            continue;
+        }
+        const int subFd = depth > 0 ? ::openat(dirFd, name.c_str(),
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                    : -1;
+        if (subFd < 0)
+            continue;
+        RemoveContents(subFd, "", depth - 1);
+        ::close(subFd);
+        ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
 // Removes the folder `name` in `parentFd` when the copy that made it no
-// longer holds its lock. The lock file goes last, so an interrupted removal
-// is finished by the next copy that starts.
+// longer holds its lock, with all it holds. The lock file goes last, so an
+// interrupted removal is finished by the next copy that starts; a folder
+// without one is such a removal, since a copy's folder gets its name only
+// once it holds its lock.
 void RemoveIfAbandoned(int parentFd, const char* name) {
     const int dirFd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0)
         return;
-    DIR* listing = ::fdopendir(dirFd);
-    if (!listing) {
-        ::close(dirFd);
-        return;
-    }
-    // No lock file: the folder is still being made, or is not ours to judge.
     const int lockFd = ::openat(dirFd, kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
-        while (const dirent* entry = ::readdir(listing)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-                std::strcmp(entry->d_name, kLockName) != 0)
-                ::unlinkat(dirFd, entry->d_name, 0);
-        }
+    if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+        RemoveContents(dirFd, kLockName, kDepth);
         ::unlinkat(dirFd, kLockName, 0);
         ::unlinkat(parentFd, name, AT_REMOVEDIR);
     }
     if (lockFd >= 0)
         ::close(lockFd);
-    ::closedir(listing);
+    ::close(dirFd);
 }
 
 void ClearAbandoned(const std::string& privateDir) {
@@ -124,6 +156,26 @@ void ClearAbandoned(const std::string& privateDir) {
 HeldFolder::~HeldFolder() {
     if (m_lockFd >= 0)
         ::close(m_lockFd);
+}
+
+void HeldFolder::Remove() {
+    if (m_lockFd < 0)
+        return;
+    const int dirFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd >= 0) {
+        RemoveContents(dirFd, kLockName, kDepth);
+        ::unlinkat(dirFd, kLockName, 0);
+        ::close(dirFd);
+        ::rmdir(m_path.c_str());
+    }
+    ::close(std::exchange(m_lockFd, -1));
+}
+
+PosixEnvironment::~PosixEnvironment() {
+    // A copy that ends normally takes its folder along; one killed leaves it
+    // to the next copy that starts.
+    if (m_copyFolder)
+        m_copyFolder->Remove();
 }
 
 Result<HeldFolder> ClaimCopyFolder(const std::string& privateDir) {

@@ -20,6 +20,9 @@ public:
     HeldFolder& operator=(const HeldFolder&) = delete;
     HeldFolder& operator=(HeldFolder&&) = delete;
     const std::string& path() const { return m_path; }
+    // Removes the folder with all it holds, its lock last, and holds nothing
+    // more.
+    void Remove();
 
 private:
     std::string m_path;
@@ -28,6 +31,10 @@ private:
 
 class PosixEnvironment final : public Environment {
 public:
+    PosixEnvironment() = default;
+    ~PosixEnvironment() override;
+    PosixEnvironment(const PosixEnvironment&) = delete;
+    PosixEnvironment& operator=(const PosixEnvironment&) = delete;
     std::string EnvironmentValue(const std::string& name) const override;
     float OsVersionNumber() const override;
     char PathSeparator() const override { return '/'; }

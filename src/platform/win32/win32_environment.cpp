@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/wide_text.h"
@@ -157,15 +158,52 @@ HeldFolder::~HeldFolder() {
         CloseHandle(m_lock);
 }
 
+Win32Environment::~Win32Environment() {
+    // A copy that ends normally takes its folder along; one killed leaves it
+    // to the next copy that starts.
+    if (m_copyFolder)
+        m_copyFolder->Remove();
+}
+
 namespace {
 
-constexpr wchar_t kLockName[] = L"\\lock";
+constexpr wchar_t kLockName[] = L"lock";
+// Deeper than the program's own folders ever are: what lies below is left.
+constexpr int kDepth = 8;
 
-// Removes a copy's folder when no running copy holds its lock. A folder
-// changed within the last minute may not have its lock yet: it is left to the
-// copy that is making it.
+// Removes everything in `folder` but the entry `keep`, without following
+// links or junctions: a link goes, not what it points to.
+void RemoveContents(const std::wstring& folder, const wchar_t* keep, int depth) {
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && name != keep)
+            entries.emplace_back(folder + L"\\" + name, found.dwFileAttributes);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    for (const auto& [path, attributes] : entries) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            DeleteFileW(path.c_str());
+            continue;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            if (depth <= 0)
+                continue;
+            RemoveContents(path, L"", depth - 1);
+        }
+        RemoveDirectoryW(path.c_str());
+    }
+}
+
+// Removes a copy's folder, with all it holds, when no running copy holds its
+// lock. A folder changed within the last minute may not have its lock yet:
+// it is left to the copy that is making it.
 void RemoveIfAbandoned(const std::wstring& folder, const FILETIME& changed) {
-    const std::wstring lock = folder + kLockName;
+    const std::wstring lock = folder + L"\\" + kLockName;
     if (!DeleteFileW(lock.c_str())) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
             return;  // held: that copy is still running
@@ -177,19 +215,20 @@ void RemoveIfAbandoned(const std::wstring& folder, const FILETIME& changed) {
         if (ticks(now) - ticks(changed) < 60ull * 10'000'000ull)
             return;
     }
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
+    RemoveContents(folder, L"", kDepth);
     RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
+
+void HeldFolder::Remove() {
+    if (m_lock == nullptr)
+        return;
+    const std::wstring folder = Widen(m_path);
+    RemoveContents(folder, kLockName, kDepth);
+    CloseHandle(std::exchange(m_lock, nullptr));  // which deletes the lock file
+    RemoveDirectoryW(folder.c_str());
+}
 
 Result<HeldFolder> ClaimCopyFolder(const std::string& privateDir) {
     const std::wstring base = Widen(privateDir);
@@ -216,9 +255,9 @@ Result<HeldFolder> ClaimCopyFolder(const std::string& privateDir) {
         }
         // Shared with nobody and deleted when the last handle closes, also
         // when the process is killed: a lock that cannot outlive its copy.
-        const HANDLE lock =
-            CreateFileW((folder + kLockName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        const HANDLE lock = CreateFileW((folder + L"\\" + kLockName).c_str(),
+                                        GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (lock == INVALID_HANDLE_VALUE) {
             const std::string why = LastErrorMessage();
             RemoveDirectoryW(folder.c_str());

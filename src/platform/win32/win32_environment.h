@@ -25,6 +25,9 @@ public:
     HeldFolder& operator=(const HeldFolder&) = delete;
     HeldFolder& operator=(HeldFolder&&) = delete;
     const std::string& path() const { return m_path; }
+    // Removes the folder with all it holds, its lock last, and holds nothing
+    // more.
+    void Remove();
 
 private:
     std::string m_path;
@@ -33,6 +36,11 @@ private:
 
 class Win32Environment final : public Environment {
 public:
+    Win32Environment() = default;
+    ~Win32Environment() override;
+    Win32Environment(const Win32Environment&) = delete;
+    Win32Environment& operator=(const Win32Environment&) = delete;
+
     // The variable's text, or an empty text when it is not set.
     std::string EnvironmentValue(const std::string& name) const override;
 

@@ -1,10 +1,9 @@
 #include "core/windows/dialogs/instructions_presenter.h"
 
-#include <filesystem>
-
 #include "core/platform/app_info.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/message_box.h"
+#include "core/platform/utf8_path.h"
 
 namespace pixcinch {
 
@@ -20,9 +19,8 @@ std::string InstructionsPresenter::ManualPath(const std::string& appPath) {
 }
 
 std::vector<std::string> InstructionsPresenter::ManualPaths(const std::string& appPath) {
-    const std::string data = std::filesystem::path(appPath + "/" + AppInfo::DataDirFromAppPath())
-                                 .lexically_normal()
-                                 .string();
+    const std::string data = Utf8FromPath(
+        PathFromUtf8(appPath + "/" + AppInfo::DataDirFromAppPath()).lexically_normal());
     return {ManualPath(data), ManualPath(appPath)};
 }
 

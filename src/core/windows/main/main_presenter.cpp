@@ -427,7 +427,13 @@ void MainPresenter::SaveAsClicked() {
     dialog.SetCancelError(true);
     if (dialog.ChooseSaveFile()) {
         NotSaved = false;
-        const std::string chosen = dialog.FileName();
+        // A folder's name stays as typed, for the message that it is one.
+        const std::string typed = dialog.FileName();
+        const std::string chosen =
+            m_platform.files().KindOf(typed) == PathKind::Folder
+                ? typed
+                : WithEnding(typed, m_platform.environment().PathSeparator());
+        dialog.SetFileName(chosen);
         if (const std::optional<std::string> refused = CannotSaveAt(chosen)) {
             // Nothing changes, not even which picture is current.
             dialog.SetFileName(current);
@@ -449,6 +455,18 @@ void MainPresenter::SaveAsClicked() {
         }
     }
     dialog.SetCancelError(false);
+}
+
+// A name typed without an ending gets ".jpg", since the system tells a
+// picture by its ending; a name with any ending is kept as typed.
+std::string MainPresenter::WithEnding(const std::string& path, char separator) {
+    const std::size_t slash = path.find_last_of(std::string{'/', separator});
+    const std::string_view name =
+        std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && dot + 1 < name.size())
+        return path;
+    return path + (name.ends_with('.') ? "jpg" : ".jpg");
 }
 
 // Names at which a picture cannot be saved: asking to overwrite them would

@@ -118,6 +118,7 @@ private:
     std::unique_ptr<BackgroundTask>& MeasuringOf(const Column& column);
     void StopMeasuring(const Column& column);
     void SetProgress(const std::string& text);
+    static std::string WithEnding(const std::string& path, char separator);
     std::optional<std::string> CannotSaveAt(const std::string& target) const;
     bool SaveWorkFileTo(const std::string& target);
     void OnRunProgress(int step);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <set>
 
 #include "core/platform/platform.h"
+#include "core/platform/utf8_path.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/main/main_presenter.h"
@@ -42,9 +42,11 @@ SeveralPresenter::SeveralPresenter(SeveralView& view, Platform& platform,
       m_editors(std::max(1, editors)) {}
 
 SeveralPresenter::~SeveralPresenter() {
-    // The editors end before the pictures their answers would be about.
+    // The editors end before the pictures their answers would be about, and
+    // before their scratch folders go.
     m_shrink.reset();
     m_queue.reset();
+    RemoveWork();
 }
 
 void SeveralPresenter::Load(const std::vector<std::string>& pictures) {
@@ -80,6 +82,7 @@ bool SeveralPresenter::PrepareWork() {
                 m_workProblem = made.reason();
                 return false;
             }
+            m_workFolders.push_back(folder);
             folders->push_back(folder);
         }
     }
@@ -95,6 +98,17 @@ bool SeveralPresenter::PrepareWork() {
     m_shrink->SetFinishedHandler(
         [this](const ShrinkAll::Outcome& outcome) { OnShrinkFinished(outcome); });
     return true;
+}
+
+// The scratch folders are this window's alone: whatever an editor left in
+// them goes with them.
+void SeveralPresenter::RemoveWork() {
+    FileSystem& files = m_platform.files();
+    for (const std::string& folder : m_workFolders) {
+        (void)files.RemoveFilesMatching(folder, {"*"});
+        (void)files.RemoveEmptyFolder(folder);
+    }
+    m_workFolders.clear();
 }
 
 void SeveralPresenter::Tell(const std::string& text) {
@@ -117,7 +131,7 @@ void SeveralPresenter::Add(const std::vector<std::string>& pictures) {
         auto picture = std::make_unique<Picture>();
         picture->id = m_nextId++;
         picture->path = path;
-        picture->name = std::filesystem::path(path).filename().string();
+        picture->name = Utf8FromPath(PathFromUtf8(path).filename());
         m_pictures.push_back(std::move(picture));
         Measure(*m_pictures.back());
         added = true;
@@ -504,8 +518,7 @@ std::optional<std::string> SeveralPresenter::ShrinkProblem() const {
 // whichever way the dialog spelled the folder chosen.
 std::optional<std::string> SeveralPresenter::AskFolder() {
     FileSystem& files = m_platform.files();
-    const std::filesystem::path first(Usable().front()->path);
-    const std::string beside = first.parent_path().string();
+    const std::string beside = Utf8FromPath(PathFromUtf8(Usable().front()->path).parent_path());
     const std::string suggested =
         beside + m_platform.environment().PathSeparator() + kSuggestedFolder;
     const bool made = files.KindOf(suggested) == PathKind::Nothing && files.CreateFolder(suggested);

@@ -85,6 +85,7 @@ private:
     };
 
     bool PrepareWork();
+    void RemoveWork();
     void Measure(Picture& picture);
     void OnMeasured(int id, const Result<PictureSize>& size);
     void OnPredicted(const PredictionQueue::Request& request, const Result<PredictedRun>& result);
@@ -125,6 +126,7 @@ private:
     int m_percent = 0;
     bool m_settingSlider = false;
     std::string m_workProblem;  // why nothing can be predicted or shrunk; empty when all is well
+    std::vector<std::string> m_workFolders;  // the editors' scratch folders
     std::unique_ptr<PredictionQueue> m_queue;
     std::unique_ptr<ShrinkAll> m_shrink;
 

@@ -1,11 +1,10 @@
 #include "core/windows/several/shrink_all.h"
 
-#include <filesystem>
-
 #include "core/automation/key_script.h"
 #include "core/automation/keynotation.h"
 #include "core/platform/file_system.h"
 #include "core/platform/trash.h"
+#include "core/platform/utf8_path.h"
 #include "core/windows/main/start_state.h"
 
 namespace pixcinch {
@@ -43,7 +42,7 @@ std::string ShrinkAll::ResultPath(const Slot& slot) const {
 }
 
 std::string ShrinkAll::NameOf(std::size_t item) const {
-    return std::filesystem::path(m_items[item].picture).filename().string();
+    return Utf8FromPath(PathFromUtf8(m_items[item].picture).filename());
 }
 
 void ShrinkAll::Start(std::vector<Item> items, int percent) {

@@ -5,6 +5,7 @@
 
 #include "core/editor_protocol/watched_launcher.h"
 #include "core/platform/platform.h"
+#include "core/platform/utf8_path.h"
 #include "frontends/win32/platform/event_queue.h"
 #include "frontends/win32/platform/thread_background.h"
 #include "frontends/win32/platform/win32_services.h"
@@ -21,9 +22,8 @@ namespace {
 std::vector<std::string> EditorCandidates(const std::string& appPath) {
     const std::string name = "pixcinch-editor.exe";
     const std::string helper =
-        std::filesystem::path(appPath + "\\" + AppInfo::HelperDirFromAppPath() + "\\" + name)
-            .lexically_normal()
-            .string();
+        Utf8FromPath(PathFromUtf8(appPath + "\\" + AppInfo::HelperDirFromAppPath() + "\\" + name)
+                         .lexically_normal());
     return {helper, appPath + (appPath.ends_with('\\') ? "" : "\\") + name};
 }
 

@@ -5,7 +5,9 @@
 #include <commdlg.h>
 #include <mapi.h>
 #include <objbase.h>
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 // clang-format on
 
@@ -40,6 +42,19 @@ std::wstring DialogFilter(const std::string& filter) {
     return parts;
 }
 
+std::wstring DialogStartFolder(const std::string& fileName) {
+    const std::wstring current = Widen(fileName);
+    const std::size_t slash = current.find_last_of(L"\\/");
+    if (slash != std::wstring::npos)
+        return current.substr(0, slash);
+    PWSTR pictures = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &pictures)))
+        folder = pictures;
+    CoTaskMemFree(pictures);
+    return folder;
+}
+
 std::optional<std::string> CommonFileDialog::Ask(Mode mode) {
     // Long paths fit; the dialog starts at the current picture.
     std::wstring file = Widen(FileName());
@@ -52,6 +67,8 @@ std::optional<std::string> CommonFileDialog::Ask(Mode mode) {
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = DWORD(file.size());
+    const std::wstring start = DialogStartFolder(FileName());
+    dialog.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
     // The flags as the program set them; the program asks about replacing a
     // file itself and adds no extension to a typed name. The current folder
     // of the process stays where it was.
@@ -592,11 +609,7 @@ std::vector<std::string> CommonFileDialog::AskOpenFiles(const std::string& filte
     // Room for many long names at once.
     std::wstring files(1 << 20, L'\0');
     const std::wstring filters = DialogFilter(filter);
-    const std::wstring folder = [this] {
-        const std::wstring current = Widen(FileName());
-        const std::size_t slash = current.find_last_of(L"\\/");
-        return slash == std::wstring::npos ? std::wstring() : current.substr(0, slash);
-    }();
+    const std::wstring folder = DialogStartFolder(FileName());
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = GetActiveWindow();

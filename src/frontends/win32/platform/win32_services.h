@@ -26,6 +26,12 @@ namespace pixcinch::win32 {
 // by a NUL, the list by a second one.
 std::wstring DialogFilter(const std::string& filter);
 
+// Where a file dialog for `fileName` starts: its folder when it names one,
+// else the user's Pictures folder. The system starts a dialog at the folder
+// last chosen in it once it has been given the same start before, so this
+// is the first dialog's folder.
+std::wstring DialogStartFolder(const std::string& fileName);
+
 // The common open and save dialogs, owned by the active window.
 class CommonFileDialog final : public FileDialog {
 protected:

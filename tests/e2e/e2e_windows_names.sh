@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The Windows program started as Explorer's Send To starts it, with two
+# pictures whose names are not in the system's code page on its command line:
+# the Shrink Several Pictures window opens, Shrink All writes both into the
+# suggested folder under their own names, byte for byte, and closing the
+# window leaves no scratch folder behind. Under Wine, in Xvfb; set E2E_SHOTS
+# to a folder to keep screenshots.
+#   e2e_windows_names.sh <pixcinch-VERSION-windows-x64.zip> <repository>
+
+here=$(cd "$(dirname "$0")" && pwd)
+zip=${1:?usage: $0 <pixcinch-VERSION-windows-x64.zip> <repository>}
+repository=${2:?usage: $0 <pixcinch-VERSION-windows-x64.zip> <repository>}
+source "$here/xsession.sh" "$zip"
+
+mkdir -p "$E2E_TMP/unpacked"
+(cd "$E2E_TMP/unpacked" && cmake -E tar xf "$zip") || fail "$zip cannot be unpacked"
+E2E_BIN=$(compgen -G "$E2E_TMP/unpacked/pixcinch-*-windows-x64" | head -n1)
+[ -f "$E2E_BIN/pixcinch.exe" ] || fail "the zip holds no pixcinch.exe"
+
+photos=${PIXCINCH_PHOTOS:?PIXCINCH_PHOTOS must name the folder of the test photographs}
+pictures="$E2E_TMP/pictures"
+mkdir -p "$pictures"
+names=("17 Été à Paris.jpg" "写真 1.jpg")
+cp "$photos/canon-1920x1280-q98.jpg" "$pictures/${names[0]}"
+cp "$photos/olympus-2560x1600-444-q75.jpg" "$pictures/${names[1]}"
+
+# How a path reads inside Wine, whose drive Z: is the root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Whether an editor of this run's Wine prefix is still running.
+editor_running() {
+    local pid
+    for pid in $(pgrep -f 'pixcinch-editor\.exe' || true); do
+        grep -qz "^WINEPREFIX=$E2E_TMP/" "/proc/$pid/environ" 2>/dev/null && return 0
+    done
+    return 1
+}
+
+# Wine reads its command line in the Unix locale's character set.
+export LC_ALL=C.UTF-8
+TMPDIR="$E2E_TMP" "$repository/scripts/wine-run.sh" "$E2E_BIN/pixcinch.exe" \
+    "$(windows_path "$pictures/${names[0]}")" "$(windows_path "$pictures/${names[1]}")" &
+program=$!
+E2E_PIDS+=($program)
+
+started=$SECONDS
+several=$(wait_window "Shrink Several Pictures" 180) || fail "the Shrink Several Pictures window did not appear"
+echo "the window appeared after $((SECONDS - started)) s"
+# Both measured and predicted: the editors have come and gone.
+sleep 3
+for _ in $(seq 600); do editor_running || break; sleep 0.1; done
+! editor_running || fail "the predictions did not end"
+sleep 1
+shot 01-several
+
+keys "$several" alt+h
+dialog=$(wait_window "Save the Smaller Pictures in" 30) || fail "the folder dialog did not appear"
+sleep 1
+shot 02-folder
+out="$pictures/Smaller pictures"
+# Wine's folder dialog takes the folder typed as its answer.
+type_text "$(windows_path "$out")"
+keys "$dialog" Return
+wait_gone "Save the Smaller Pictures in" 10 || fail "the folder dialog did not close"
+for name in "${names[@]}"; do wait_file "$out/$name" 60 || fail "$name was not written into $out: $(ls "$out" 2>&1)"; done
+expected=$(printf '%s\n' "${names[@]}" | LC_ALL=C sort | od -An -tx1)
+written=$(cd "$out" && LC_ALL=C ls -1 | od -An -tx1)
+[ "$written" = "$expected" ] || fail "the folder holds $(ls "$out"), not ${names[*]}"
+for name in "${names[@]}"; do
+    [ "$(pixel_size "$out/$name")" != "$(pixel_size "$pictures/$name")" ] || fail "$name was not shrunk"
+done
+shot 03-shrunk
+
+# "Open the folder?": no.
+wait_window Pixcinch 20 >/dev/null || fail "the window did not offer to open the folder"
+sleep 0.5
+xdotool key n
+sleep 1
+keys "$several" alt+c
+wait_gone "Shrink Several Pictures" 10 || fail "Close did not close the window"
+scratch=$(compgen -G "$E2E_TMP/pixcinch-wine.*/drive_c/users/*/Temp/pixcinch-*/copy-*/several-*" || true)
+[ -z "$scratch" ] || fail "the window left its scratch folders: $scratch"
+
+main=$(wait_window Pixcinch 10) || fail "the main window is not there"
+keys "$main" alt+f
+sleep 0.5
+xdotool key Up Return
+for _ in $(seq 200); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+! kill -0 "$program" 2>/dev/null || fail "the program did not end after File > Exit"
+wait "$program" || fail "the program ended with status $?"
+echo "1 passed, 0 failed"
