@@ -328,10 +328,10 @@ Result<PredictedRun> ParsePrediction(const QByteArray& answer) {
 }
 
 std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
-    const std::string& picture, int percent, const std::string& scratchFolder,
+    const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
     auto job = std::make_unique<ProcessPredictionJob>(std::move(done));
-    job->Start(Program(), {QStringLiteral("--predict"), QString::number(percent), Q(picture),
+    job->Start(Program(), {QStringLiteral("--predict"), Q(target.PredictArgument()), Q(picture),
                            Q(scratchFolder)});
     return job;
 }
