@@ -70,7 +70,6 @@ public:
     }
     void SetToolTip(std::string_view, const std::string&) override {}
     void AskForAttention() override {}
-    std::string FormatCount(std::int64_t count) const override { return std::to_string(count); }
     void OpenSeveral(const std::vector<std::string>& pictures) override {
         std::string entry = "OpenSeveral";
         for (const std::string& picture : pictures)

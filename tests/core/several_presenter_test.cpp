@@ -73,8 +73,20 @@ public:
         Expect(control, {ControlKind::ProgressBar, ControlKind::Button});
         visible[std::string(control)] = on;
     }
-    std::string FormatCount(std::int64_t count) const override { return std::to_string(count); }
-    std::string DecimalSeparator() const override { return ","; }
+    std::map<std::string, bool, std::less<>> chosen;
+    std::map<std::string, bool, std::less<>> warning;
+    bool IsChosen(std::string_view option) const override {
+        const auto found = chosen.find(option);
+        return found != chosen.end() && found->second;
+    }
+    void SetChosen(std::string_view option, bool on) override {
+        Expect(option, {ControlKind::Option});
+        chosen[std::string(option)] = on;
+    }
+    void SetWarning(std::string_view label, bool on) override {
+        Expect(label, {ControlKind::Label});
+        warning[std::string(label)] = on;
+    }
 
     // The cells of a row as one text, "name|width|height|bytes|...".
     std::string Row(std::size_t index) const {

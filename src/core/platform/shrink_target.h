@@ -5,6 +5,7 @@
 // side, worked out for each picture). The same target drives a prediction
 // and the run it predicts, so the two give the same file.
 
+#include <compare>
 #include <string>
 
 namespace pixcinch {
@@ -24,7 +25,7 @@ struct ShrinkTarget {
         return target;
     }
     bool InPixels() const { return width > 0; }
-    bool operator==(const ShrinkTarget&) const = default;
+    auto operator<=>(const ShrinkTarget&) const = default;
 
     // The editor's `--predict` first argument: "37" for a percentage,
     // "1600x1067" for a size in pixels.

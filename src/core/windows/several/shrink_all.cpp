@@ -46,11 +46,10 @@ std::string ShrinkAll::NameOf(std::size_t item) const {
     return std::filesystem::path(m_items[item].picture).filename().string();
 }
 
-void ShrinkAll::Start(std::vector<Item> items, int percent) {
+void ShrinkAll::Start(std::vector<Item> items) {
     m_items = std::move(items);
     m_nextItem = 0;
     m_done = 0;
-    m_percent = percent;
     m_outcome = {};
     m_running = true;
     if (m_onProgress)
@@ -76,7 +75,7 @@ void ShrinkAll::StartNext(Slot& slot) {
     inputs.keysTempDir = keys::EscapeLiteral(slot.scratch);
     inputs.separator = m_separator;
     inputs.saveName = kSaveName;
-    inputs.percent = m_percent;
+    SetTarget(inputs, m_items[slot.item].size);
     inputs.workFolder = slot.scratch;
     slot.records = KeysForRun(inputs);
     slot.records.resize(kSavedStep);

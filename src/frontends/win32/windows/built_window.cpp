@@ -245,6 +245,10 @@ void BuiltWindow::CreateControl(Built& built, int) {
         case ControlKind::ProgressBar:
             windowClass = PROGRESS_CLASSW;
             break;
+        case ControlKind::Option:
+            windowClass = L"BUTTON";
+            style |= WS_TABSTOP | BS_AUTORADIOBUTTON;
+            break;
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:
@@ -653,6 +657,28 @@ void BuiltWindow::FocusAndSelect(std::string_view name) {
     SendMessageW(box, EM_SETSEL, 0, -1);
 }
 
+bool BuiltWindow::IsChecked(std::string_view name) const {
+    const HWND window = control(name);
+    return window != nullptr && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void BuiltWindow::SetChecked(std::string_view name, bool checked) {
+    if (const HWND window = control(name))
+        SendMessageW(window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void BuiltWindow::SetWarning(std::string_view name, bool warning) {
+    const std::string key(name);
+    if (warning == bool(m_warned.count(key)))
+        return;
+    if (warning)
+        m_warned.insert(key);
+    else
+        m_warned.erase(key);
+    if (const HWND window = control(name))
+        InvalidateRect(window, nullptr, TRUE);
+}
+
 void BuiltWindow::SetVisible(std::string_view name, bool visible) {
     if (const HWND window = control(name))
         ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
@@ -890,6 +916,7 @@ void BuiltWindow::OnCommand(int id, int code) {
         return;
     switch (built->row->kind) {
         case ControlKind::Button:
+        case ControlKind::Option:
             if (code == BN_CLICKED)
                 Command(built->row->name);
             break;
@@ -931,8 +958,11 @@ bool BuiltWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
 HBRUSH BuiltWindow::OnStaticColor(HDC dc, HWND control) {
     const Built* built = FindById(GetDlgCtrlID(control));
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    if (built != nullptr && built->row->color && built->row->kind == ControlKind::Label &&
+    if (built != nullptr && m_warned.count(std::string(built->row->name)) &&
         IsWindowEnabled(control))
+        SetTextColor(dc, RGB(0xb0, 0x00, 0x20));
+    else if (built != nullptr && built->row->color && built->row->kind == ControlKind::Label &&
+             IsWindowEnabled(control))
         SetTextColor(dc, ColorRef(*built->row->color));
     else
         SetTextColor(dc, GetSysColor(IsWindowEnabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));

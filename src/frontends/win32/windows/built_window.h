@@ -7,6 +7,7 @@
 // the design names of what was clicked, typed or moved.
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -37,6 +38,11 @@ public:
     void SetEnabled(std::string_view name, bool enabled);
     void FocusAndSelect(std::string_view name);
     void SetVisible(std::string_view name, bool visible);
+    // An option button's state.
+    bool IsChecked(std::string_view name) const;
+    void SetChecked(std::string_view name, bool checked);
+    // A label's text in the warning colour.
+    void SetWarning(std::string_view name, bool warning);
     void SetToolTip(std::string_view name, const std::string& text);
     // A circle's fill; `why` goes with its colour name into its tool tip.
     void SetCircle(std::string_view name, IndicatorColor color, const std::string& why);
@@ -147,6 +153,7 @@ private:
     unsigned m_dpi = 96;
     SIZE m_client{};
     bool m_ready = false;  // derived parts exist: events may be forwarded
+    std::set<std::string> m_warned;  // labels shown in the warning colour
     bool m_quiet = false;  // a text being set by the program, not typed
     bool m_modal = false;
     int m_lastSlider = -1;

@@ -4,7 +4,8 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
+#include <QLabel>
+#include <QRadioButton>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
@@ -115,12 +116,21 @@ void SeveralWindow::View::SetVisible(std::string_view control, bool visible) {
         target->setVisible(visible);
 }
 
-std::string SeveralWindow::View::FormatCount(std::int64_t count) const {
-    return U(QLocale().toString(qint64(count)));
+bool SeveralWindow::View::IsChosen(std::string_view option) const {
+    return m_controls.get<QRadioButton>(option)->isChecked();
 }
 
-std::string SeveralWindow::View::DecimalSeparator() const {
-    return U(QLocale().decimalPoint());
+void SeveralWindow::View::SetChosen(std::string_view option, bool chosen) {
+    m_controls.get<QRadioButton>(option)->setChecked(chosen);
+}
+
+void SeveralWindow::View::SetWarning(std::string_view label, bool warning) {
+    auto* text = m_controls.get<QLabel>(label);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText,
+                     warning ? QColor(0xb0, 0x00, 0x20)
+                             : text->parentWidget()->palette().color(QPalette::WindowText));
+    text->setPalette(palette);
 }
 
 SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
@@ -160,6 +170,11 @@ void SeveralWindow::ConnectEvents() {
             [this](int value) { m_presenter.SliderChanged(value); });
     connect(m_controls.get<QLineEdit>("txtLimit"), &QLineEdit::textEdited, this,
             [this] { m_presenter.LimitEdited(); });
+    connect(m_controls.get<QLineEdit>("txtSide"), &QLineEdit::textEdited, this,
+            [this] { m_presenter.SideEdited(); });
+    for (const char* option : {"optSide", "optPercent"})
+        connect(m_controls.get<QRadioButton>(option), &QRadioButton::clicked, this,
+                [this] { m_presenter.SizeByChosen(); });
 }
 
 void SeveralWindow::reject() {
