@@ -318,8 +318,8 @@ void MainPresenter::OnRunFinished(const RunOutcome& outcome) {
     ShowNewSize([this](const std::optional<ColumnReport>& shown) {
         if (shown)
             SetProgress("Done: " + std::to_string(shown->size.width) + " \u00d7 " +
-                        std::to_string(shown->size.height) + ", " +
-                        GroupedCount(shown->bytes) + " bytes \u2014 Save As to keep it");
+                        std::to_string(shown->size.height) + ", " + GroupedCount(shown->bytes) +
+                        " bytes \u2014 Save As to keep it");
     });
 }
 

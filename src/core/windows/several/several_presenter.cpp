@@ -364,7 +364,8 @@ int SeveralPresenter::Highest() const {
         return kMaxPercent;
     int longest = kMinLongestSide;
     for (const Picture* picture : Usable())
-        longest = std::max({longest, picture->original->size.width, picture->original->size.height});
+        longest =
+            std::max({longest, picture->original->size.width, picture->original->size.height});
     return std::min(longest, kMaxLongestSide);
 }
 
@@ -394,8 +395,8 @@ void SeveralPresenter::ShowTotal() {
         m_view.SetText("lblTotal", count + ": working out their size\u2026");
         return;
     }
-    std::string text = count + ", " + Megabytes(totals->pictures) + ", a message of " +
-                       Megabytes(totals->message);
+    std::string text =
+        count + ", " + Megabytes(totals->pictures) + ", a message of " + Megabytes(totals->message);
     if (m_limit && totals->message > *m_limit) {
         text += ": " + OverBy(totals->message - *m_limit) + " over the limit of " +
                 LimitLabel(*m_limit);
@@ -547,7 +548,8 @@ void SeveralPresenter::StartSearch() {
 
 void SeveralPresenter::ContinueSearch() {
     const std::string limit = LimitLabel(*m_limit);
-    const std::string finding = "Finding the largest size whose message fits in " + limit + "\u2026";
+    const std::string finding =
+        "Finding the largest size whose message fits in " + limit + "\u2026";
     // Every picture's size counts, so the search waits until all are measured.
     if (AnyMeasuring() && m_queue) {
         m_view.SetText("lblFit", finding);
@@ -702,9 +704,8 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
         (existing == 1 ? "1 file in \"" + folder + "\" has the name of one of these pictures."
                        : std::to_string(existing) + " files in \"" + folder +
                              "\" have the names of these pictures.") +
-        "\n\nReplace " + (existing == 1 ? "it" : "them") +
-        "? What is replaced goes to " + m_platform.trash().Name() +
-        ", from where it can be restored.";
+        "\n\nReplace " + (existing == 1 ? "it" : "them") + "? What is replaced goes to " +
+        m_platform.trash().Name() + ", from where it can be restored.";
     if (m_platform.messages().ShowMessage(text, MessageCode::YesNo | MessageCode::Exclamation,
                                           "Replace files") != MessageAnswer::Yes)
         return std::nullopt;
@@ -765,9 +766,17 @@ std::string SeveralPresenter::FinishedText(const ShrinkAll::Outcome& outcome,
             reasons.push_back(picture->name + ": " + picture->problem);
     for (const std::string& problem : outcome.problems)
         reasons.push_back(problem);
-    std::size_t reached = outcome.saved.size() + outcome.problems.size();
-    const std::size_t notReached = m_shrunk.size() > reached ? m_shrunk.size() - reached : 0;
-    leftOut = reasons.size() + notReached;
+    // What a cancel kept from its turn: neither saved nor failed.
+    const std::set<std::string> saved(outcome.saved.begin(), outcome.saved.end());
+    std::vector<std::string> notReached;
+    for (const auto& [name, target] : m_shrunk) {
+        const bool failed = std::any_of(
+            outcome.problems.begin(), outcome.problems.end(),
+            [&name](const std::string& problem) { return problem.rfind(name + ": ", 0) == 0; });
+        if (!saved.count(target) && !failed)
+            notReached.push_back(name);
+    }
+    leftOut = reasons.size() + notReached.size();
     std::string text = (outcome.cancelled ? "Cancelled. " : "") +
                        Plural(outcome.saved.size(), "picture was", "pictures were") +
                        " saved in \"" + m_folder + "\".";
@@ -777,14 +786,17 @@ std::string SeveralPresenter::FinishedText(const ShrinkAll::Outcome& outcome,
     if (outcome.replacedForGood > 0)
         text += "\n\n" + Plural(std::size_t(outcome.replacedForGood), "file was", "files were") +
                 " replaced without a copy in " + m_platform.trash().Name() + ".";
-    if (leftOut == 0)
-        return text;
-    text += "\n\n" + Plural(leftOut, "picture was", "pictures were") + " left out:";
-    for (const std::string& reason : reasons)
-        text += "\n" + reason;
-    if (notReached > 0)
-        text += "\n" + Plural(notReached, "picture was", "pictures were") +
-                " not shrunk, because Shrink All was cancelled.";
+    if (!reasons.empty()) {
+        text += "\n\n" + Plural(reasons.size(), "picture was", "pictures were") + " left out:";
+        for (const std::string& reason : reasons)
+            text += "\n" + reason;
+    }
+    if (!notReached.empty()) {
+        text += "\n\n" + Plural(notReached.size(), "picture was", "pictures were") +
+                " not shrunk, because Shrink All was cancelled:";
+        for (const std::string& name : notReached)
+            text += "\n" + name;
+    }
     return text;
 }
 
@@ -828,9 +840,8 @@ void SeveralPresenter::SendAllClicked() {
             " pictures were shrunk, so the message would be without these:" + names +
             "\n\nSend the " + Plural(attachments.size(), "shrunk picture", "shrunk pictures") +
             " anyway?";
-        if (m_platform.messages().ShowMessage(question,
-                                              MessageCode::YesNo | MessageCode::Exclamation) !=
-            MessageAnswer::Yes)
+        if (m_platform.messages().ShowMessage(
+                question, MessageCode::YesNo | MessageCode::Exclamation) != MessageAnswer::Yes)
             return;
     }
     // Said first: a mail program that cannot start may say so at once.

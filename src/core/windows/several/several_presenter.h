@@ -160,15 +160,15 @@ private:
     // The size limit and the search for the percentage that fits it.
     std::optional<std::int64_t> m_limit;
     bool m_searching = false;
-    int m_probe = 0;          // the setting's value whose total the search waits for
-    std::set<int> m_asked;    // the values the search asked for, in the present way of sizing
+    int m_probe = 0;        // the setting's value whose total the search waits for
+    std::set<int> m_asked;  // the values the search asked for, in the present way of sizing
 
     std::string m_madeFolder;          // made for the suggestion, until Shrink All is over
     std::string m_folder;              // where the last Shrink All wrote
     std::vector<std::string> m_saved;  // what it wrote, for Send All
     // What it was asked to write, in the table's order: name and target.
     std::vector<std::pair<std::string, std::string>> m_shrunk;
-    std::string m_finishedText;        // how it ended, shown until there is more to say
+    std::string m_finishedText;  // how it ended, shown until there is more to say
 };
 
 }  // namespace pixcinch

@@ -81,5 +81,4 @@ private:
     MainPresenter m_presenter;
 };
 
-
 }  // namespace pixcinch::win32

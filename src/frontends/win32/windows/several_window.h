@@ -59,9 +59,7 @@ private:
         void SetVisible(std::string_view control, bool visible) override {
             m_window.SetVisible(control, visible);
         }
-        bool IsChosen(std::string_view option) const override {
-            return m_window.IsChecked(option);
-        }
+        bool IsChosen(std::string_view option) const override { return m_window.IsChecked(option); }
         void SetChosen(std::string_view option, bool chosen) override {
             m_window.SetChecked(option, chosen);
         }

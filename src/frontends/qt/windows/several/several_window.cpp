@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QLabel>
-#include <QRadioButton>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QThread>
 #include <QTreeWidget>
