@@ -650,6 +650,12 @@ TEST(SeveralPresenter, ALongestSideFitsTwentyMixedPhotosAndLeavesSmallOnesAlone)
     EXPECT_LE(message(side), limit);
     EXPECT_GT(message(side + 1), limit);
     EXPECT_EQ(rig.view.texts["txtSide"], std::to_string(side));
+    // Each round predicts every picture once: the canon photo's sizes count them.
+    std::set<int> rounds;
+    for (const auto& prediction : rig.platform.editors.predictions)
+        if (prediction->picture == pictures[0])
+            rounds.insert(prediction->target.width);
+    EXPECT_LE(rounds.size(), 8u) << "the area rule should find the side in a few rounds";
     EXPECT_NE(rig.view.texts["lblTotal"].find("within 2 MB"), std::string::npos);
 
     // The small picture is asked for at its own size, never more.
