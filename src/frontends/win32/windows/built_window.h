@@ -152,11 +152,12 @@ private:
     std::map<FontKey, HFONT> m_fonts;
     unsigned m_dpi = 96;
     SIZE m_client{};
-    bool m_ready = false;            // derived parts exist: events may be forwarded
-    std::set<std::string> m_warned;  // labels shown in the warning colour
-    bool m_quiet = false;            // a text being set by the program, not typed
+    bool m_ready = false;  // derived parts exist: events may be forwarded
+    bool m_quiet = false;  // a text being set by the program, not typed
     bool m_modal = false;
     int m_lastSlider = -1;
+    // Labels shown in the warning colour.
+    std::set<std::string> m_warned;
 };
 
 }  // namespace pixcinch::win32
