@@ -657,6 +657,12 @@ TEST(SeveralPresenter, ALongestSideFitsTwentyMixedPhotosAndLeavesSmallOnesAlone)
             rounds.insert(prediction->target.width);
     EXPECT_LE(rounds.size(), 8u) << "the area rule should find the side in a few rounds";
     EXPECT_NE(rig.view.texts["lblTotal"].find("within 2 MB"), std::string::npos);
+    // Both sides of the limit round to 2.00 MB, so the fit says them in bytes.
+    EXPECT_EQ(rig.view.texts["lblFit"],
+              "At a longest side of " + GroupedCount(side) + " pixels the message comes to " +
+                  GroupedCount(message(side)) + " bytes, within 2 MB; at a longest side of " +
+                  GroupedCount(side + 1) + " pixels it would come to " +
+                  GroupedCount(message(side + 1)) + " bytes.");
 
     // The small picture is asked for at its own size, never more.
     for (const auto& prediction : rig.platform.editors.predictions) {

@@ -572,16 +572,24 @@ void SeveralPresenter::ContinueSearch() {
         case FitStep::Kind::Found: {
             m_searching = false;
             const std::int64_t total = totals.at(step.percent);
+            const bool top = step.percent == Highest();
+            const std::int64_t next = top ? total : totals.at(step.percent + 1);
+            // Two sizes the hundredths of a megabyte cannot tell apart are
+            // shown in bytes.
+            const bool close = Megabytes(total) == Megabytes(next);
+            const auto size = [close](std::int64_t bytes) {
+                return close ? GroupedCount(bytes) + " bytes" : Megabytes(bytes);
+            };
             std::string text;
-            if (m_bySide && step.percent == Highest())
+            if (m_bySide && top)
                 text = "With every picture at its own size the message comes to " +
                        Megabytes(total) + ", within " + limit + ".";
             else
-                text = "At " + SettingLabel(found) + " the message comes to " + Megabytes(total) +
+                text = "At " + SettingLabel(found) + " the message comes to " + size(total) +
                        ", within " + limit;
-            if (step.percent < Highest())
+            if (!top)
                 text += "; at " + SettingLabel({m_bySide, step.percent + 1}) +
-                        " it would come to " + Megabytes(totals.at(step.percent + 1)) + ".";
+                        " it would come to " + size(next) + ".";
             else if (!m_bySide)
                 text += ", at the largest size the slider offers.";
             m_view.SetText("lblFit", text);

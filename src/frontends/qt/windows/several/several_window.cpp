@@ -81,7 +81,8 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
         item->setToolTip(column, why);
         item->setData(column, Qt::AccessibleDescriptionRole, why);
         item->setForeground(column, row.greyed ? grey : normal);
-        if (column > 0)
+        // Numbers to the right; the last column, why a picture is left out, is words.
+        if (column > 0 && column + 1 < tree->columnCount())
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
     // A long reason shows whole in the tool tip; the columns fit the texts.
