@@ -387,7 +387,10 @@ void SeveralPresenter::ShowTotal() {
                                        : "None of these pictures can be shrunk.");
         return;
     }
-    const std::size_t leftOut = m_pictures.size() - usable.size();
+    // Left out: those that cannot take part, not those still being measured.
+    const std::size_t leftOut =
+        std::size_t(std::count_if(m_pictures.begin(), m_pictures.end(),
+                                  [](const auto& picture) { return !picture->problem.empty(); }));
     const std::string count = Plural(usable.size(), "picture", "pictures") +
                               (leftOut > 0 ? " (" + std::to_string(leftOut) + " left out)" : "");
     const std::optional<Totals> totals = TotalsAt(Current());
