@@ -18,11 +18,9 @@
 // decoder finds a process that can read that picture, write in its work
 // folder and answer on its pipes, and nothing else.
 
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/jpeg/jpeg_codec.h"
