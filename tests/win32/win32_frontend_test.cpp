@@ -834,5 +834,35 @@ TEST_F(SeveralWindowTest, ALimitTypedMovesTheSliderAndShrinkAllWritesIntoTheFold
                                   "\\olympus-2560x1600-444-q75.jpg");
 }
 
+// A file that is no picture keeps its row: its reason in a column of its own
+// and in the row's tool tip.
+TEST_F(SeveralWindowTest, AnUnreadableFileSaysWhyInItsOwnColumnAndTip) {
+    const std::wstring notes = Widen(work / "notes.jpg");
+    const HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "shopping list", 13, &written, nullptr);
+    CloseHandle(file);
+    SeveralWindow window(nullptr, platform, thresholds, {Narrow(notes)});
+    window.Show(SW_HIDE);
+    platform.work.FinishAll();
+    const HWND list = window.control("lstPictures");
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(ListText(list, 0, 1), L"");
+    const std::wstring reason = ListText(list, 0, 7);
+    EXPECT_FALSE(reason.empty());
+
+    wchar_t text[512] = {};
+    NMLVGETINFOTIPW tip{};
+    tip.hdr.hwndFrom = list;
+    tip.hdr.idFrom = UINT_PTR(GetDlgCtrlID(list));
+    tip.hdr.code = LVN_GETINFOTIPW;
+    tip.pszText = text;
+    tip.cchTextMax = 512;
+    tip.iItem = 0;
+    SendMessageW(GetParent(list), WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_NE(std::wstring(text).find(reason), std::wstring::npos) << Narrow(text);
+}
+
 }  // namespace
 }  // namespace pixcinch::win32

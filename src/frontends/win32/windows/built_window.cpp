@@ -808,6 +808,14 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             if (built != nullptr && built->row->kind == ControlKind::List &&
                 header->code == NM_CUSTOMDRAW)
                 return OnListDraw(*built, lParam);
+            if (built != nullptr && built->row->kind == ControlKind::List &&
+                header->code == LVN_GETINFOTIPW) {
+                auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(lParam);
+                const std::size_t row = std::size_t(tip.iItem);
+                if (row < built->tips.size() && !built->tips[row].empty() && tip.cchTextMax > 0)
+                    lstrcpynW(tip.pszText, built->tips[row].c_str(), tip.cchTextMax);
+                return 0;
+            }
             break;
         }
         case WM_CTLCOLORSTATIC:
@@ -973,7 +981,7 @@ HBRUSH BuiltWindow::OnStaticColor(HDC dc, HWND control) {
 
 void BuiltWindow::CreateListColumns(const Built& built) {
     SendMessageW(built.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     std::wstring headings = Widen(built.row->caption);
     int column = 0;
     for (std::size_t start = 0; start <= headings.size();) {
@@ -1021,10 +1029,12 @@ void BuiltWindow::SetListRowCount(std::string_view name, int count) {
     }
     built->circles.resize(std::size_t(count));
     built->greyed.resize(std::size_t(count));
+    built->tips.resize(std::size_t(count));
 }
 
 void BuiltWindow::SetListRow(std::string_view name, int index,
-                             const std::vector<ListCellLook>& cells, bool greyed) {
+                             const std::vector<ListCellLook>& cells, bool greyed,
+                             const std::string& tip) {
     Built* built = Find(name);
     if (built == nullptr || index < 0 || std::size_t(index) >= built->circles.size())
         return;
@@ -1043,6 +1053,7 @@ void BuiltWindow::SetListRow(std::string_view name, int index,
         circles.push_back(cell.color);
     }
     built->greyed[std::size_t(index)] = greyed;
+    built->tips[std::size_t(index)] = Widen(tip);
     InvalidateRect(built->hwnd, nullptr, FALSE);
 }
 

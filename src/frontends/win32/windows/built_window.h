@@ -56,8 +56,9 @@ public:
         IndicatorColor color = IndicatorColor::Unset;
     };
     void SetListRowCount(std::string_view name, int count);
+    // `tip`: the row's tool tip (why a greyed row is left out, say).
     void SetListRow(std::string_view name, int index, const std::vector<ListCellLook>& cells,
-                    bool greyed);
+                    bool greyed, const std::string& tip = {});
     std::vector<int> SelectedListRows(std::string_view name) const;
     void SetProgress(std::string_view name, int done, int total);
 
@@ -103,6 +104,7 @@ private:
         // A list's circles by row and column, and its greyed rows.
         std::vector<std::vector<IndicatorColor>> circles;
         std::vector<bool> greyed;
+        std::vector<std::wstring> tips;  // each row's tool tip
     };
     using FontKey = std::tuple<int, int, bool>;
 

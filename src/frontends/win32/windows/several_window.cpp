@@ -18,7 +18,7 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
     std::vector<ListCellLook> cells;
     for (const MeasureCell& cell : row.cells)
         cells.push_back({cell.text, cell.color});
-    m_window.SetListRow(list, index, cells, row.greyed);
+    m_window.SetListRow(list, index, cells, row.greyed, row.toolTip);
 }
 
 SeveralWindow::SeveralWindow(HWND owner, Platform& platform, const Thresholds& thresholds,
