@@ -83,6 +83,37 @@ std::optional<int> ParsePercent(const std::u32string& text) {
     return value;
 }
 
+// A whole number of pixels, digits only, at least 1.
+std::optional<int> ParsePixels(const std::u32string& text) {
+    if (text.empty() || text.size() > 6) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (char32_t c : text) {
+        if (c < U'0' || c > U'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<int>(c - U'0');
+    }
+    if (value < 1) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A percentage of a side as the codec rounds it (jpeg::Scaled).
+int ScaledSide(int size, int percent) {
+    return std::max(1, int((std::int64_t(size) * percent + 50) / 100));
+}
+
+std::u32string Digits(int value) {
+    std::u32string text;
+    for (char c : std::to_string(value)) {
+        text += char32_t(c);
+    }
+    return text;
+}
+
 void Join(Answer& into, const Answer& more) {
     if (more.ok()) {
         return;
@@ -106,6 +137,13 @@ jpeg::Measurement JpegFiles::Probe(const std::string& path) {
     jpeg::Measurement probe = jpeg::ProbeJpeg(path);
     LogLibraryMessage(path, probe.libraryMessage);
     return probe;
+}
+
+jpeg::ShrinkResult JpegFiles::ShrinkToSize(const std::string& inputPath,
+                                           const std::string& outputPath, int width, int height) {
+    jpeg::ShrinkResult result = jpeg::ShrinkJpegToSize(inputPath, outputPath, width, height);
+    LogLibraryMessage(inputPath, result.libraryMessage);
+    return result;
 }
 
 jpeg::ShrinkResult JpegFiles::Shrink(const std::string& inputPath, const std::string& outputPath,
@@ -250,6 +288,7 @@ void Editor::ShowDialog(Screen dialog) {
             break;
         case Screen::StretchDialog:
         case Screen::ResizeDialog:
+            pixelUnits_ = false;
             horizontal_ = {U"100", 3, false};
             vertical_ = {U"100", 3, false};
             if (dialog == Screen::StretchDialog) {
@@ -307,6 +346,16 @@ Answer Editor::OnDialog(const KeyStroke& stroke) {
     }
     if (percentDialog && IsAlt(stroke, U'v')) {
         Focus(Field::Vertical);
+        return {};
+    }
+    if (screen_ == Screen::ResizeDialog && (IsAlt(stroke, U'x') || IsAlt(stroke, U'p'))) {
+        // Switching the unit shows the picture's size in it, as it is now.
+        pixelUnits_ = IsAlt(stroke, U'x');
+        horizontal_ = {pixelUnits_ ? Digits(width_) : U"100", 0, false};
+        vertical_ = {pixelUnits_ ? Digits(height_) : U"100", 0, false};
+        horizontal_.caret = horizontal_.text.size();
+        vertical_.caret = vertical_.text.size();
+        focus_ = Field::None;
         return {};
     }
     if (TextBox* box = Box(focus_)) {
@@ -409,10 +458,15 @@ Answer Editor::OpenPicture() {
         return {"cannot open \"" + path + "\": " + probe.detail};
     }
     picture_ = path;
+    width_ = probe.width;
+    height_ = probe.height;
     return {};
 }
 
 Answer Editor::ApplyStretch() {
+    if (pixelUnits_) {
+        return ApplyPixelSize();
+    }
     const auto horizontal = ParsePercent(horizontal_.text);
     const auto vertical = ParsePercent(vertical_.text);
     if (!horizontal || !vertical) {
@@ -428,7 +482,36 @@ Answer Editor::ApplyStretch() {
     }
     if (*horizontal != 100 || *vertical != 100) {
         stretches_.push_back({*horizontal, *vertical});
+        width_ = ScaledSide(width_, *horizontal);
+        height_ = ScaledSide(height_, *vertical);
     }
+    return {};
+}
+
+// A size in pixels is kept even when it is the picture's own: saving it then
+// re-encodes the picture only where that makes it smaller (ShrinkJpegToSize).
+Answer Editor::ApplyPixelSize() {
+    const auto width = ParsePixels(horizontal_.text);
+    const auto height = ParsePixels(vertical_.text);
+    if (!width || !height) {
+        const bool wBad = !width;
+        return {std::string(wBad ? "width" : "height") + " \"" +
+                ToUtf8(wBad ? horizontal_.text : vertical_.text) +
+                "\" is not a whole number of pixels"};
+    }
+    screen_ = Screen::Canvas;
+    focus_ = Field::None;
+    if (!picture_) {
+        return {"no picture is open to resize"};
+    }
+    if (*width > width_ || *height > height_) {
+        return {"the picture is " + std::to_string(width_) + " x " + std::to_string(height_) +
+                " pixels and is never enlarged to " + std::to_string(*width) + " x " +
+                std::to_string(*height)};
+    }
+    stretches_.push_back({*width, *height, true});
+    width_ = *width;
+    height_ = *height;
     return {};
 }
 
@@ -457,7 +540,10 @@ Answer Editor::SavePicture() {
         const bool last = i + 1 == steps.size();
         const std::string output = last ? target : files_.FreshPathBeside(target);
         const jpeg::ShrinkResult result =
-            files_.Shrink(source, output, steps[i].horizontalPercent, steps[i].verticalPercent);
+            steps[i].pixels ? files_.ShrinkToSize(source, output, steps[i].horizontalPercent,
+                                                  steps[i].verticalPercent)
+                            : files_.Shrink(source, output, steps[i].horizontalPercent,
+                                            steps[i].verticalPercent);
         if (!intermediate.empty()) {
             files_.Remove(intermediate);
         }
@@ -529,8 +615,9 @@ void RunSession(std::istream& in, std::ostream& out, Editor& editor) {
     }
 }
 
-Prediction PredictRun(PictureFiles& files, const std::string& picture, int percent,
+Prediction PredictRun(PictureFiles& files, const std::string& picture, const ShrinkTarget& target,
                       const std::string& scratchFolder) {
+    const int percent = target.InPixels() ? 100 : target.percent;
     namespace fs = std::filesystem;
     // Fixed names, so that the next prediction finds what a stopped one left.
     const std::string saveName = scratchFolder + "/prediction";
@@ -560,7 +647,7 @@ Prediction PredictRun(PictureFiles& files, const std::string& picture, int perce
     inputs.fileName = picture;
     inputs.keysTempDir = keys::EscapeLiteral(scratchFolder);
     inputs.saveName = Utf8FromPath(PathFromUtf8(saveName).filename());
-    inputs.percent = percent;
+    SetTarget(inputs, target);
     std::vector<std::string> records = KeysForRun(inputs);
     records.resize(kSavedStep);
     Editor editor(files);

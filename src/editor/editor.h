@@ -14,6 +14,7 @@
 
 #include "core/automation/keynotation.h"
 #include "core/jpeg/jpeg_codec.h"
+#include "core/platform/shrink_target.h"
 
 namespace pixcinch::editor {
 
@@ -24,6 +25,10 @@ public:
     virtual jpeg::Measurement Probe(const std::string& path) = 0;
     virtual jpeg::ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
                                       int horizontalPercent, int verticalPercent) = 0;
+    // To a new upright size in pixels (jpeg::ShrinkJpegToSize).
+    virtual jpeg::ShrinkResult ShrinkToSize(const std::string& inputPath,
+                                            const std::string& outputPath, int width,
+                                            int height) = 0;
     // A path beside `near` that nothing uses yet, for intermediate results.
     virtual std::string FreshPathBeside(const std::string& near) = 0;
     virtual void Remove(const std::string& path) = 0;
@@ -34,6 +39,8 @@ public:
     jpeg::Measurement Probe(const std::string& path) override;
     jpeg::ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
                               int horizontalPercent, int verticalPercent) override;
+    jpeg::ShrinkResult ShrinkToSize(const std::string& inputPath, const std::string& outputPath,
+                                    int width, int height) override;
     std::string FreshPathBeside(const std::string& near) override;
     void Remove(const std::string& path) override;
 };
@@ -44,16 +51,20 @@ enum class Screen {
     ImageMenu,
     OpenDialog,
     StretchDialog,  // Image > Stretch: horizontal field focused on opening
-    ResizeDialog,   // Ctrl+W: no field focused until Alt+H, Alt+V or Tab
+    ResizeDialog,   // Ctrl+W: no field focused until Alt+H, Alt+V or Tab; its unit is
+                    // a percentage until Alt+X ("Pixels") switches it, Alt+P back
     SaveAsDialog,
     Closed,  // File > Exit: every further key is ignored
 };
 
 enum class Field { None, FileName, Horizontal, Vertical };
 
+// One resize waiting for Save: by percentages, or (`pixels`) to a new size,
+// whose two numbers are then the width and height.
 struct Stretch {
     int horizontalPercent = 100;
     int verticalPercent = 100;
+    bool pixels = false;
     bool operator==(const Stretch&) const = default;
 };
 
@@ -79,6 +90,8 @@ public:
     const std::optional<std::string>& picture() const { return picture_; }
     const std::vector<Stretch>& stretches() const { return stretches_; }
     bool closed() const { return screen_ == Screen::Closed; }
+    // Whether the resize dialog's fields are in pixels.
+    bool pixelUnits() const { return pixelUnits_; }
 
 private:
     // A one-line text box: the caret moves, focusing selects the whole text.
@@ -94,6 +107,7 @@ private:
     Answer Confirm();
     Answer OpenPicture();
     Answer ApplyStretch();
+    Answer ApplyPixelSize();
     Answer SavePicture();
     void ShowDialog(Screen dialog);
     void Focus(Field field);
@@ -110,6 +124,10 @@ private:
     TextBox vertical_;
     std::optional<std::string> picture_;
     std::vector<Stretch> stretches_;
+    bool pixelUnits_ = false;
+    // The picture's upright size as the waiting stretches leave it.
+    int width_ = 0;
+    int height_ = 0;
 };
 
 // The extension rule of Save As: a name without a JPEG extension gets ".jpg".
@@ -132,7 +150,7 @@ struct Prediction {
     std::uintmax_t bytes = 0;
     bool ok() const { return error.empty(); }
 };
-Prediction PredictRun(PictureFiles& files, const std::string& picture, int percent,
+Prediction PredictRun(PictureFiles& files, const std::string& picture, const ShrinkTarget& target,
                       const std::string& scratchFolder);
 
 // Lines longer than this are refused whole (a path escaped in the notation is

@@ -4,8 +4,9 @@
 //
 //   pixcinch-editor --session PICTURE FOLDER
 //       the key script's editor: it may open PICTURE and save into FOLDER
-//   pixcinch-editor --predict PERCENT PICTURE FOLDER
-//       prints what a run at PERCENT would save, "WIDTH HEIGHT BYTES", or
+//   pixcinch-editor --predict PERCENT|WIDTHxHEIGHT PICTURE FOLDER
+//       prints what a run at PERCENT, or to WIDTH x HEIGHT pixels, would
+//       save, "WIDTH HEIGHT BYTES", or
 //       "error: <reason>" (exit code 1), using FOLDER for its scratch file
 //   pixcinch-editor --measure PICTURE
 //       prints the picture's size or why it has none (see measure.h)
@@ -17,11 +18,9 @@
 // decoder finds a process that can read that picture, write in its work
 // folder and answer on its pipes, and nothing else.
 
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/editor_protocol/editor_modes.h"
@@ -37,23 +36,21 @@ namespace {
 using pixcinch::native::SandboxPolicy;
 
 void Usage() {
-    std::cout << "error: usage: pixcinch-editor --session PICTURE FOLDER | --predict PERCENT "
-                 "PICTURE FOLDER | --measure PICTURE | --sandbox-report [--one-line]"
-              << std::endl;
+    std::cout
+        << "error: usage: pixcinch-editor --session PICTURE FOLDER | --predict "
+           "PERCENT|WIDTHxHEIGHT PICTURE FOLDER | --measure PICTURE | --sandbox-report [--one-line]"
+        << std::endl;
 }
 
 int Predict(const std::vector<std::string>& arguments) {
-    int percent = 0;
-    const std::string_view digits = arguments[0];
-    const auto [end, problem] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), percent);
-    if (problem != std::errc() || end != digits.data() + digits.size()) {
+    const auto target = pixcinch::editor_protocol::ParsePredictTarget(arguments[0]);
+    if (!target) {
         Usage();
         return 2;
     }
     pixcinch::editor::JpegFiles files;
     const pixcinch::editor::Prediction prediction =
-        pixcinch::editor::PredictRun(files, arguments[1], percent, arguments[2]);
+        pixcinch::editor::PredictRun(files, arguments[1], *target, arguments[2]);
     if (!prediction.ok()) {
         // One answer is one line: a reason quoting a path could hold a line break.
         std::cout << "error: "

@@ -142,6 +142,37 @@ TEST(KeyScript, ARunTypesThePercentageItStartedWith) {
     EXPECT_EQ(RecordAt(h.records(), 8), "95");
 }
 
+// A size in pixels switches the resize dialog to pixels and types the two
+// sides; everything else, and a percentage's keys, stay as they were.
+TEST(KeyScript, ASizeInPixelsIsTypedIntoTheResizeDialog) {
+    for (const ScriptVariant variant :
+         {ScriptVariant::BelowVersion6, ScriptVariant::Version6OrLater}) {
+        KeyScriptInputs inputs;
+        inputs.variant = variant;
+        inputs.fileName = "/pics/in.jpg";
+        inputs.keysTempDir = "/work";
+        SetTarget(inputs, 37);
+        KeyScriptInputs plain = inputs;
+        plain.percent = 37;
+        EXPECT_EQ(KeysForRun(inputs), KeysForRun(plain));
+
+        SetTarget(inputs, ShrinkTarget::Pixels(1600, 1067));
+        std::vector<std::string> pixels = KeysForRun(inputs);
+        EXPECT_EQ(pixels[4], "^w");
+        EXPECT_EQ(pixels[5], "%x%h");
+        EXPECT_EQ(pixels[6], "1600");
+        EXPECT_EQ(pixels[8], "1067");
+        inputs.variant = ScriptVariant::Version6OrLater;
+        SetTarget(inputs, 37);
+        std::vector<std::string> newer = KeysForRun(inputs);
+        for (std::size_t step : {4u, 5u, 6u, 8u})
+            pixels[step] = newer[step];
+        EXPECT_EQ(pixels, newer);
+    }
+    EXPECT_EQ(ShrinkTarget::Pixels(1600, 1067).PredictArgument(), "1600x1067");
+    EXPECT_EQ(ShrinkTarget(37).PredictArgument(), "37");
+}
+
 TEST(KeyScript, PathsAreTypedExactly) {
     for (const char* name : {"DOCUME~1", "100% sure", "a^b+c", "copy (2)", "{x}[y]", "{ENTER}",
                              "\u00e9t\u00e9 \u65e5\u672c"}) {

@@ -70,7 +70,6 @@ public:
     }
     void SetToolTip(std::string_view, const std::string&) override {}
     void AskForAttention() override {}
-    std::string FormatCount(std::int64_t count) const override { return std::to_string(count); }
     void OpenSeveral(const std::vector<std::string>& pictures) override {
         std::string entry = "OpenSeveral";
         for (const std::string& picture : pictures)
@@ -413,8 +412,9 @@ TEST(MainPresenter, TheStatusLineSaysWhatBecameOfThePicture) {
     rig.platform.dialog.answers.push_back(saved);
     rig.presenter.SaveAsClicked();
     rig.platform.work.FinishAll();
-    EXPECT_EQ(rig.view.texts["lblProgress"],
-              "Saved: " + saved + ", " + std::to_string(fs::file_size(kCmyk)) + " bytes");
+    EXPECT_EQ(
+        rig.view.texts["lblProgress"],
+        "Saved: " + saved + ", " + GroupedCount(std::int64_t(fs::file_size(kCmyk))) + " bytes");
 
     rig.presenter.SendMailClicked();
     EXPECT_NE(rig.view.texts["lblProgress"], "");
@@ -551,7 +551,7 @@ TEST(MainPresenter, TheShrunkPictureIsMeasuredBeforeItCanBeSaved) {
     rig.FinishRun(kCmyk);
     EXPECT_EQ(rig.view.texts["lblWidthAfter"], "150");
     EXPECT_EQ(rig.view.texts["lblProgress"], "Done: 150 \u00d7 103, " +
-                                                 std::to_string(fs::file_size(kCmyk)) +
+                                                 GroupedCount(std::int64_t(fs::file_size(kCmyk))) +
                                                  " bytes \u2014 Save As to keep it");
     EXPECT_EQ(rig.view.texts["lblWidth"], "1920");
 }

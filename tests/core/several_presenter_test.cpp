@@ -18,7 +18,10 @@
 
 #include "core/automation/key_script.h"
 #include "core/platform/platform.h"
+#include "core/rules/several_settings.h"
+#include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/several/mail_size.h"
 #include "core/windows/several/size_limit.h"
 #include "fakes/journal.h"
 #include "native/temp_folder.h"
@@ -80,8 +83,20 @@ public:
         Expect(control, {ControlKind::ProgressBar, ControlKind::Button});
         visible[std::string(control)] = on;
     }
-    std::string FormatCount(std::int64_t count) const override { return std::to_string(count); }
-    std::string DecimalSeparator() const override { return ","; }
+    std::map<std::string, bool, std::less<>> chosen;
+    std::map<std::string, bool, std::less<>> warning;
+    bool IsChosen(std::string_view option) const override {
+        const auto found = chosen.find(option);
+        return found != chosen.end() && found->second;
+    }
+    void SetChosen(std::string_view option, bool on) override {
+        Expect(option, {ControlKind::Option});
+        chosen[std::string(option)] = on;
+    }
+    void SetWarning(std::string_view label, bool on) override {
+        Expect(label, {ControlKind::Label});
+        warning[std::string(label)] = on;
+    }
 
     // The cells of a row as one text, "name|width|height|bytes|...".
     std::string Row(std::size_t index) const {
@@ -96,6 +111,24 @@ using pixcinch::testing::Unescaped;
 
 // A bytes rule for the predictions: (picture, percent) -> bytes.
 using BytesRule = std::function<std::int64_t(const std::string&, int)>;
+// And for a size in pixels: (picture, width, height) -> bytes.
+using PixelBytesRule = std::function<std::int64_t(const std::string&, int, int)>;
+
+// The message of pictures of these names and bytes, as the window counts it
+// (mail_size_test.py holds the count against a real message).
+std::int64_t Message(const std::vector<std::pair<std::string, std::int64_t>>& pictures) {
+    std::vector<Attachment> attachments;
+    for (const auto& [name, bytes] : pictures)
+        attachments.push_back({name, bytes});
+    return MessageBytes(attachments);
+}
+
+// A limit in the box's own words: megabytes with six decimals.
+std::string LimitText(std::int64_t bytes) {
+    std::string decimals = std::to_string(bytes % 1'000'000);
+    return std::to_string(bytes / 1'000'000) + "." + std::string(6 - decimals.size(), '0') +
+           decimals;
+}
 
 struct Rig {
     TempFolder work;
@@ -111,8 +144,16 @@ struct Rig {
     BytesRule bytes = [](const std::string&, int percent) {
         return std::int64_t(100) * percent * percent;
     };
+    // A tenth of a byte a pixel.
+    PixelBytesRule pixelBytes = [](const std::string&, int width, int height) {
+        return std::int64_t(width) * height / 10;
+    };
 
-    Rig() {
+    // `bySide`: the window sizes by the longest side, as it does unless told
+    // otherwise; most tests here size by the percentage.
+    explicit Rig(bool bySide = false) {
+        WriteSeveralSetting(platform.settings(), SeveralSetting::SizeBy,
+                            bySide ? kSizeBySide : kSizeByPercent);
         platform.env.workDirectory = pixcinch::testing::Utf8(work.path());
         platform.env.separator = pixcinch::testing::kSystemSeparator;
         platform.editors.measure = test::MeasureInProcess;
@@ -143,8 +184,13 @@ struct Rig {
             if (prediction->cancelled || !prediction->done)
                 continue;
             const auto done = std::exchange(prediction->done, nullptr);
-            done(PredictedRun{prediction->percent * 10, prediction->percent * 7,
-                              bytes(prediction->picture, prediction->percent)});
+            const ShrinkTarget& target = prediction->target;
+            if (target.InPixels())
+                done(PredictedRun{target.width, target.height,
+                                  pixelBytes(prediction->picture, target.width, target.height)});
+            else
+                done(PredictedRun{prediction->percent * 10, prediction->percent * 7,
+                                  bytes(prediction->picture, prediction->percent)});
         }
     }
     void TypeLimit(const std::string& text) {
@@ -238,11 +284,13 @@ TEST(SeveralPresenter, RowsShowBothSizesWithCirclesAndTheTotal) {
     EXPECT_EQ(rig.view.slider, 40);
     EXPECT_EQ(rig.view.texts["lblPercent"], "40%");
     ASSERT_EQ(rig.view.rows.size(), 2u);
-    const std::string canonBytes = std::to_string(fs::file_size(Photo(kCanon)));
-    EXPECT_EQ(rig.view.Row(0), kCanon + "|1920|1280|" + canonBytes + "|400|280|160000");
+    const std::string canonBytes = GroupedCount(std::int64_t(fs::file_size(Photo(kCanon))));
+    EXPECT_EQ(rig.view.Row(0), kCanon + "|1920|1280|" + canonBytes + "|400|280|160,000");
     EXPECT_EQ(rig.view.rows[0].cells[1].color, IndicatorColor::Red);
     EXPECT_NE(rig.view.rows[0].cells[4].color, IndicatorColor::Unset);
-    EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 40%: 320000 bytes (0,32 MB)");
+    EXPECT_EQ(rig.view.texts["lblTotal"],
+              "2 pictures, 0.32 MB, a message of " +
+                  Megabytes(Message({{kCanon, 160'000}, {kOlympus, 160'000}})));
     EXPECT_FALSE(rig.view.visible["prgProgress"]);
     // One editor per core at most, each in a scratch folder of its own.
     std::set<std::string> scratch;
@@ -257,19 +305,25 @@ TEST(SeveralPresenter, ALimitMovesTheSliderToTheLargestFit) {
     Rig rig;
     rig.thresholds.ResizePercent = 50;
     rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
-    // 3 pictures x 100 x 43^2 = 554,700 bytes.
-    rig.TypeLimit("0,5547");
+    // The message of 3 pictures of 100 x 43^2 bytes, met exactly.
+    const auto at = [](int percent) {
+        const std::int64_t each = 100 * percent * percent;
+        return Message({{kCanon, each}, {kOlympus, each}, {kCmyk, each}});
+    };
+    rig.TypeLimit(LimitText(at(43)));
 
     EXPECT_EQ(rig.view.slider, 43);
     EXPECT_EQ(rig.presenter.Percent(), 43);
     const std::vector<int> asked = rig.PercentsAsked();
     EXPECT_NE(std::find(asked.begin(), asked.end(), 44), asked.end());
     EXPECT_LE(asked.size(), 4u) << "the area rule should find it in a few steps";
-    EXPECT_EQ(rig.view.texts["lblFit"],
-              "At 43% the pictures come to 0,55 MB, within 0,55 MB; at 44% they would come to "
-              "0,59 MB.");
+    const std::string limit = LimitLabel(at(43));
+    EXPECT_EQ(rig.view.texts["lblFit"], "At 43% the message comes to " + Megabytes(at(43)) +
+                                            ", within " + limit + "; at 44% it would come to " +
+                                            Megabytes(at(44)) + ".");
     EXPECT_EQ(rig.view.texts["lblTotal"],
-              "Together at 43%: 554700 bytes (0,55 MB), within the limit");
+              "3 pictures, 0.55 MB, a message of " + Megabytes(at(43)) + ", within " + limit);
+    EXPECT_FALSE(rig.view.warning["lblTotal"]);
 }
 
 // Typed before the pictures are measured, the limit waits for all of them.
@@ -278,25 +332,37 @@ TEST(SeveralPresenter, ALimitTypedWhileMeasuringWaitsForEveryPicture) {
     rig.presenter.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
     rig.view.Type("txtLimit", "0.2");
     rig.presenter.LimitEdited();
-    EXPECT_EQ(rig.view.texts["lblFit"], "Finding the largest size within 0,20 MB\u2026");
+    EXPECT_EQ(rig.view.texts["lblFit"],
+              "Finding the largest size whose message fits in 0.2 MB\u2026");
     rig.platform.work.FinishAll();
     rig.Predict();
-    EXPECT_EQ(rig.presenter.Percent(), 31);  // 2 x 100 x 31^2 = 192,200 bytes
+    int largest = kMinPercent;
+    for (int p = kMinPercent; p <= kMaxPercent; ++p)
+        if (Message({{kCanon, 100 * p * p}, {kOlympus, 100 * p * p}}) <= 200'000)
+            largest = p;
+    EXPECT_EQ(largest, 26);
+    EXPECT_EQ(rig.presenter.Percent(), largest);
 }
 
 TEST(SeveralPresenter, ALimitBelowTheSmallestSizeSaysByHowMuch) {
     Rig rig;
     rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
-    rig.TypeLimit("0.004");  // 5% gives 2 x 2,500 bytes
+    rig.TypeLimit("0.004");  // 5% gives 2 x 2,500 bytes, in a message of 0.02 MB
 
     EXPECT_EQ(rig.view.slider, 5);
+    const std::int64_t message = Message({{kCanon, 2'500}, {kOlympus, 2'500}});
     EXPECT_EQ(rig.view.texts["lblFit"],
-              "Even at 5% the pictures come to 0,01 MB, 0,01 MB more than 0,00 MB. Remove some, "
-              "or send them in several messages.");
+              "Over the limit: even at 5% the message comes to 0.02 MB, " +
+                  Megabytes(message - 4'000) +
+                  " more than 0.004 MB. Remove some, or send them in several messages.");
+    EXPECT_TRUE(rig.view.warning["lblFit"]);
+    EXPECT_TRUE(rig.view.warning["lblTotal"]);
+    EXPECT_NE(rig.view.texts["lblTotal"].find("over the limit of 0.004 MB"), std::string::npos);
 
     rig.TypeLimit("a lot");
     EXPECT_EQ(rig.view.texts["lblFit"],
-              "Type the size limit as a number of megabytes, such as 20 or 9,5.");
+              "Type the mail's size limit as a number of megabytes, such as 20 or 9.5.");
+    EXPECT_FALSE(rig.view.warning["lblFit"]);
     EXPECT_EQ(rig.view.slider, 5);
 }
 
@@ -313,7 +379,9 @@ TEST(SeveralPresenter, TotalsThatDipStillEndBesideAnExcess) {
         rig.TypeLimit(std::to_string(double(limit) / 1e6));
         const int found = rig.presenter.Percent();
         SCOPED_TRACE(found);
-        const auto total = [&](int p) { return 2 * rig.bytes("", p); };
+        const auto total = [&](int p) {
+            return Message({{kCanon, rig.bytes("", p)}, {kOlympus, rig.bytes("", p)}});
+        };
         EXPECT_LE(total(found), limit);
         if (found < kMaxPercent) {
             EXPECT_GT(total(found + 1), limit);
@@ -333,13 +401,16 @@ TEST(SeveralPresenter, AddingAndRemovingRowsChangesTheTotal) {
     rig.platform.work.FinishAll();
     rig.Predict();
     ASSERT_EQ(rig.view.rows.size(), 2u) << "a picture already listed is not listed twice";
-    EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 10%: 20000 bytes (0,02 MB)");
+    EXPECT_EQ(rig.view.texts["lblTotal"],
+              "2 pictures, 0.02 MB, a message of " +
+                  Megabytes(Message({{kOlympus, 10'000}, {kCanon, 10'000}})));
 
     rig.view.selected = {0};
     rig.presenter.RemoveClicked();
     ASSERT_EQ(rig.view.rows.size(), 1u);
     EXPECT_EQ(rig.view.rows[0].cells[0].text, kOlympus);
-    EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 10%: 10000 bytes (0,01 MB)");
+    EXPECT_EQ(rig.view.texts["lblTotal"],
+              "1 picture, 0.01 MB, a message of " + Megabytes(Message({{kOlympus, 10'000}})));
 
     rig.view.selected = {};
     rig.presenter.RemoveClicked();
@@ -365,19 +436,39 @@ TEST(SeveralPresenter, UnreadablePicturesAreGreyedAndLeftOut) {
             std::exchange(prediction->done, nullptr)(Status::Failure("it is upside down"));
     rig.Predict();
 
+    // The reason has a column of its own, past every number column, and is
+    // the row's tool tip (which screen readers read as its description).
     ASSERT_EQ(rig.view.rows.size(), 3u);
-    EXPECT_TRUE(rig.view.rows[0].greyed);
-    EXPECT_FALSE(rig.view.rows[0].cells.at(1).text.empty());
+    const std::size_t reasonColumn = 7;
+    for (std::size_t row : {0u, 2u}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(rig.view.rows[row].greyed);
+        ASSERT_EQ(rig.view.rows[row].cells.size(), reasonColumn + 1);
+        for (std::size_t column = 1; column < reasonColumn; ++column)
+            EXPECT_EQ(rig.view.rows[row].cells[column].text, "");
+        EXPECT_NE(rig.view.rows[row].toolTip.find(rig.view.rows[row].cells[reasonColumn].text),
+                  std::string::npos);
+    }
+    const std::string notJpeg = rig.view.rows[0].cells[reasonColumn].text;
+    EXPECT_FALSE(notJpeg.empty());
     EXPECT_FALSE(rig.view.rows[1].greyed);
-    EXPECT_TRUE(rig.view.rows[2].greyed);
-    EXPECT_EQ(rig.view.rows[2].cells.at(1).text, "It cannot be shrunk: it is upside down");
-    EXPECT_EQ(rig.view.texts["lblTotal"], "Together at 10%: 10000 bytes (0,01 MB)");
+    EXPECT_EQ(rig.view.rows[2].cells[reasonColumn].text, "It cannot be shrunk: it is upside down");
+    EXPECT_EQ(rig.view.texts["lblTotal"], "1 picture (2 left out), 0.01 MB, a message of " +
+                                              Megabytes(Message({{kCanon, 10'000}})));
 
-    rig.platform.dialog.folderAnswers.push_back((rig.folder / "Smaller pictures"));
+    // The end text says what was left out, and why.
+    const std::string folder = rig.folder / "Smaller pictures";
+    rig.platform.dialog.folderAnswers.push_back(folder);
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
     rig.presenter.ShrinkAllClicked();
     EXPECT_EQ(rig.platform.editors.started.size(), 1u);
-    EXPECT_TRUE(fs::exists((rig.folder / "Smaller pictures/" + kCanon)));
-    EXPECT_FALSE(fs::exists((rig.folder / "Smaller pictures/notes.jpg")));
+    EXPECT_TRUE(fs::exists(folder + "/" + kCanon));
+    EXPECT_FALSE(fs::exists(folder + "/notes.jpg"));
+    EXPECT_EQ(rig.platform.messageBoxes.shown.back().text,
+              "1 picture was saved in \"" + folder +
+                  "\".\n\n2 pictures were left out:\nnotes.jpg: " + notJpeg +
+                  "\nrefused.jpg: It cannot be shrunk: it is upside down\n\nOpen the folder?");
+    EXPECT_EQ(rig.view.texts["lblProgress"], "1 picture saved in \"" + folder + "\", 2 left out.");
 }
 
 TEST(SeveralPresenter, ShrinkAllWritesIntoTheSuggestedFolderAndSendAllAttachesEveryOne) {
@@ -507,9 +598,150 @@ TEST(SeveralPresenter, CancelKeepsTheFinishedPicturesAndNoPartialOnes) {
     for (const auto& editor : rig.platform.editors.started)
         EXPECT_FALSE(editor->running);
     EXPECT_EQ(rig.platform.messageBoxes.shown.back().text,
-              "Cancelled. 1 picture was saved in \"" + suggested + "\".\n\nOpen the folder?");
+              "Cancelled. 1 picture was saved in \"" + suggested +
+                  "\".\n\n2 pictures were not shrunk, because Shrink All was cancelled:\n" +
+                  kOlympus + "\n" + kCmyk + "\n\nOpen the folder?");
     EXPECT_FALSE(rig.view.visible["cmdCancel"]);
     EXPECT_TRUE(rig.view.enabled["cmdShrinkAll"]);
+
+    // Send All says which pictures it does not have before it sends the rest.
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.SendAllClicked();
+    EXPECT_EQ(rig.platform.messageBoxes.shown.back().text,
+              "Only 1 of the 3 pictures were shrunk, so the message would be without these:\n" +
+                  kOlympus + "\n" + kCmyk + "\n\nSend the 1 shrunk picture anyway?");
+    EXPECT_FALSE(rig.Has("Mail " + suggested + "/" + kCanon));
+    rig.platform.messageBoxes.answers = {MessageAnswer::Yes};
+    rig.presenter.SendAllClicked();
+    EXPECT_TRUE(rig.Has("Mail " + suggested + "/" + kCanon));
+}
+
+// The attachments go in the table's order, whichever editor finished first;
+// a mail program that cannot start leaves the status line saying so.
+TEST(SeveralPresenter, SendAllAttachesInTheTablesOrderAndTellsAMailFailure) {
+    Rig rig;
+    rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus)});
+    rig.platform.editors.autoAnswer = false;
+    const std::string folder = rig.folder / "Smaller pictures";
+    rig.platform.dialog.folderAnswers.push_back(folder);
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    ASSERT_EQ(rig.platform.editors.started.size(), 2u);
+    // The second picture's editor finishes first.
+    for (std::size_t editor : {1u, 0u}) {
+        FakeEditorChannel& channel = *rig.platform.editors.started[editor];
+        while (channel.running && channel.records.size() <= std::size_t(kSavedStep))
+            channel.Reply("ok");
+    }
+    rig.presenter.SendAllClicked();
+    EXPECT_TRUE(rig.Has("Mail " + folder + "/" + kCanon + " " + folder + "/" + kOlympus));
+    EXPECT_EQ(rig.view.texts["lblProgress"],
+              "Opening a new message with 2 pictures attached\u2026");
+    rig.platform.fakeMail.fail("xdg-email is not installed");
+    EXPECT_EQ(rig.view.texts["lblProgress"],
+              "No mail program could be started: xdg-email is not installed");
+}
+
+// Longest side: a picture already within it keeps its own size (and is not
+// enlarged); the limit finds the largest side whose message fits, and Shrink
+// All types each picture's own size in pixels.
+TEST(SeveralPresenter, ALongestSideFitsTwentyMixedPhotosAndLeavesSmallOnesAlone) {
+    Rig rig(true);
+    const std::string photos[] = {kCanon,
+                                  kOlympus,
+                                  kCmyk,
+                                  "phone-4000x3000-orient3.jpg",
+                                  "photo-5312x2988-prog-q85.jpg",
+                                  "sony-2560x1600-prog422-q90.jpg"};
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 20; ++i)
+        pictures.push_back(rig.Copy(photos[i % 6], "photo-" + std::to_string(i) + ".jpg"));
+    rig.Load(pictures);
+    EXPECT_TRUE(rig.presenter.BySide());
+    EXPECT_TRUE(rig.view.chosen["optSide"]);
+    EXPECT_FALSE(rig.view.enabled["sldPercent"]);
+    EXPECT_EQ(rig.presenter.Side(), 1600);
+
+    // The message of every picture at a longest side of `side`: the longer
+    // side at `side`, the other in proportion, a smaller picture as it is.
+    const auto message = [&](int side) {
+        std::vector<std::pair<std::string, std::int64_t>> all;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const std::string& name = photos[i % 6];
+            const int w = std::stoi(name.substr(name.find('-') + 1));
+            const int h = std::stoi(name.substr(name.find('x') + 1));
+            const int longest = std::max(w, h);
+            const auto scaled = [&](int length) {
+                return longest <= side ? length
+                                       : int((std::int64_t(length) * side + longest / 2) / longest);
+            };
+            all.emplace_back("photo-" + std::to_string(i) + ".jpg",
+                             std::int64_t(scaled(w)) * scaled(h) / 10);
+        }
+        return Message(all);
+    };
+    const std::int64_t limit = 2'000'000;
+    rig.TypeLimit("2");
+    const int side = rig.presenter.Side();
+    SCOPED_TRACE(side);
+    EXPECT_LE(message(side), limit);
+    EXPECT_GT(message(side + 1), limit);
+    EXPECT_EQ(rig.view.texts["txtSide"], std::to_string(side));
+    // Each round predicts every picture once: the canon photo's sizes count them.
+    std::set<int> rounds;
+    for (const auto& prediction : rig.platform.editors.predictions)
+        if (prediction->picture == pictures[0])
+            rounds.insert(prediction->target.width);
+    EXPECT_LE(rounds.size(), 8u) << "the area rule should find the side in a few rounds";
+    EXPECT_NE(rig.view.texts["lblTotal"].find("within 2 MB"), std::string::npos);
+    // Both sides of the limit round to 2.00 MB, so the fit says them in bytes.
+    EXPECT_EQ(rig.view.texts["lblFit"],
+              "At a longest side of " + GroupedCount(side) + " pixels the message comes to " +
+                  GroupedCount(message(side)) + " bytes, within 2 MB; at a longest side of " +
+                  GroupedCount(side + 1) + " pixels it would come to " +
+                  GroupedCount(message(side + 1)) + " bytes.");
+
+    // The small picture is asked for at its own size, never more.
+    for (const auto& prediction : rig.platform.editors.predictions) {
+        ASSERT_TRUE(prediction->target.InPixels());
+        if (prediction->picture.find("photo-2.jpg") != std::string::npos) {
+            EXPECT_EQ(prediction->target, ShrinkTarget::Pixels(150, 103));
+        }
+    }
+    // What was chosen is remembered, the seven thresholds' keys untouched.
+    EXPECT_EQ(ReadSeveralSetting(rig.platform.settings(), SeveralSetting::SizeBy), "Side");
+    EXPECT_EQ(ReadSeveralSetting(rig.platform.settings(), SeveralSetting::SizeLimit), "2");
+    EXPECT_EQ(ReadSeveralSetting(rig.platform.settings(), SeveralSetting::LongestSide),
+              std::to_string(side));
+
+    // Shrink All types each picture's size in pixels into the resize dialog.
+    const std::string folder = rig.folder / "Smaller pictures";
+    rig.platform.dialog.folderAnswers.push_back(folder);
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    ASSERT_EQ(rig.platform.editors.started.size(), 20u);
+    const auto& canonKeys = rig.platform.editors.started[0]->records;
+    EXPECT_EQ(canonKeys[5], "%x%h");
+    EXPECT_EQ(canonKeys[6], std::to_string(std::min(side, 1920)));
+    const auto& smallKeys = rig.platform.editors.started[2]->records;
+    EXPECT_EQ(smallKeys[6], "150");
+    EXPECT_EQ(smallKeys[8], "103");
+}
+
+TEST(SeveralPresenter, MegabytesAreRoundedAndLimitsReadBack) {
+    const struct {
+        std::int64_t bytes;
+        const char* megabytes;
+    } cases[] = {{738'919, "0.74 MB"}, {1'951'349, "1.95 MB"}, {2'640'213, "2.64 MB"},
+                 {4'999, "0.00 MB"},   {5'000, "0.01 MB"},     {1'234'995'000, "1,235.00 MB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Megabytes(c.bytes), c.megabytes) << c.bytes;
+    EXPECT_EQ(LimitLabel(2'000'000), "2 MB");
+    EXPECT_EQ(LimitLabel(2'700'000), "2.7 MB");
+    EXPECT_EQ(LimitLabel(1'000), "0.001 MB");
+    EXPECT_EQ(GroupedCount(1'951'349), "1,951,349");
+    EXPECT_EQ(GroupedCount(-1'000), "-1,000");
+    EXPECT_EQ(GroupedCount(999), "999");
 }
 
 // The editors' scratch folders go with the window, with whatever the editors

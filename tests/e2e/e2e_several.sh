@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Several pictures at once, in the real program with real keys: three photos
-# on the command line open the Shrink Several Pictures window; a size limit
-# typed moves the slider to the largest percentage that fits; Shrink All
-# writes the three into the suggested folder, together within the limit and
-# with their proportions kept; Send All hands all three to a stand-in
+# on the command line open the Shrink Several Pictures window; a mail size
+# limit typed finds the largest longest side whose message fits; Shrink All
+# writes the three into the suggested folder at that side, the bytes the
+# editor predicted, in a message (built by Python's email package) within the
+# limit; Send All hands all three to a stand-in
 # xdg-email in one call. The window is read through the accessibility bus.
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,29 +48,38 @@ wait_text() {
 app=$!
 E2E_PIDS+=($app)
 several=$(window_of "$app" "Shrink Several Pictures" 20) || fail "the window for several pictures did not appear"
-wait_text "^label	Together at 50%: [0-9]" 60 >/dev/null || fail "the total at 50% was not worked out"
+wait_text "^label	3 pictures, [0-9.]+ MB, a message of [0-9.]+ MB" 60 >/dev/null ||
+    fail "the total at the longest side was not worked out"
 shot 01-several
 
-# Half a megabyte, with a decimal comma.
+# Half a megabyte, with a decimal comma: the limit of the mail message.
 limit=500000
 keys "$several" alt+l
 type_text "0,5"
-fit=$(wait_text "^label	At [0-9]+% the pictures come to" 60) || fail "no percentage was found for the limit"
+fit=$(wait_text "^label	(At a longest side of [0-9,]+ pixels|With every picture at its own size) the message comes to" 90) ||
+    fail "no longest side was found for the limit"
 shot 02-limit
-percent=$(sed -E 's/^label\tAt ([0-9]+)%.*/\1/' <<< "$fit")
-echo "fitted at $percent %"
-promised=$(wait_text "^label	Together at $percent%: [0-9]" 30 | sed -E 's/.*: ([0-9,]+) bytes.*/\1/' | tr -d ,) ||
-    fail "the total at $percent% was not shown"
+side=$(sed -E 's/^label\tAt a longest side of ([0-9,]+) pixels.*/\1/' <<< "$fit" | tr -d ,)
+echo "fitted at a longest side of $side pixels"
 
-# The percentage one above exceeds the limit, as the editor predicts it.
+# Each picture's size at that side, as the window works it out.
+size_at() {
+    local w=$1 h=$2 side=$3 longest
+    longest=$(( w > h ? w : h ))
+    if [ "$longest" -le "$side" ]; then echo "$w $h"
+    elif [ "$w" -ge "$h" ]; then echo "$side $(( (h * side + longest / 2) / longest ))"
+    else echo "$(( (w * side + longest / 2) / longest )) $side"; fi
+}
 scratch="$E2E_TMP/scratch"
 mkdir -p "$scratch"
-above=0
+promised=0
 for name in "${names[@]}"; do
-    answer=$("$E2E_BIN/pixcinch-editor" --predict $((percent + 1)) "$pictures/$name" "$scratch")
-    above=$((above + $(cut -d' ' -f3 <<< "$answer")))
+    read -r w h <<< "$(identify -format '%w %h' "$pictures/$name")"
+    read -r tw th <<< "$(size_at "$w" "$h" "$side")"
+    answer=$("$E2E_BIN/pixcinch-editor" --predict "${tw}x${th}" "$pictures/$name" "$scratch")
+    [ "$(cut -d' ' -f1-2 <<< "$answer")" = "$tw $th" ] || fail "$name predicted as $answer, not ${tw}x${th}"
+    promised=$((promised + $(cut -d' ' -f3 <<< "$answer")))
 done
-[ "$percent" -eq 95 ] || [ "$above" -gt "$limit" ] || fail "at $((percent + 1))% the total is $above, within the limit"
 
 # Shrink All into the suggested folder.
 keys "$several" alt+h
@@ -81,7 +91,7 @@ wait_text "Open the folder\?" 20 >/dev/null ||
     fail "the window did not name the folder and offer to open it"
 shot 03-shrunk
 xdotool key Escape  # do not open it
-wait_text "^label	3 pictures were saved in" 5 >/dev/null || fail "the window did not keep the folder's name"
+wait_text "^label	3 pictures saved in" 5 >/dev/null || fail "the window did not keep the folder's name"
 texts | grep -q "Open the folder" && fail "the question stayed open"
 
 total=0
@@ -89,13 +99,26 @@ for name in "${names[@]}"; do
     total=$((total + $(stat -c %s "$out/$name")))
     read -r w h <<< "$(identify -format '%w %h' "$pictures/$name")"
     read -r sw sh <<< "$(identify -format '%w %h' "$out/$name")"
-    # Proportions kept, to within a pixel's rounding: sw/w = sh/h.
-    skew=$(( sw * h - sh * w ))
-    [ "${skew#-}" -le $(( w > h ? w : h )) ] || fail "$name became ${sw}x${sh} from ${w}x${h}"
-    [ $(( sw * 100 / w )) -le "$percent" ] || fail "$name became ${sw}x${sh}, more than $percent%"
+    [ "$sw $sh" = "$(size_at "$w" "$h" "$side")" ] || fail "$name became ${sw}x${sh} from ${w}x${h} at $side"
 done
-[ "$total" -le "$limit" ] || fail "the three together are $total bytes, over $limit"
-[ "$total" -eq "$promised" ] || fail "Shrink All wrote $total bytes, the window predicted $promised"
+[ "$total" -eq "$promised" ] || fail "Shrink All wrote $total bytes, the editor predicted $promised"
+# The message a real MIME library makes of them fits the limit.
+message=$(/usr/bin/python3 - "$out" "${names[@]}" <<'PY'
+import sys
+from email import policy
+from email.message import EmailMessage
+msg = EmailMessage(policy=policy.SMTP)
+msg["From"], msg["To"], msg["Subject"] = "a@example.org", "b@example.net", "Pictures"
+msg.set_content("Here are the pictures.")
+for name in sys.argv[2:]:
+    with open(sys.argv[1] + "/" + name, "rb") as f:
+        msg.add_attachment(f.read(), maintype="image", subtype="jpeg", filename=name,
+                           params={"name": name})
+print(len(msg.as_bytes(policy=policy.SMTP)))
+PY
+)
+echo "the message of the three is $message bytes"
+[ "$message" -le "$limit" ] || fail "the message of the three is $message bytes, over $limit"
 
 # Send All: one hand-over with every picture attached.
 keys "$several" alt+e

@@ -31,13 +31,14 @@ std::string EditorPath() {
 }
 
 // The main program's script for each variant: open, stretch by percent, save, quit.
-Strings Script(bool older, const std::string& picture, const std::string& saveDir, int percent) {
+Strings Script(bool older, const std::string& picture, const std::string& saveDir,
+               const ShrinkTarget& target) {
     KeyScriptInputs inputs;
     inputs.variant = older ? ScriptVariant::BelowVersion6 : ScriptVariant::Version6OrLater;
     inputs.fileName = picture;
     inputs.appPath = saveDir;  // where the older variant saves
     inputs.keysTempDir = keys::EscapeLiteral(saveDir);
-    inputs.percent = percent;
+    SetTarget(inputs, target);
     return KeysForRun(inputs);
 }
 
@@ -99,8 +100,9 @@ bool MakePicture(const std::string& path, int width, int height) {
     return fs::exists(PathOf(path));
 }
 
-Outcome Predict(int percent, const std::string& picture, const std::string& scratch) {
-    return RunProgram({"--predict", std::to_string(percent), picture, scratch}, "");
+Outcome Predict(const ShrinkTarget& target, const std::string& picture,
+                const std::string& scratch) {
+    return RunProgram({"--predict", target.PredictArgument(), picture, scratch}, "");
 }
 
 struct Size {
@@ -200,6 +202,51 @@ TEST_F(EditorProcess, PredictsExactlyWhatTheRunSaves) {
                                         ' ' + std::to_string(fs::file_size(PathOf(saved))) + '\n');
         EXPECT_EQ(Names(scratch), Strings());
     }
+}
+
+// A size in pixels, typed into the resize dialog: the prediction is the
+// run's file to the byte, a picture is never enlarged, and one asked for at
+// its own size is re-encoded only where that makes it smaller, else copied.
+TEST_F(EditorProcess, PredictsASizeInPixelsExactlyAsTheRunSavesIt) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    const std::string folder = photos ? photos : "tests/data/photos";
+    const struct {
+        const char* photo;
+        int width, height;
+    } cases[] = {
+        {"canon-1920x1280-q98.jpg", 1600, 1067},
+        {"phone-4000x3000-orient3.jpg", 1600, 1200},
+        {"photo-5312x2988-prog-q85.jpg", 1144, 644},
+        {"canon-1920x1280-q98.jpg", 1920, 1280},  // its own size
+        {"cmyk-150x103-adobe.jpg", 150, 103},     // its own size
+        {"olympus-2560x1600-444-q75.jpg", 2560, 1600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.photo) + " " + std::to_string(c.width));
+        const TempFolder temp;
+        const std::string picture = folder + "/" + c.photo;
+        const std::string scratch = temp / "scratch";
+        ASSERT_TRUE(fs::create_directories(PathOf(scratch)));
+        const ShrinkTarget target = ShrinkTarget::Pixels(c.width, c.height);
+        const Outcome predicted = Predict(target, picture, scratch);
+        EXPECT_EQ(predicted.exitCode, 0) << predicted.output;
+        const Outcome run = RunEditor(Script(false, picture, Utf8(temp.path()), target), picture,
+                                      Utf8(temp.path()));
+        EXPECT_EQ(run.answers, Strings(16, "ok"));
+        const std::string saved = temp / "smaller.jpg";
+        const std::uintmax_t bytes = fs::file_size(PathOf(saved));
+        EXPECT_EQ(PixelSize(saved), (Size{c.width, c.height}));
+        EXPECT_EQ(predicted.output, std::to_string(c.width) + ' ' + std::to_string(c.height) + ' ' +
+                                        std::to_string(bytes) + '\n');
+        EXPECT_LE(bytes, fs::file_size(PathOf(picture)));
+        EXPECT_EQ(Names(scratch), Strings());
+    }
+    // One pixel more than the picture is refused, not enlarged.
+    const TempFolder temp;
+    const Outcome larger = Predict(ShrinkTarget::Pixels(1921, 1280),
+                                   folder + "/canon-1920x1280-q98.jpg", Utf8(temp.path()));
+    EXPECT_EQ(larger.exitCode, 1);
+    EXPECT_NE(larger.output.find("never enlarged"), std::string::npos) << larger.output;
 }
 
 TEST_F(EditorProcess, APictureThatCannotBeShrunkPredictsAReason) {

@@ -47,6 +47,15 @@ public:
         }
         return {Problem::None, "", 1, 1, {}};
     }
+    ShrinkResult ShrinkToSize(const std::string& in, const std::string& out, int w,
+                              int h) override {
+        calls.push_back("shrink " + in + " -> " + out + " to " + std::to_string(w) + "x" +
+                        std::to_string(h) + " pixels");
+        if (!shrinkFailure.empty()) {
+            return {Problem::WriteFailed, shrinkFailure, 0, 0, {}};
+        }
+        return {Problem::None, "", w, h, {}};
+    }
     std::string FreshPathBeside(const std::string& near) override {
         return near + ".part" + std::to_string(++fresh_);
     }
@@ -398,6 +407,31 @@ TEST(Editor, SecondStretchGoesThroughAnIntermediate) {
     ASSERT_EQ(Strings(files.calls.begin() + 1, files.calls.end()),
               Strings({"shrink /pics/in.jpg -> /out.jpg.part1 50x50",
                        "shrink /out.jpg.part1 -> /out.jpg 30x40", "remove /out.jpg.part1"}));
+}
+
+// The resize dialog's pixel unit: Alt+X shows the picture's size as it is
+// (after the stretches waiting), Alt+P goes back to percentages, a size
+// past the picture's is refused, and its own size still goes to the codec.
+TEST(Editor, ResizeDialogInPixels) {
+    FakeFiles files;
+    files.pictures = {kPicture};
+    Editor editor(files);
+    TypeAll(editor, {"%FO/pics/in.jpg~", "^w%x"});
+    EXPECT_TRUE(editor.pixelUnits());
+    EXPECT_EQ(editor.FieldText(Field::Horizontal), "640");
+    EXPECT_EQ(editor.FieldText(Field::Vertical), "480");
+    TypeAll(editor, {"%p"});
+    EXPECT_EQ(editor.FieldText(Field::Horizontal), "100");
+    TypeAll(editor, {"%x%h641{TAB}480"});
+    EXPECT_EQ(Type(editor, "~").error,
+              "the picture is 640 x 480 pixels and is never enlarged to "
+              "641 x 480");
+    EXPECT_EQ(Type(editor, "^w%x%hwide~").error, "width \"wide\" is not a whole number of pixels");
+    TypeAll(editor, {"^w%x%h320{TAB}240~", "^w%x", "{ESCAPE}", "%FA/out~"});
+    TypeAll(editor, {"^w%x%h320{TAB}240~", "%FA/own~"});
+    ASSERT_EQ(Strings(files.calls.begin() + 1, files.calls.end()),
+              Strings({"shrink /pics/in.jpg -> /out.jpg to 320x240 pixels",
+                       "shrink /out.jpg -> /own.jpg to 320x240 pixels"}));
 }
 
 struct SessionRow {

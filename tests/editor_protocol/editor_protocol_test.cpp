@@ -263,7 +263,7 @@ TEST(EditorModes, TheWorkFolderCapIsFourPicturesWithAFloor) {
     EXPECT_EQ(WorkFolderCap(std::int64_t(10) << 20), kWorkFolderFloorBytes);
     EXPECT_EQ(WorkFolderCap(std::int64_t(100) << 20), std::int64_t(400) << 20);
     EXPECT_GT(WorkFolderCap(std::numeric_limits<std::int64_t>::max()), 0);
-    EXPECT_EQ(PredictArguments(50, "a b.jpg", "/w"),
+    EXPECT_EQ(PredictArguments(ShrinkTarget(50), "a b.jpg", "/w"),
               (std::vector<std::string>{"--predict", "50", "a b.jpg", "/w"}));
 }
 

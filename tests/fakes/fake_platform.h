@@ -311,8 +311,9 @@ public:
     // A prediction the test answers; `cancelled` once the window dropped it.
     struct Prediction {
         std::string picture;
-        int percent = 0;
+        int percent = 0;  // 0 for a size in pixels
         std::string scratchFolder;
+        ShrinkTarget target;
         std::function<void(const Result<PredictedRun>&)> done;
         bool cancelled = false;
     };
@@ -353,10 +354,10 @@ public:
     std::vector<std::string> records() const { return last() ? last()->records : Journal(); }
 
     std::unique_ptr<PredictionJob> StartPrediction(
-        const std::string& picture, int percent, const std::string& scratchFolder,
+        const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override {
         predictions.push_back(std::make_shared<Prediction>(
-            Prediction{picture, percent, scratchFolder, std::move(done)}));
+            Prediction{picture, target.percent, scratchFolder, target, std::move(done)}));
         return std::make_unique<Job>(predictions.back());
     }
 

@@ -57,7 +57,7 @@ public:
     }
     void SetEnabled(std::string_view control, bool on) override {
         Expect(control, {ControlKind::Button, ControlKind::TextBox, ControlKind::MenuItem,
-                         ControlKind::Slider});
+                         ControlKind::Slider, ControlKind::Option});
         enabled[std::string(control)] = on;
         Record(std::string(on ? "Enable " : "Disable ") + std::string(control));
     }

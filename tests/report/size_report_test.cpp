@@ -32,7 +32,7 @@ public:
         return Status::Failure("not in this test");
     }
     std::unique_ptr<PredictionJob> StartPrediction(
-        const std::string&, int, const std::string&,
+        const std::string&, const ShrinkTarget&, const std::string&,
         std::function<void(const Result<PredictedRun>&)>) override {
         return nullptr;
     }

@@ -27,7 +27,9 @@
 #include "core/editor_protocol/editor_failure.h"
 #include "core/editor_protocol/watched_launcher.h"
 #include "core/platform/platform.h"
+#include "core/rules/several_settings.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/several/mail_size.h"
 #include "fakes/fake_background.h"
 #include "fakes/journal.h"
 #include "frontends/win32/platform/event_queue.h"
@@ -852,6 +854,8 @@ protected:
     SeveralWindowTest() {
         platform.env.separator = '\\';
         thresholds.ResizePercent = 50;  // as the settings' default gives it
+        // These tests size by the percentage; one option button switches.
+        WriteSeveralSetting(platform.settings(), SeveralSetting::SizeBy, kSizeByPercent);
         // The editor "saves" a copy of the picture it was given.
         platform.editors.onRecord = [](fakes::FakeEditorChannel& editor) {
             if (editor.records.size() == std::size_t(kSavedStep))
@@ -877,7 +881,15 @@ TEST_F(SeveralWindowTest, TheTableBecomesAListOfColumnsABarAndButtons) {
     EXPECT_EQ(WindowText(window.hwnd()), L"Shrink Several Pictures");
     const HWND header =
         reinterpret_cast<HWND>(SendMessageW(window.control("lstPictures"), LVM_GETHEADER, 0, 0));
-    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 7);
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 8);
+    // The option buttons choose how the pictures are sized.
+    EXPECT_EQ(SendMessageW(window.control("optPercent"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(window.control("txtSide")));
+    window.Show(SW_HIDE);
+    SendMessageW(window.control("optSide"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(window.presenter().BySide());
+    EXPECT_TRUE(IsWindowEnabled(window.control("txtSide")));
+    EXPECT_FALSE(IsWindowEnabled(window.control("sldPercent")));
     EXPECT_FALSE(IsWindowVisible(window.control("prgProgress")));
     EXPECT_FALSE(IsWindowEnabled(window.control("cmdSendAll")));
     EXPECT_EQ(WindowText(window.control("lblTotal")), L"Add the pictures to send.");
@@ -901,10 +913,15 @@ TEST_F(SeveralWindowTest, ALimitTypedMovesTheSliderAndShrinkAllWritesIntoTheFold
     EXPECT_EQ(ListText(list, 0, 1), L"1920");
     EXPECT_EQ(ListText(list, 1, 5), L"350");
 
-    // 2 x 100 x 30^2 = 180,000 bytes fits 0.18 MB exactly; 31 % does not.
+    // The message of 2 x 100 x 30^2 bytes fits the limit exactly; 31 % does not.
+    const std::int64_t message = MessageBytes(
+        {{"canon-1920x1280-q98.jpg", 90'000}, {"olympus-2560x1600-444-q75.jpg", 90'000}});
+    const std::string decimals = std::to_string(message % 1'000'000);
+    const std::string typed = std::to_string(message / 1'000'000) + "," +
+                              std::string(6 - decimals.size(), '0') + decimals;
     const HWND limit = window.control("txtLimit");
-    for (const wchar_t c : std::wstring(L"0,18"))
-        SendMessageW(limit, WM_CHAR, c, 0);
+    for (const char c : typed)
+        SendMessageW(limit, WM_CHAR, WPARAM(c), 0);
     for (int i = 0; i < 10; ++i)
         Predict();
     EXPECT_EQ(SendMessageW(window.control("sldPercent"), TBM_GETPOS, 0, 0), 30);
@@ -923,6 +940,36 @@ TEST_F(SeveralWindowTest, ALimitTypedMovesTheSliderAndShrinkAllWritesIntoTheFold
     SendMessageW(window.control("cmdSendAll"), BM_CLICK, 0, 0);
     EXPECT_EQ(journal.back(), "Mail " + out + "\\canon-1920x1280-q98.jpg " + out +
                                   "\\olympus-2560x1600-444-q75.jpg");
+}
+
+// A file that is no picture keeps its row: its reason in a column of its own
+// and in the row's tool tip.
+TEST_F(SeveralWindowTest, AnUnreadableFileSaysWhyInItsOwnColumnAndTip) {
+    const std::wstring notes = Widen(work / "notes.jpg");
+    const HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "shopping list", 13, &written, nullptr);
+    CloseHandle(file);
+    SeveralWindow window(nullptr, platform, thresholds, {Narrow(notes)});
+    window.Show(SW_HIDE);
+    platform.work.FinishAll();
+    const HWND list = window.control("lstPictures");
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(ListText(list, 0, 1), L"");
+    const std::wstring reason = ListText(list, 0, 7);
+    EXPECT_FALSE(reason.empty());
+
+    wchar_t text[512] = {};
+    NMLVGETINFOTIPW tip{};
+    tip.hdr.hwndFrom = list;
+    tip.hdr.idFrom = UINT_PTR(GetDlgCtrlID(list));
+    tip.hdr.code = LVN_GETINFOTIPW;
+    tip.pszText = text;
+    tip.cchTextMax = 512;
+    tip.iItem = 0;
+    SendMessageW(GetParent(list), WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_NE(std::wstring(text).find(reason), std::wstring::npos) << Narrow(text);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/shrink_target.h"
+
 namespace pixcinch {
 
 // The script of keystrokes that makes the image editor shrink a picture: open
@@ -20,8 +22,10 @@ inline ScriptVariant VariantFor(float osVersion) {
     return osVersion >= 6 ? ScriptVariant::Version6OrLater : ScriptVariant::BelowVersion6;
 }
 
-// What a step types, when it is not a fixed text.
-enum class StepText { Fixed, FileName, PercentDigits, SaveName };
+// What a step types, when it is not a fixed text. A target in pixels is
+// typed into the resize dialog once its unit is switched to pixels (Alt+X);
+// the percentages of the main window's run are typed as they always were.
+enum class StepText { Fixed, FileName, FirstField, HorizontalAmount, VerticalAmount, SaveName };
 
 struct KeyStep {
     StepText text;
@@ -36,10 +40,11 @@ inline constexpr std::array<KeyStep, kKeyStepCount> kKeySteps{{
     {StepText::FileName, nullptr, nullptr, "the picture's full path is typed"},
     {StepText::Fixed, "{ENTER}", "{ENTER}", "the picture is open"},
     {StepText::Fixed, "%I", "^w", "the Image menu is open / the resize dialog is up"},
-    {StepText::Fixed, "S", "%h", "the stretch dialog is up / its horizontal field has the focus"},
-    {StepText::PercentDigits, nullptr, nullptr, "the horizontal percentage is typed"},
+    {StepText::FirstField, "S", "%h",
+     "the stretch dialog is up / its horizontal field has the focus (in pixels: %x%h)"},
+    {StepText::HorizontalAmount, nullptr, nullptr, "the horizontal percentage (or width) is typed"},
     {StepText::Fixed, "{TAB}", "{TAB}", "the vertical field has the focus"},
-    {StepText::PercentDigits, nullptr, nullptr, "the vertical percentage is typed"},
+    {StepText::VerticalAmount, nullptr, nullptr, "the vertical percentage (or height) is typed"},
     {StepText::Fixed, "{ENTER}", "{ENTER}", "the picture is resized"},
     {StepText::Fixed, "%F", "%F", "the File menu is open"},
     {StepText::Fixed, "A", "A", "the Save As dialog is up"},
@@ -58,7 +63,11 @@ struct KeyScriptInputs {
     std::string keysTempDir;  // the work folder, already in keystroke notation
     std::string workFolder;   // the folder saved into, as it is (the editor may write there only)
     char separator = '/';
-    int percent = 0;                   // the slider's value, typed by both percentage steps
+    int percent = 0;  // the slider's value, typed by both percentage steps
+    // Instead of `percent`, a new size in pixels (the resize dialog's
+    // pixel unit; always the newer variant's keys).
+    int width = 0;
+    int height = 0;
     std::string saveName = "smaller";  // the name saved under, in the save folder
 };
 
@@ -69,6 +78,9 @@ std::string KeysForStep(int step, const KeyScriptInputs& inputs);
 
 // Every step's keys, in order.
 std::vector<std::string> KeysForRun(const KeyScriptInputs& inputs);
+
+// Sets the inputs' percentage or pixel size from a target.
+void SetTarget(KeyScriptInputs& inputs, const ShrinkTarget& target);
 
 // The step after which the picture is saved: a run's keys up to here leave
 // the editor open with the result written.

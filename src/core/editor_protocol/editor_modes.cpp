@@ -11,9 +11,30 @@ std::vector<std::string> MeasureArguments(const std::string& picture) {
     return {"--measure", picture};
 }
 
-std::vector<std::string> PredictArguments(int percent, const std::string& picture,
+std::vector<std::string> PredictArguments(const ShrinkTarget& target, const std::string& picture,
                                           const std::string& scratchFolder) {
-    return {"--predict", std::to_string(percent), picture, scratchFolder};
+    return {"--predict", target.PredictArgument(), picture, scratchFolder};
+}
+
+std::optional<ShrinkTarget> ParsePredictTarget(const std::string& text) {
+    const std::size_t x = text.find('x');
+    const auto number = [](const std::string& digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 6 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        return std::stoi(digits);
+    };
+    if (x == std::string::npos) {
+        const auto percent = number(text);
+        return percent ? std::optional<ShrinkTarget>(ShrinkTarget(*percent)) : std::nullopt;
+    }
+    const auto width = number(text.substr(0, x));
+    const auto height = number(text.substr(x + 1));
+    if (!width || !height || *width < 1 || *height < 1) {
+        return std::nullopt;
+    }
+    return ShrinkTarget::Pixels(*width, *height);
 }
 
 std::vector<std::string> SessionArguments(const std::string& picture,

@@ -15,8 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/platform/shrink_target.h"
 
 namespace pixcinch::editor_protocol {
 
@@ -51,8 +54,11 @@ struct EditorLimits {
 inline constexpr std::size_t kMaxReasonBytes = 4000;
 
 std::vector<std::string> MeasureArguments(const std::string& picture);
-std::vector<std::string> PredictArguments(int percent, const std::string& picture,
+std::vector<std::string> PredictArguments(const ShrinkTarget& target, const std::string& picture,
                                           const std::string& scratchFolder);
+// The editor's reading of --predict's first argument ("37", "1600x1067");
+// nothing for any other text.
+std::optional<ShrinkTarget> ParsePredictTarget(const std::string& text);
 std::vector<std::string> SessionArguments(const std::string& picture,
                                           const std::string& workFolder);
 std::vector<std::string> SandboxReportArguments();

@@ -125,9 +125,9 @@ public:
         : m_watch(std::move(watch)), m_done(std::move(done)) {}
     ~WatchedJob() override { m_watch->Stop(); }
 
-    void Start(EditorLauncher& inner, const std::string& picture, int percent,
+    void Start(EditorLauncher& inner, const std::string& picture, const ShrinkTarget& target,
                const std::string& folder) {
-        m_job = inner.StartPrediction(picture, percent, folder,
+        m_job = inner.StartPrediction(picture, target, folder,
                                       [this](const Result<PredictedRun>& result) {
                                           m_watch->Stop();
                                           Finish(result);
@@ -164,11 +164,11 @@ Result<std::shared_ptr<EditorChannel>> WatchedEditorLauncher::StartEditor(
 }
 
 std::unique_ptr<PredictionJob> WatchedEditorLauncher::StartPrediction(
-    const std::string& picture, int percent, const std::string& scratchFolder,
+    const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
     auto job =
         std::make_unique<WatchedJob>(WatchFor(m_files, m_clock, picture, scratchFolder), done);
-    job->Start(m_inner, picture, percent, scratchFolder);
+    job->Start(m_inner, picture, target, scratchFolder);
     return job;
 }
 

@@ -71,6 +71,13 @@ struct ShrinkResult {
 ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputPath,
                         int horizontalPercent, int verticalPercent);
 
+// The same to a new upright size in pixels, at most the picture's own on each
+// side (a larger one is a BadRequest: a shrink never enlarges). At the
+// picture's own size it is re-encoded only when that makes the file smaller,
+// and otherwise copied byte for byte, metadata and all.
+ShrinkResult ShrinkJpegToSize(const std::string& inputPath, const std::string& outputPath,
+                              int width, int height);
+
 // The DCT scale n (of n/8) to decode at for a shrink to the target size: the
 // smallest of 1, 2, 4 and 8 that leaves the resampler at least this factor
 // on both axes. libjpeg's reduced inverse DCTs keep each block's lowest

@@ -68,16 +68,49 @@ bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
     return true;
 }
 
-}  // namespace
-
-ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputPath,
-                        int horizontalPercent, int verticalPercent) {
-    // Validate the request first.
-    if (horizontalPercent < 1 || horizontalPercent > 100 || verticalPercent < 1 ||
-        verticalPercent > 100) {
-        return Failure<ShrinkResult>(Problem::BadRequest,
-                                     "the percentages must be between 1 and 100");
+// Writes the picture's own bytes, unchanged, as the new picture: what a
+// picture already within the size asked for becomes when re-encoding it
+// would not make it smaller.
+ShrinkResult CopyAsItIs(InputFile& input, AtomicFile& out, int width, int height) {
+    std::FILE* file = input.Rewound();
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (read > 0 && std::fwrite(buffer.data(), 1, read, out.stream()) != read) {
+            return Failure<ShrinkResult>(Problem::WriteFailed,
+                                         "the new picture could not be written");
+        }
+        if (read < buffer.size()) {
+            break;
+        }
     }
+    if (std::ferror(file)) {
+        return Failure<ShrinkResult>(Problem::Unreadable, "the picture could not be read");
+    }
+    if (!out.Commit()) {
+        return Failure<ShrinkResult>(Problem::WriteFailed,
+                                     "the new picture could not be written: " + out.error());
+    }
+    ShrinkResult copied;
+    copied.width = width;
+    copied.height = height;
+    return copied;
+}
+
+ShrinkResult CommitOrFail(AtomicFile& out, const ShrinkResult& result) {
+    if (!out.Commit()) {
+        return Failure<ShrinkResult>(Problem::WriteFailed,
+                                     "the new picture could not be written: " + out.error());
+    }
+    return result;
+}
+
+// The shrink proper. `unchanged`: the size asked for is the picture's own,
+// so one attempt at the standard quality is kept only when it is smaller
+// than the picture, which is otherwise copied as it is; a lower quality
+// would only spoil a picture nobody asked to change.
+ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
+                    const Sizing& sizing, bool unchanged, int width, int height) {
     // Judge the input before creating anything beside the output.
     InputFile input = OpenJpegInput(inputPath);
     if (input.problem != Problem::None) {
@@ -94,10 +127,10 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
     KeptPlanes kept;
     std::optional<CoefficientPlanes> coefficients;
     int lumaShift = 0;
+    const bool wholePercent = !sizing.pixels && sizing.horizontal == 100 && sizing.vertical == 100;
     for (std::size_t rung = 0;;) {
         const Quality quality{kQualityLadder[rung].luma + lumaShift, kQualityLadder[rung].colour};
-        Attempt attempt = ShrinkOnce(input, out, horizontalPercent, verticalPercent, quality,
-                                     rung == 0, kept, coefficients);
+        Attempt attempt = ShrinkOnce(input, out, sizing, quality, rung == 0, kept, coefficients);
         if (!attempt.result.ok()) {
             return attempt.result;
         }
@@ -105,20 +138,25 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
             lumaShift = attempt.lumaQuality - quality.luma;
         }
         const long size = attempt.outgrew > 0 ? long(attempt.outgrew) : out.Size();
-        if (size >= 0 && size <= input.bytes) {
-            if (!out.Commit()) {
+        if (unchanged) {
+            if (size >= 0 && size < input.bytes) {
+                return CommitOrFail(out, attempt.result);
+            }
+            if (!out.Restart()) {
                 return Failure<ShrinkResult>(
                     Problem::WriteFailed, "the new picture could not be written: " + out.error());
             }
-            return attempt.result;
+            return CopyAsItIs(input, out, width, height);
+        }
+        if (size >= 0 && size <= input.bytes) {
+            return CommitOrFail(out, attempt.result);
         }
         if (rung + 1 == kRungs) {
             const auto cannot = Failure<ShrinkResult>(
                 Problem::WriteFailed, "the picture cannot be made smaller than the original (" +
                                           std::to_string(input.bytes) + " bytes)");
             ShrinkResult copied;
-            if (horizontalPercent != 100 || verticalPercent != 100 || !out.Restart() ||
-                !CopyCoefficients(input, out, copied)) {
+            if (!wholePercent || !out.Restart() || !CopyCoefficients(input, out, copied)) {
                 return cannot;
             }
             if (!copied.ok()) {
@@ -127,11 +165,7 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
             if (out.Size() > input.bytes) {
                 return cannot;
             }
-            if (!out.Commit()) {
-                return Failure<ShrinkResult>(
-                    Problem::WriteFailed, "the new picture could not be written: " + out.error());
-            }
-            return copied;
+            return CommitOrFail(out, copied);
         }
         rung = NextRung(rung, size, attempt.colourBytes, input.bytes);
         if (!out.Restart()) {
@@ -139,6 +173,35 @@ ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputP
                                          "the new picture could not be written: " + out.error());
         }
     }
+}
+
+}  // namespace
+
+ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputPath,
+                        int horizontalPercent, int verticalPercent) {
+    if (horizontalPercent < 1 || horizontalPercent > 100 || verticalPercent < 1 ||
+        verticalPercent > 100) {
+        return Failure<ShrinkResult>(Problem::BadRequest,
+                                     "the percentages must be between 1 and 100");
+    }
+    return Shrink(inputPath, outputPath, {false, horizontalPercent, verticalPercent}, false, 0, 0);
+}
+
+ShrinkResult ShrinkJpegToSize(const std::string& inputPath, const std::string& outputPath,
+                              int width, int height) {
+    if (width < 1 || height < 1) {
+        return Failure<ShrinkResult>(Problem::BadRequest, "the new size must be at least 1 x 1");
+    }
+    // The header says whether this is the picture's own size; the shrink's
+    // plan refuses a larger one.
+    const Measurement probe = ProbeJpeg(inputPath);
+    if (!probe.ok()) {
+        ShrinkResult failed = Failure<ShrinkResult>(probe.problem, probe.detail);
+        failed.libraryMessage = probe.libraryMessage;
+        return failed;
+    }
+    const bool unchanged = width == probe.width && height == probe.height;
+    return Shrink(inputPath, outputPath, {true, width, height}, unchanged, width, height);
 }
 
 }  // namespace pixcinch::jpeg

@@ -119,10 +119,10 @@ public:
           file_(input.Rewound()),
           decoder_(file_) {}
 
-    Attempt Run(int horizontalPercent, int verticalPercent, Quality quality, bool chooseLuma) {
+    Attempt Run(const Sizing& sizing, Quality quality, bool chooseLuma) {
         attempt_.lumaQuality = quality.luma;
         chooseLuma_ = chooseLuma;
-        attempt_.result = PlanShrink(decoder_, file_, horizontalPercent, verticalPercent, plan_);
+        attempt_.result = PlanShrink(decoder_, file_, sizing, plan_);
         if (attempt_.result.ok() && SetUpEncoder(quality) && SetUpCoefficients() &&
             (replay_ || DecodeAndResample()) && Count() && attempt_.outgrew == 0 && WriteScans()) {
             attempt_.result.libraryMessage = kept_.libraryMessage;
@@ -382,11 +382,10 @@ bool Pass::WriteScans() {
 
 }  // namespace
 
-Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
-                   Quality quality, bool chooseLuma, KeptPlanes& kept,
+Attempt ShrinkOnce(InputFile& input, AtomicFile& out, const Sizing& sizing, Quality quality,
+                   bool chooseLuma, KeptPlanes& kept,
                    std::optional<CoefficientPlanes>& coefficients) {
-    return Pass(input, out, kept, coefficients)
-        .Run(horizontalPercent, verticalPercent, quality, chooseLuma);
+    return Pass(input, out, kept, coefficients).Run(sizing, quality, chooseLuma);
 }
 
 }  // namespace pixcinch::jpeg

@@ -10,6 +10,7 @@
 #include "core/jpeg/input_file.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "core/jpeg/quality_ladder.h"
+#include "core/jpeg/shrink_plan.h"
 
 namespace pixcinch::jpeg {
 
@@ -28,8 +29,8 @@ struct Attempt {
 // what the attempts before made. With `chooseLuma`, the luma's quality is
 // chosen from the picture (luma_quality.h) where our own quantiser codes
 // it, and `quality.luma` is only for libjpeg's encoder.
-Attempt ShrinkOnce(InputFile& input, AtomicFile& out, int horizontalPercent, int verticalPercent,
-                   Quality quality, bool chooseLuma, KeptPlanes& kept,
+Attempt ShrinkOnce(InputFile& input, AtomicFile& out, const Sizing& sizing, Quality quality,
+                   bool chooseLuma, KeptPlanes& kept,
                    std::optional<CoefficientPlanes>& coefficients);
 
 }  // namespace pixcinch::jpeg

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "core/jpeg/codec_results.h"
 #include "core/jpeg/encoder_setup.h"
@@ -49,8 +50,7 @@ int ChooseDctScale(int storedWidth, int storedHeight, int targetWidth, int targe
     return 8;
 }
 
-ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, int horizontalPercent,
-                        int verticalPercent, ShrinkPlan& plan) {
+ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, const Sizing& sizing, ShrinkPlan& plan) {
     DecodeFailure failure;
     if (!decoder.ReadHeader(failure)) {
         return DecodeFailureFor<ShrinkResult>(decoder, file, failure);
@@ -70,8 +70,17 @@ ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, int horizontalPercent
     const int storedW = int(in.image_width), storedH = int(in.image_height);
     const int uprightW = swap ? storedH : storedW;
     const int uprightH = swap ? storedW : storedH;
-    plan.targetW = Scaled(uprightW, horizontalPercent);
-    plan.targetH = Scaled(uprightH, verticalPercent);
+    plan.targetW = sizing.pixels ? sizing.horizontal : Scaled(uprightW, sizing.horizontal);
+    plan.targetH = sizing.pixels ? sizing.vertical : Scaled(uprightH, sizing.vertical);
+    if (plan.targetW < 1 || plan.targetH < 1 || plan.targetW > uprightW ||
+        plan.targetH > uprightH) {
+        // A shrink never enlarges: a size past the picture's is a wrong request.
+        return Failure<ShrinkResult>(
+            Problem::BadRequest, "the new size " + std::to_string(plan.targetW) + " x " +
+                                     std::to_string(plan.targetH) +
+                                     " is larger than the picture's " + std::to_string(uprightW) +
+                                     " x " + std::to_string(uprightH));
+    }
     plan.storedTargetW = swap ? plan.targetH : plan.targetW;
     plan.storedTargetH = swap ? plan.targetW : plan.targetH;
 

@@ -24,6 +24,14 @@ std::optional<Layout> LayoutFor(J_COLOR_SPACE space);
 // A percentage of a side, rounded to nearest, at least 1 pixel.
 int Scaled(int size, int percent);
 
+// What a shrink is asked for: percentages of the upright picture's sides, or
+// its new upright size in pixels, never larger than the picture.
+struct Sizing {
+    bool pixels = false;
+    int horizontal = 100;  // a percentage, or a width in pixels
+    int vertical = 100;    // a percentage, or a height in pixels
+};
+
 // Pictures whose planes the shrink works on directly (see raw_planes.h):
 // YCbCr and grey, the kinds cameras and phones write. RGB- and CMYK-coded
 // JPEGs go through libjpeg's interleaved pixels.
@@ -46,7 +54,6 @@ struct ShrinkPlan {
 
 // Reads the header and sets `decoder` up to decode at the scale and in the
 // colours `plan` needs. A result whose problem is None when it could.
-ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, int horizontalPercent,
-                        int verticalPercent, ShrinkPlan& plan);
+ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, const Sizing& sizing, ShrinkPlan& plan);
 
 }  // namespace pixcinch::jpeg

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/platform/shrink_target.h"
 #include "core/platform/status.h"
 
 namespace pixcinch {
@@ -70,11 +71,12 @@ public:
     virtual Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
                                                                const std::string& workFolder) = 0;
 
-    // Starts working out, in the editor program, what a run at `percent` would
-    // save from `picture`; the editor keeps its scratch file in
-    // `scratchFolder`. `done` is called once, later, on the event thread.
+    // Starts working out, in the editor program, what a run to `target` (a
+    // percentage, or a size in pixels) would save from `picture`; the editor
+    // keeps its scratch file in `scratchFolder`. `done` is called once,
+    // later, on the event thread.
     virtual std::unique_ptr<PredictionJob> StartPrediction(
-        const std::string& picture, int percent, const std::string& scratchFolder,
+        const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) = 0;
 
     // Measures the picture in the editor program (`--measure`) and returns its

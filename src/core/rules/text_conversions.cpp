@@ -141,3 +141,30 @@ std::string PercentLabel(std::int32_t value) {
 }
 
 }  // namespace pixcinch
+
+namespace pixcinch {
+
+std::string GroupedCount(std::int64_t value) {
+    const bool negative = value < 0;
+    std::string digits = std::to_string(value);
+    if (negative)
+        digits.erase(0, 1);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return (negative ? "-" : "") + grouped;
+}
+
+std::string Megabytes(std::int64_t bytes) {
+    const bool negative = bytes < 0;
+    const std::int64_t size = negative ? -bytes : bytes;
+    const std::int64_t hundredths = (size + 5'000) / 10'000;  // to nearest
+    const std::string cents = std::to_string(hundredths % 100);
+    return (negative ? "-" : "") + GroupedCount(hundredths / 100) + kDecimalSeparator +
+           (cents.size() < 2 ? "0" : "") + cents + " MB";
+}
+
+}  // namespace pixcinch

@@ -28,4 +28,15 @@ std::string FormatDigits(std::int32_t value);
 // "50%" for 50.
 std::string PercentLabel(std::int32_t value);
 
+// A count as the language of the window's texts writes it: English, until
+// the texts are translated, whatever the system's locale ("1,951,349"), so
+// that a German system never shows English words with German numbers.
+std::string GroupedCount(std::int64_t value);
+
+// The decimal separator of that language.
+inline constexpr char kDecimalSeparator = '.';
+
+// Megabytes of 1,000,000 bytes, rounded to the nearest hundredth ("1.95 MB").
+std::string Megabytes(std::int64_t bytes);
+
 }  // namespace pixcinch

@@ -29,6 +29,9 @@ enum class ControlKind {
     // separated by "|". A row may be greyed, and a cell may carry a circle.
     List,
     ProgressBar,
+    // One of a group of option buttons; the group is the window's options
+    // that follow each other in the table.
+    Option,
 };
 
 struct TwipsBox {

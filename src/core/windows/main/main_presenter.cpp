@@ -150,7 +150,7 @@ void MainPresenter::ShowPrediction() {
         m_view.SetCircle("ShapePredictWidth", report.width.color, report.width.why);
         m_view.SetText("lblPredictHeight", report.height.text);
         m_view.SetCircle("ShapePredictHeight", report.height.color, report.height.why);
-        m_view.SetText("lblPredictFileSize", m_view.FormatCount(run.bytes) + " bytes");
+        m_view.SetText("lblPredictFileSize", GroupedCount(run.bytes) + " bytes");
         m_view.SetCircle("ShapePredictFileSize", report.fileSize.color, report.fileSize.why);
     }
     m_view.SetVisible("lblPrediction", true);
@@ -318,8 +318,8 @@ void MainPresenter::OnRunFinished(const RunOutcome& outcome) {
     ShowNewSize([this](const std::optional<ColumnReport>& shown) {
         if (shown)
             SetProgress("Done: " + std::to_string(shown->size.width) + " \u00d7 " +
-                        std::to_string(shown->size.height) + ", " +
-                        m_view.FormatCount(shown->bytes) + " bytes \u2014 Save As to keep it");
+                        std::to_string(shown->size.height) + ", " + GroupedCount(shown->bytes) +
+                        " bytes \u2014 Save As to keep it");
     });
 }
 
@@ -499,7 +499,7 @@ bool MainPresenter::SaveWorkFileTo(const std::string& target) {
         }
         const Result<std::int64_t> bytes = files.FileSize(target);
         SetProgress("Saved: " + target +
-                    (bytes ? ", " + m_view.FormatCount(*bytes) + " bytes" : std::string()));
+                    (bytes ? ", " + GroupedCount(*bytes) + " bytes" : std::string()));
         return true;
     }
     MessageBoxes& messages = m_platform.messages();

@@ -42,8 +42,6 @@ public:
     virtual void SetToolTip(std::string_view control, const std::string& text) = 0;
     // A window in the background asks to be looked at.
     virtual void AskForAttention() = 0;
-    // A count of bytes as the user's language writes it ("1,234,567").
-    virtual std::string FormatCount(std::int64_t count) const = 0;
     // Opens the Shrink Several Pictures window with these pictures.
     virtual void OpenSeveral(const std::vector<std::string>& pictures) = 0;
 };

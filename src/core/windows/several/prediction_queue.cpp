@@ -14,7 +14,7 @@ PredictionQueue::PredictionQueue(EditorLauncher& editors, std::vector<std::strin
 bool PredictionQueue::IsRunning(const Request& request) const {
     return std::any_of(m_slots.begin(), m_slots.end(), [&](const std::unique_ptr<Running>& slot) {
         return slot && slot->request.picture == request.picture &&
-               slot->request.percent == request.percent;
+               slot->request.target == request.target;
     });
 }
 
@@ -55,7 +55,7 @@ void PredictionQueue::StartWaiting() {
         Running& started = *running;
         m_slots[slot] = std::move(running);
         started.job = m_editors.StartPrediction(
-            started.request.path, started.request.percent, m_scratchFolders[slot],
+            started.request.path, started.request.target, m_scratchFolders[slot],
             [this, slot](const Result<PredictedRun>& result) { Finished(slot, result); });
     }
 }

@@ -20,7 +20,7 @@ public:
     struct Request {
         int picture;  // the window's number for the picture
         std::string path;
-        int percent;
+        ShrinkTarget target;  // a percentage, or the picture's size at a longest side
     };
     using Answer = std::function<void(const Request&, const Result<PredictedRun>&)>;
 

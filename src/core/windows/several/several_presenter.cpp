@@ -6,16 +6,20 @@
 
 #include "core/platform/platform.h"
 #include "core/platform/utf8_path.h"
+#include "core/rules/several_settings.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/main/main_presenter.h"
 #include "core/windows/main/start_state.h"
+#include "core/windows/several/mail_size.h"
 #include "core/windows/several/size_limit.h"
 
 namespace pixcinch {
 namespace {
 
 constexpr std::string_view kList = "lstPictures";
+// Name, width, height, bytes, and the three again after the shrink.
+constexpr std::size_t kProblemColumn = 7;
 const std::string kSuggestedFolder = "Smaller pictures";
 
 std::string Plural(std::size_t count, const std::string& one, const std::string& many) {
@@ -24,6 +28,25 @@ std::string Plural(std::size_t count, const std::string& one, const std::string&
 
 MeasureCell Plain(const std::string& text) {
     return {text, IndicatorColor::Unset, {}};
+}
+
+// How far a message is over a limit: in megabytes, or in bytes where the
+// hundredths of a megabyte would show nothing.
+std::string OverBy(std::int64_t bytes) {
+    return bytes < 5'000 ? Plural(std::size_t(bytes), "byte", "bytes") : Megabytes(bytes);
+}
+
+// A picture's new size at a longest side: the longer side at `side` pixels,
+// the other in proportion, and a picture already within it kept at its own.
+ShrinkTarget AtLongestSide(int width, int height, int side) {
+    const int longest = std::max(width, height);
+    if (longest <= side)
+        return ShrinkTarget::Pixels(width, height);
+    const auto scaled = [&](int length) {
+        return std::max(1, int((std::int64_t(length) * side + longest / 2) / longest));
+    };
+    return width >= height ? ShrinkTarget::Pixels(side, scaled(height))
+                           : ShrinkTarget::Pixels(scaled(width), side);
 }
 
 std::string Lowered(std::string text) {
@@ -55,11 +78,34 @@ void SeveralPresenter::Load(const std::vector<std::string>& pictures) {
     m_settingSlider = false;
     m_percent = m_view.SliderValue();
     m_view.SetText("lblPercent", PercentLabel(m_percent));
+    // The way of sizing, the side and the limit as they were left.
+    const SettingsStore& settings = m_platform.settings();
+    m_bySide = ReadSeveralSetting(settings, SeveralSetting::SizeBy) != kSizeByPercent;
+    const std::optional<std::int32_t> side =
+        ParseWhole(ReadSeveralSetting(settings, SeveralSetting::LongestSide), IntWidth::Bits32);
+    m_side = std::clamp(side.value_or(1600), kMinLongestSide, kMaxLongestSide);
+    m_view.SetText("txtSide", std::to_string(m_side));
+    m_view.SetText("txtLimit", ReadSeveralSetting(settings, SeveralSetting::SizeLimit));
+    ShowSizeBy();
     if (!PrepareWork())
         Tell("Pictures cannot be shrunk because there is no safe place for the work files.\n\n" +
              m_workProblem);
     Add(pictures);
+    if (!m_view.Text("txtLimit").empty())
+        LimitEdited();
     Refresh();
+}
+
+void SeveralPresenter::ShowSizeBy() {
+    m_view.SetChosen("optSide", m_bySide);
+    m_view.SetChosen("optPercent", !m_bySide);
+    const bool idle = !IsShrinking();
+    m_view.SetEnabled("txtSide", idle && m_bySide);
+    m_view.SetEnabled("sldPercent", idle && !m_bySide);
+}
+
+void SeveralPresenter::SaveSetting(int which, const std::string& text) {
+    WriteSeveralSetting(m_platform.settings(), SeveralSetting(which), text);
 }
 
 // Each editor that may run at once gets a scratch folder of its own in the
@@ -199,13 +245,13 @@ void SeveralPresenter::OnPredicted(const PredictionQueue::Request& request,
     if (!picture)
         return;
     if (result) {
-        picture->predicted[request.percent] = *result;
+        picture->predicted[request.target] = *result;
     } else {
         // A picture the editor cannot shrink takes no further part.
         picture->problem = "It cannot be shrunk: " + result.reason();
         m_queue->Forget(picture->id);
     }
-    if (request.percent == m_percent || !result)
+    if (!result || TargetFor(*picture, Current()) == request.target)
         ShowRow(IndexOf(picture->id));
     if (m_searching)
         ContinueSearch();
@@ -253,7 +299,9 @@ void SeveralPresenter::ShowRow(int index) {
     row.cells.push_back(Plain(picture.name));
     row.toolTip = picture.path;
     if (!picture.problem.empty()) {
+        // The reason has a column of its own, past the numbers.
         row.greyed = true;
+        row.cells.resize(kProblemColumn, Plain(""));
         row.cells.push_back(Plain(picture.problem));
         row.toolTip = picture.path + "\n" + picture.problem;
     } else if (!picture.original) {
@@ -263,72 +311,116 @@ void SeveralPresenter::ShowRow(int index) {
         row.cells.push_back(original.width);
         row.cells.push_back(original.height);
         row.cells.push_back(
-            {m_view.FormatCount(original.bytes), original.fileSize.color, original.fileSize.why});
-        const auto predicted = picture.predicted.find(m_percent);
-        if (predicted == picture.predicted.end()) {
+            {GroupedCount(original.bytes), original.fileSize.color, original.fileSize.why});
+        const PredictedRun* predicted = PredictedAt(picture, Current());
+        if (!predicted) {
             row.cells.push_back(Plain("\u2026"));
         } else {
-            const PredictedRun& run = predicted->second;
+            const PredictedRun& run = *predicted;
             const ColumnReport result = ReportFor({run.width, run.height}, run.bytes, m_thresholds);
             row.cells.push_back(result.width);
             row.cells.push_back(result.height);
             row.cells.push_back(
-                {m_view.FormatCount(run.bytes), result.fileSize.color, result.fileSize.why});
+                {GroupedCount(run.bytes), result.fileSize.color, result.fileSize.why});
         }
     }
     m_view.SetRow(kList, index, row);
 }
 
-std::optional<std::int64_t> SeveralPresenter::TotalAt(int percent) const {
-    std::int64_t total = 0;
-    for (const Picture* picture : Usable()) {
-        const auto predicted = picture->predicted.find(percent);
-        if (predicted == picture->predicted.end())
-            return std::nullopt;
-        total += predicted->second.bytes;
-    }
-    return total;
+ShrinkTarget SeveralPresenter::TargetFor(const Picture& picture, const Setting& setting) const {
+    if (!setting.bySide || !picture.original)
+        return ShrinkTarget(setting.value);
+    return AtLongestSide(picture.original->size.width, picture.original->size.height,
+                         setting.value);
 }
 
-// The totals known for every usable picture, by percentage.
-std::map<int, std::int64_t> SeveralPresenter::KnownTotals() const {
-    std::set<int> percents;
-    for (const Picture* picture : Usable())
-        for (const auto& [percent, run] : picture->predicted)
-            percents.insert(percent);
-    std::map<int, std::int64_t> totals;
-    for (int percent : percents)
-        if (const std::optional<std::int64_t> total = TotalAt(percent))
-            totals[percent] = *total;
+const PredictedRun* SeveralPresenter::PredictedAt(const Picture& picture,
+                                                  const Setting& setting) const {
+    const auto found = picture.predicted.find(TargetFor(picture, setting));
+    return found == picture.predicted.end() ? nullptr : &found->second;
+}
+
+// The pictures' bytes and the message they make, once every usable picture
+// is predicted at the setting.
+std::optional<SeveralPresenter::Totals> SeveralPresenter::TotalsAt(const Setting& setting) const {
+    Totals totals;
+    std::vector<Attachment> attachments;
+    for (const Picture* picture : Usable()) {
+        const PredictedRun* predicted = PredictedAt(*picture, setting);
+        if (!predicted)
+            return std::nullopt;
+        totals.pictures += predicted->bytes;
+        attachments.push_back({picture->name, predicted->bytes});
+    }
+    totals.message = MessageBytes(attachments);
     return totals;
 }
 
-std::string SeveralPresenter::Megabytes(std::int64_t bytes, bool roundUp) const {
-    // Hundredths of a megabyte; a total over a limit is never shown as equal to it.
-    const std::int64_t step = kBytesPerMegabyte / 100;
-    const std::int64_t hundredths = (bytes + (roundUp ? step - 1 : 0)) / step;
-    const std::string cents = std::to_string(hundredths % 100);
-    return std::to_string(hundredths / 100) + m_view.DecimalSeparator() +
-           (cents.size() < 2 ? "0" : "") + cents + " MB";
+// The message sizes known for the present way of sizing, by value: the
+// search compares the message, not the pictures, with the mail's limit.
+std::map<int, std::int64_t> SeveralPresenter::KnownTotals() const {
+    std::set<int> values = m_asked;
+    if (!m_bySide)
+        for (const Picture* picture : Usable())
+            for (const auto& [target, run] : picture->predicted)
+                if (!target.InPixels())
+                    values.insert(target.percent);
+    std::map<int, std::int64_t> totals;
+    for (int value : values)
+        if (const std::optional<Totals> known = TotalsAt({m_bySide, value}))
+            totals[value] = known->message;
+    return totals;
+}
+
+// The largest longest side worth asking for: past it no picture changes.
+int SeveralPresenter::Highest() const {
+    if (!m_bySide)
+        return kMaxPercent;
+    int longest = kMinLongestSide;
+    for (const Picture* picture : Usable())
+        longest =
+            std::max({longest, picture->original->size.width, picture->original->size.height});
+    return std::min(longest, kMaxLongestSide);
+}
+
+int SeveralPresenter::Lowest() const {
+    return m_bySide ? kMinLongestSide : kMinPercent;
+}
+
+std::string SeveralPresenter::SettingLabel(const Setting& setting) const {
+    return setting.bySide ? "a longest side of " + GroupedCount(setting.value) + " pixels"
+                          : PercentLabel(setting.value);
 }
 
 void SeveralPresenter::ShowTotal() {
     const std::vector<const Picture*> usable = Usable();
+    m_view.SetWarning("lblTotal", false);
     if (usable.empty()) {
-        m_view.SetText("lblTotal", m_pictures.empty() ? "Add the pictures to send." : "");
+        m_view.SetText("lblTotal", m_pictures.empty() || AnyMeasuring()
+                                       ? (m_pictures.empty() ? "Add the pictures to send." : "")
+                                       : "None of these pictures can be shrunk.");
         return;
     }
-    const std::string together = "Together at " + PercentLabel(m_percent) + ": ";
-    const std::optional<std::int64_t> total = TotalAt(m_percent);
-    if (!total) {
-        m_view.SetText("lblTotal", together + "working it out\u2026");
+    // Left out: those that cannot take part, not those still being measured.
+    const std::size_t leftOut =
+        std::size_t(std::count_if(m_pictures.begin(), m_pictures.end(),
+                                  [](const auto& picture) { return !picture->problem.empty(); }));
+    const std::string count = Plural(usable.size(), "picture", "pictures") +
+                              (leftOut > 0 ? " (" + std::to_string(leftOut) + " left out)" : "");
+    const std::optional<Totals> totals = TotalsAt(Current());
+    if (!totals) {
+        m_view.SetText("lblTotal", count + ": working out their size\u2026");
         return;
     }
-    std::string text = together + m_view.FormatCount(*total) + " bytes (" + Megabytes(*total) + ")";
-    if (m_limit && *total > *m_limit)
-        text += ", " + Megabytes(*total - *m_limit, true) + " over the limit";
-    else if (m_limit)
-        text += ", within the limit";
+    std::string text =
+        count + ", " + Megabytes(totals->pictures) + ", a message of " + Megabytes(totals->message);
+    if (m_limit && totals->message > *m_limit) {
+        text += ": " + OverBy(totals->message - *m_limit) + " over the limit of " +
+                LimitLabel(*m_limit);
+        m_view.SetWarning("lblTotal", true);
+    } else if (m_limit) {
+        text += ", within " + LimitLabel(*m_limit);
+    }
     m_view.SetText("lblTotal", text);
 }
 
@@ -339,11 +431,11 @@ void SeveralPresenter::ShowProgress() {
     int measured = 0;
     for (const auto& picture : m_pictures)
         measured += picture->measuring ? 0 : 1;
-    const int target = m_searching ? m_probe : m_percent;
+    const Setting target{m_bySide, m_searching ? m_probe : Current().value};
     const std::vector<const Picture*> usable = Usable();
     int predicted = 0;
     for (const Picture* picture : usable)
-        predicted += picture->predicted.count(target) ? 1 : 0;
+        predicted += PredictedAt(*picture, target) ? 1 : 0;
     const int count = int(m_pictures.size());
     if (measured < count) {
         m_view.SetProgress("prgProgress", measured, count);
@@ -351,7 +443,7 @@ void SeveralPresenter::ShowProgress() {
                                           " of " + std::to_string(count) + "\u2026");
     } else if (m_queue && predicted < int(usable.size())) {
         m_view.SetProgress("prgProgress", predicted, int(usable.size()));
-        m_view.SetText("lblProgress", "Working out the sizes at " + PercentLabel(target) + ": " +
+        m_view.SetText("lblProgress", "Working out the sizes at " + SettingLabel(target) + ": " +
                                           std::to_string(predicted) + " of " +
                                           std::to_string(usable.size()) + "\u2026");
     } else {
@@ -373,11 +465,11 @@ void SeveralPresenter::Refresh() {
 void SeveralPresenter::RequestPredictions() {
     if (!m_queue || IsShrinking())
         return;
-    const int target = m_searching ? m_probe : m_percent;
+    const Setting target{m_bySide, m_searching ? m_probe : Current().value};
     std::vector<PredictionQueue::Request> wanted;
     for (const Picture* picture : Usable())
-        if (!picture->predicted.count(target))
-            wanted.push_back({picture->id, picture->path, target});
+        if (!PredictedAt(*picture, target))
+            wanted.push_back({picture->id, picture->path, TargetFor(*picture, target)});
     m_queue->Want(wanted);
 }
 
@@ -393,9 +485,50 @@ void SeveralPresenter::SliderChanged(int value) {
         m_searching = false;
         m_view.SetText("lblFit", "");
     }
+    SettingChanged();
+}
+
+void SeveralPresenter::SettingChanged() {
     for (std::size_t i = 0; i < m_pictures.size(); ++i)
         ShowRow(int(i));
     Refresh();
+}
+
+void SeveralPresenter::SizeByChosen() {
+    const bool bySide = m_view.IsChosen("optSide");
+    if (bySide == m_bySide)
+        return;
+    m_bySide = bySide;
+    SaveSetting(int(SeveralSetting::SizeBy), bySide ? kSizeBySide : kSizeByPercent);
+    ShowSizeBy();
+    m_asked.clear();
+    if (m_limit)
+        StartSearch();
+    SettingChanged();
+}
+
+void SeveralPresenter::SideEdited() {
+    const std::optional<std::int32_t> side = ParseWhole(m_view.Text("txtSide"), IntWidth::Bits32);
+    if (!side || *side < kMinLongestSide || *side > kMaxLongestSide) {
+        m_view.SetText("lblFit", "Type the longest side as a number of pixels from " +
+                                     std::to_string(kMinLongestSide) + " to " +
+                                     GroupedCount(kMaxLongestSide) + ".");
+        return;
+    }
+    if (m_searching) {
+        m_searching = false;
+        m_view.SetText("lblFit", "");
+    }
+    m_side = *side;
+    SaveSetting(int(SeveralSetting::LongestSide), std::to_string(m_side));
+    SettingChanged();
+}
+
+void SeveralPresenter::SetSide(int side) {
+    m_side = side;
+    m_view.SetText("txtSide", std::to_string(side));
+    SaveSetting(int(SeveralSetting::LongestSide), std::to_string(m_side));
+    SettingChanged();
 }
 
 void SeveralPresenter::SetPercent(int percent) {
@@ -407,7 +540,10 @@ void SeveralPresenter::SetPercent(int percent) {
 }
 
 void SeveralPresenter::LimitEdited() {
-    const std::optional<Result<std::int64_t>> limit = ParseSizeLimit(m_view.Text("txtLimit"));
+    const std::string typed = m_view.Text("txtLimit");
+    const std::optional<Result<std::int64_t>> limit = ParseSizeLimit(typed);
+    SaveSetting(int(SeveralSetting::SizeLimit), typed);
+    m_view.SetWarning("lblFit", false);
     m_searching = false;
     m_limit.reset();
     if (!limit) {
@@ -423,14 +559,17 @@ void SeveralPresenter::LimitEdited() {
 
 void SeveralPresenter::StartSearch() {
     m_searching = true;
+    m_asked.clear();
     ContinueSearch();
 }
 
 void SeveralPresenter::ContinueSearch() {
-    const std::string limit = Megabytes(*m_limit);
+    const std::string limit = LimitLabel(*m_limit);
+    const std::string finding =
+        "Finding the largest size whose message fits in " + limit + "\u2026";
     // Every picture's size counts, so the search waits until all are measured.
     if (AnyMeasuring() && m_queue) {
-        m_view.SetText("lblFit", "Finding the largest size within " + limit + "\u2026");
+        m_view.SetText("lblFit", finding);
         return;
     }
     if (Usable().empty() || !m_queue) {
@@ -439,34 +578,56 @@ void SeveralPresenter::ContinueSearch() {
         return;
     }
     const std::map<int, std::int64_t> totals = KnownTotals();
-    const FitStep step = NextFitStep(*m_limit, totals);
+    const FitStep step = NextFitStep(*m_limit, totals, Lowest(), Highest());
+    const Setting found{m_bySide, step.percent};
     switch (step.kind) {
         case FitStep::Kind::Predict:
             m_probe = step.percent;
-            m_view.SetText("lblFit", "Finding the largest size within " + limit + "\u2026");
+            m_asked.insert(step.percent);
+            m_view.SetText("lblFit", finding);
             return;
         case FitStep::Kind::Found: {
             m_searching = false;
             const std::int64_t total = totals.at(step.percent);
-            std::string text = "At " + PercentLabel(step.percent) + " the pictures come to " +
-                               Megabytes(total) + ", within " + limit;
-            if (step.percent < kMaxPercent)
-                text += "; at " + PercentLabel(step.percent + 1) + " they would come to " +
-                        Megabytes(totals.at(step.percent + 1), true) + ".";
+            const bool top = step.percent == Highest();
+            const std::int64_t next = top ? total : totals.at(step.percent + 1);
+            // Two sizes the hundredths of a megabyte cannot tell apart are
+            // shown in bytes.
+            const bool close = Megabytes(total) == Megabytes(next);
+            const auto size = [close](std::int64_t bytes) {
+                return close ? GroupedCount(bytes) + " bytes" : Megabytes(bytes);
+            };
+            std::string text;
+            if (m_bySide && top)
+                text = "With every picture at its own size the message comes to " +
+                       Megabytes(total) + ", within " + limit + ".";
             else
+                text = "At " + SettingLabel(found) + " the message comes to " + size(total) +
+                       ", within " + limit;
+            if (!top)
+                text += "; at " + SettingLabel({m_bySide, step.percent + 1}) +
+                        " it would come to " + size(next) + ".";
+            else if (!m_bySide)
                 text += ", at the largest size the slider offers.";
             m_view.SetText("lblFit", text);
-            SetPercent(step.percent);
+            if (m_bySide)
+                SetSide(step.percent);
+            else
+                SetPercent(step.percent);
             return;
         }
         case FitStep::Kind::TooLarge: {
             m_searching = false;
-            const std::int64_t total = totals.at(kMinPercent);
-            m_view.SetText("lblFit", "Even at " + PercentLabel(kMinPercent) +
-                                         " the pictures come to " + Megabytes(total, true) + ", " +
-                                         Megabytes(total - *m_limit, true) + " more than " + limit +
+            const std::int64_t total = totals.at(Lowest());
+            m_view.SetText("lblFit", "Over the limit: even at " + SettingLabel(found) +
+                                         " the message comes to " + Megabytes(total) + ", " +
+                                         OverBy(total - *m_limit) + " more than " + limit +
                                          ". Remove some, or send them in several messages.");
-            SetPercent(kMinPercent);
+            m_view.SetWarning("lblFit", true);
+            if (m_bySide)
+                SetSide(Lowest());
+            else
+                SetPercent(Lowest());
             return;
         }
     }
@@ -489,8 +650,12 @@ void SeveralPresenter::ShrinkAllClicked() {
     }
     m_folder = *folder;
     m_finishedText.clear();
+    m_saved.clear();
+    m_shrunk.clear();
+    for (const ShrinkAll::Item& item : *items)
+        m_shrunk.emplace_back(std::filesystem::path(item.picture).filename().string(), item.target);
     SetShrinking(true);
-    m_shrink->Start(std::move(*items), m_percent);
+    m_shrink->Start(std::move(*items));
 }
 
 // Why Shrink All cannot start, for the user; nothing when it can.
@@ -554,7 +719,8 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
             return std::nullopt;
         }
         existing += kind == PathKind::File ? 1 : 0;
-        items.push_back({picture->path, target, kind == PathKind::File});
+        items.push_back(
+            {picture->path, target, kind == PathKind::File, TargetFor(*picture, Current())});
     }
     if (existing == 0)
         return items;
@@ -562,8 +728,8 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
         (existing == 1 ? "1 file in \"" + folder + "\" has the name of one of these pictures."
                        : std::to_string(existing) + " files in \"" + folder +
                              "\" have the names of these pictures.") +
-        "\n\nReplace " + (existing == 1 ? "it" : "them") +
-        "? What is replaced goes to the trash, from where it can be restored.";
+        "\n\nReplace " + (existing == 1 ? "it" : "them") + "? What is replaced goes to " +
+        m_platform.trash().Name() + ", from where it can be restored.";
     if (m_platform.messages().ShowMessage(text, MessageCode::YesNo | MessageCode::Exclamation,
                                           "Replace files") != MessageAnswer::Yes)
         return std::nullopt;
@@ -573,11 +739,13 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
 void SeveralPresenter::SetShrinking(bool shrinking) {
     if (shrinking && m_queue)
         m_queue->Clear();  // the editors are Shrink All's now
-    for (std::string_view control :
-         {"cmdAdd", "cmdRemove", "cmdShrinkAll", "cmdSendAll", "sldPercent", "txtLimit"})
+    for (std::string_view control : {"cmdAdd", "cmdRemove", "cmdShrinkAll", "cmdSendAll",
+                                     "sldPercent", "txtLimit", "txtSide", "optSide", "optPercent"})
         m_view.SetEnabled(control, !shrinking);
-    if (!shrinking)
+    if (!shrinking) {
         m_view.SetEnabled("cmdSendAll", !m_saved.empty());
+        ShowSizeBy();
+    }
     m_view.SetVisible("cmdCancel", shrinking);
     m_view.SetVisible("prgProgress", shrinking);
 }
@@ -592,21 +760,12 @@ void SeveralPresenter::OnShrinkFinished(const ShrinkAll::Outcome& outcome) {
     RemoveFolderIfUnused();
     m_saved = outcome.saved;
     SetShrinking(false);
-    std::string text = (outcome.cancelled ? "Cancelled. " : "") +
-                       Plural(outcome.saved.size(), "picture was", "pictures were") +
-                       " saved in \"" + m_folder + "\".";
-    m_finishedText = text;
-    if (outcome.trashed > 0)
-        text += "\n\n" + Plural(std::size_t(outcome.trashed), "file", "files") +
-                " replaced went to the trash.";
-    if (outcome.replacedForGood > 0)
-        text += "\n\n" + Plural(std::size_t(outcome.replacedForGood), "file was", "files were") +
-                " replaced without a copy in the trash.";
-    if (!outcome.problems.empty()) {
-        text += "\n\nThese pictures were not saved:";
-        for (const std::string& problem : outcome.problems)
-            text += "\n" + problem;
-    }
+    std::size_t leftOut = 0;
+    const std::string text = FinishedText(outcome, leftOut);
+    m_finishedText = (outcome.cancelled ? "Cancelled: " : "") +
+                     Plural(outcome.saved.size(), "picture", "pictures") + " saved in \"" +
+                     m_folder + "\"" +
+                     (leftOut > 0 ? ", " + std::to_string(leftOut) + " left out." : ".");
     Refresh();
     if (outcome.saved.empty()) {
         Tell(text);
@@ -618,6 +777,51 @@ void SeveralPresenter::OnShrinkFinished(const ShrinkAll::Outcome& outcome) {
         return;
     if (const Status opened = m_platform.launcher().OpenFolder(m_folder); !opened)
         Tell("The folder could not be opened.\n\n" + opened.reason());
+}
+
+// How Shrink All ended, for the user: what was saved, and every picture left
+// out with its reason: those that could not be read, those the editor could
+// not shrink or place, and those a cancel kept from their turn.
+std::string SeveralPresenter::FinishedText(const ShrinkAll::Outcome& outcome,
+                                           std::size_t& leftOut) const {
+    std::vector<std::string> reasons;
+    for (const auto& picture : m_pictures)
+        if (!picture->problem.empty())
+            reasons.push_back(picture->name + ": " + picture->problem);
+    for (const std::string& problem : outcome.problems)
+        reasons.push_back(problem);
+    // What a cancel kept from its turn: neither saved nor failed.
+    const std::set<std::string> saved(outcome.saved.begin(), outcome.saved.end());
+    std::vector<std::string> notReached;
+    for (const auto& [name, target] : m_shrunk) {
+        const bool failed = std::any_of(
+            outcome.problems.begin(), outcome.problems.end(),
+            [&name](const std::string& problem) { return problem.rfind(name + ": ", 0) == 0; });
+        if (!saved.count(target) && !failed)
+            notReached.push_back(name);
+    }
+    leftOut = reasons.size() + notReached.size();
+    std::string text = (outcome.cancelled ? "Cancelled. " : "") +
+                       Plural(outcome.saved.size(), "picture was", "pictures were") +
+                       " saved in \"" + m_folder + "\".";
+    if (outcome.trashed > 0)
+        text += "\n\n" + Plural(std::size_t(outcome.trashed), "file", "files") +
+                " replaced went to " + m_platform.trash().Name() + ".";
+    if (outcome.replacedForGood > 0)
+        text += "\n\n" + Plural(std::size_t(outcome.replacedForGood), "file was", "files were") +
+                " replaced without a copy in " + m_platform.trash().Name() + ".";
+    if (!reasons.empty()) {
+        text += "\n\n" + Plural(reasons.size(), "picture was", "pictures were") + " left out:";
+        for (const std::string& reason : reasons)
+            text += "\n" + reason;
+    }
+    if (!notReached.empty()) {
+        text += "\n\n" + Plural(notReached.size(), "picture was", "pictures were") +
+                " not shrunk, because Shrink All was cancelled:";
+        for (const std::string& name : notReached)
+            text += "\n" + name;
+    }
+    return text;
 }
 
 void SeveralPresenter::CancelClicked() {
@@ -633,26 +837,50 @@ void SeveralPresenter::CloseClicked() {
 // --- Send All by E-mail -----------------------------------------------------------------
 
 void SeveralPresenter::SendAllClicked() {
-    if (m_saved.empty()) {
+    // In the table's order, whichever order the editors finished in.
+    const std::set<std::string> saved(m_saved.begin(), m_saved.end());
+    std::vector<std::string> attachments;
+    std::vector<std::string> missing;
+    for (const auto& [name, target] : m_shrunk)
+        (saved.count(target) ? attachments.push_back(target) : missing.push_back(name));
+    if (attachments.empty()) {
         Tell("There are no shrunk pictures to send yet. Press Shrink All first.");
         return;
     }
-    for (const std::string& saved : m_saved) {
-        if (!m_platform.files().FileExists(saved)) {
-            Tell("The shrunk picture \"" + saved +
+    for (const std::string& picture : attachments) {
+        if (!m_platform.files().FileExists(picture)) {
+            Tell("The shrunk picture \"" + picture +
                  "\" is no longer there. Shrink the pictures again, then send them.");
             return;
         }
     }
-    const std::string folder = m_folder;
-    m_platform.mail().ComposeWithAttachments(m_saved, [this, folder](const std::string& reason) {
-        Tell("No mail program could be started (" + reason +
-             ").\n\nThe shrunk pictures are saved in:\n" + folder +
-             "\n\nAttach them to a new message in your mail program.");
-    });
-    m_finishedText = "Opening a new message with " + Plural(m_saved.size(), "picture", "pictures") +
-                     " attached\u2026";
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& name : missing)
+            names += "\n" + name;
+        const std::string question =
+            "Only " + std::to_string(attachments.size()) + " of the " +
+            std::to_string(m_shrunk.size()) +
+            " pictures were shrunk, so the message would be without these:" + names +
+            "\n\nSend the " + Plural(attachments.size(), "shrunk picture", "shrunk pictures") +
+            " anyway?";
+        if (m_platform.messages().ShowMessage(
+                question, MessageCode::YesNo | MessageCode::Exclamation) != MessageAnswer::Yes)
+            return;
+    }
+    // Said first: a mail program that cannot start may say so at once.
+    m_finishedText = "Opening a new message with " +
+                     Plural(attachments.size(), "picture", "pictures") + " attached\u2026";
     m_view.SetText("lblProgress", m_finishedText);
+    const std::string folder = m_folder;
+    m_platform.mail().ComposeWithAttachments(
+        attachments, [this, folder](const std::string& reason) {
+            m_finishedText = "No mail program could be started: " + reason;
+            m_view.SetText("lblProgress", m_finishedText);
+            Tell("No mail program could be started (" + reason +
+                 ").\n\nThe shrunk pictures are saved in:\n" + folder +
+                 "\n\nAttach them to a new message in your mail program.");
+        });
 }
 
 }  // namespace pixcinch

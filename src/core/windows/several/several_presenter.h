@@ -1,13 +1,14 @@
 #pragma once
 
-// The Shrink Several Pictures window: several pictures at one percentage,
-// their predicted total against a size limit, and Shrink All and Send All
-// for the lot.
+// The Shrink Several Pictures window: several pictures at one longest side
+// or one percentage, the mail message they make against the mail's size
+// limit, and Shrink All and Send All for the lot.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,11 @@ public:
     virtual void SetSliderValue(int value) = 0;
     virtual void SetProgress(std::string_view bar, int done, int total) = 0;
     virtual void SetVisible(std::string_view control, bool visible) = 0;
-    // A count of bytes as the user's language writes it ("1,234,567").
-    virtual std::string FormatCount(std::int64_t count) const = 0;
-    // The user's decimal separator ("." or ",").
-    virtual std::string DecimalSeparator() const = 0;
+    // An option button's state.
+    virtual bool IsChosen(std::string_view option) const = 0;
+    virtual void SetChosen(std::string_view option, bool chosen) = 0;
+    // Marks a label's text as a warning (over the limit), in colour.
+    virtual void SetWarning(std::string_view label, bool warning) = 0;
 };
 
 class SeveralPresenter {
@@ -62,6 +64,9 @@ public:
     void Add(const std::vector<std::string>& pictures);
     void RemoveClicked();
     void SliderChanged(int value);
+    // Either option button of how the pictures are sized.
+    void SizeByChosen();
+    void SideEdited();
     void LimitEdited();
     void ShrinkAllClicked();
     void CancelClicked();
@@ -70,6 +75,8 @@ public:
     void CloseClicked();
 
     int Percent() const { return m_percent; }
+    bool BySide() const { return m_bySide; }
+    int Side() const { return m_side; }
     bool IsShrinking() const { return m_shrink && m_shrink->IsRunning(); }
 
 private:
@@ -79,9 +86,19 @@ private:
         std::string name;
         std::unique_ptr<BackgroundTask> measuring;
         std::optional<ColumnReport> original;
-        std::string problem;                    // why it takes no part; empty while it does
-        std::map<int, PredictedRun> predicted;  // by percentage
+        std::string problem;  // why it takes no part; empty while it does
+        std::map<ShrinkTarget, PredictedRun> predicted;
         bool Usable() const { return original && problem.empty(); }
+    };
+    // How every picture is sized: a longest side in pixels, or a percentage.
+    struct Setting {
+        bool bySide = true;
+        int value = 0;
+    };
+    // What the pictures come to at a setting.
+    struct Totals {
+        std::int64_t pictures = 0;
+        std::int64_t message = 0;
     };
 
     bool PrepareWork();
@@ -98,15 +115,24 @@ private:
     void ShowProgress();
     void Refresh();
     void RequestPredictions();
-    std::optional<std::int64_t> TotalAt(int percent) const;
+    Setting Current() const { return {m_bySide, m_bySide ? m_side : m_percent}; }
+    ShrinkTarget TargetFor(const Picture& picture, const Setting& setting) const;
+    const PredictedRun* PredictedAt(const Picture& picture, const Setting& setting) const;
+    std::optional<Totals> TotalsAt(const Setting& setting) const;
     std::map<int, std::int64_t> KnownTotals() const;
+    int Highest() const;
+    int Lowest() const;
+    std::string SettingLabel(const Setting& setting) const;
+    void ShowSizeBy();
+    void SaveSetting(int which, const std::string& text);
     bool AnyMeasuring() const;
     std::vector<const Picture*> Usable() const;
 
     void SetPercent(int percent);
+    void SetSide(int side);
+    void SettingChanged();
     void StartSearch();
     void ContinueSearch();
-    std::string Megabytes(std::int64_t bytes, bool roundUp = false) const;
 
     std::optional<std::string> ShrinkProblem() const;
     std::optional<std::string> AskFolder();
@@ -115,6 +141,7 @@ private:
     void SetShrinking(bool shrinking);
     void OnShrinkProgress(int done, int total);
     void OnShrinkFinished(const ShrinkAll::Outcome& outcome);
+    std::string FinishedText(const ShrinkAll::Outcome& outcome, std::size_t& leftOut) const;
     void Tell(const std::string& text);
 
     SeveralView& m_view;
@@ -124,6 +151,8 @@ private:
     std::vector<std::unique_ptr<Picture>> m_pictures;
     int m_nextId = 1;
     int m_percent = 0;
+    bool m_bySide = true;
+    int m_side = 1600;
     bool m_settingSlider = false;
     std::string m_workProblem;  // why nothing can be predicted or shrunk; empty when all is well
     std::vector<std::string> m_workFolders;  // the editors' scratch folders
@@ -133,12 +162,15 @@ private:
     // The size limit and the search for the percentage that fits it.
     std::optional<std::int64_t> m_limit;
     bool m_searching = false;
-    int m_probe = 0;  // the percentage whose total the search waits for
+    int m_probe = 0;        // the setting's value whose total the search waits for
+    std::set<int> m_asked;  // the values the search asked for, in the present way of sizing
 
     std::string m_madeFolder;          // made for the suggestion, until Shrink All is over
     std::string m_folder;              // where the last Shrink All wrote
     std::vector<std::string> m_saved;  // what it wrote, for Send All
-    std::string m_finishedText;        // how it ended, shown until there is more to say
+    // What it was asked to write, in the table's order: name and target.
+    std::vector<std::pair<std::string, std::string>> m_shrunk;
+    std::string m_finishedText;  // how it ended, shown until there is more to say
 };
 
 }  // namespace pixcinch

@@ -1,6 +1,7 @@
 // The table of the Shrink Several Pictures window: the list of pictures with
-// their sizes now and after the shrink, one slider for them all, their total
-// against a size limit, and the buttons that shrink and send them together.
+// their sizes now and after the shrink (and why a picture is left out), one
+// longest side or one percentage for them all, the message they make against
+// the mail's size limit, and the buttons that shrink and send them together.
 
 #include "core/windows/controls.h"
 
@@ -13,7 +14,7 @@ constexpr FontDesign kDesignFont{FontFamily::Interface, 8};
 constexpr ControlDesign kControls[] = {
     {"lstPictures",
      ControlKind::List,
-     "Picture|Width|Height|Bytes|New width|New height|New bytes",
+     "Picture|Width|Height|Bytes|New width|New height|New bytes|Left out because",
      {120, 120, 10080, 3600},
      {},
      true,
@@ -22,23 +23,33 @@ constexpr ControlDesign kControls[] = {
      {},
      "The pictures, their sizes now and after shrinking"},
 
-    {"lblPercentCaption",
-     ControlKind::Label,
-     "Shrink si&ze",
-     {120, 3960, 1155, 255},
+    {"optSide", ControlKind::Option, "Longest &side at most", {120, 3900, 2055, 300}},
+    {"txtSide",
+     ControlKind::TextBox,
+     "1600",
+     {2280, 3840, 855, 345},
      {},
      true,
      Look::None,
      {},
-     "sldPercent"},
-    {"sldPercent", ControlKind::Slider, "Shrink size", {1320, 3840, 3015, 630}},
-    {"lblPercent", ControlKind::Label, "", {4440, 3960, 735, 255}},
-    {"lblTotal", ControlKind::Label, "", {5280, 3960, 4920, 255}, {}, true, Look::Selectable},
+     {},
+     "Longest side in pixels"},
+    {"lblSideUnit", ControlKind::Label, "pixels", {3240, 3900, 735, 255}},
+    {"optPercent", ControlKind::Option, "By &percentage", {120, 4380, 1455, 300}},
+    {"sldPercent", ControlKind::Slider, "Percentage", {1680, 4260, 3015, 630}},
+    {"lblPercent", ControlKind::Label, "", {4800, 4380, 735, 255}},
+    {"lblTotal",
+     ControlKind::Label,
+     "",
+     {5640, 3900, 4560, 735},
+     {},
+     true,
+     Look::Selectable | Look::WordWrap},
 
     {"lblLimitCaption",
      ControlKind::Label,
-     "Size &limit (MB)",
-     {120, 4725, 1155, 255},
+     "Mail size &limit (MB)",
+     {120, 5085, 1500, 255},
      {},
      true,
      Look::None,
@@ -47,33 +58,33 @@ constexpr ControlDesign kControls[] = {
     {"txtLimit",
      ControlKind::TextBox,
      "",
-     {1320, 4680, 1215, 345},
+     {1680, 5040, 1215, 345},
      {},
      true,
      Look::None,
      {},
      {},
-     "Size limit in MB"},
-    {"lblFit", ControlKind::Label, "", {2640, 4725, 7560, 495}, {}, true, Look::WordWrap},
+     "The mail's size limit in megabytes of 1,000,000 bytes"},
+    {"lblFit", ControlKind::Label, "", {3000, 5085, 7200, 495}, {}, true, Look::WordWrap},
 
     {"prgProgress",
      ControlKind::ProgressBar,
      "Progress",
-     {120, 5400, 10080, 255},
+     {120, 5760, 10080, 255},
      {},
      true,
      Look::Hidden},
-    {"lblProgress", ControlKind::Label, "", {120, 5760, 10080, 255}},
+    {"lblProgress", ControlKind::Label, "", {120, 6120, 10080, 255}},
 
-    {"cmdAdd", ControlKind::Button, "&Add\u2026", {120, 6240, 1215, 495}},
-    {"cmdRemove", ControlKind::Button, "&Remove", {1440, 6240, 1215, 495}},
-    {"cmdShrinkAll", ControlKind::Button, "S&hrink All", {2760, 6240, 1455, 495}},
-    {"cmdSendAll", ControlKind::Button, "Send All by &E-mail", {4320, 6240, 2055, 495}, {}, false},
-    {"cmdCancel", ControlKind::Button, "Cancel", {6480, 6240, 1215, 495}, {}, true, Look::Hidden},
-    {"cmdClose", ControlKind::Button, "&Close", {8985, 6240, 1215, 495}, {}, true, Look::Cancel},
+    {"cmdAdd", ControlKind::Button, "&Add\u2026", {120, 6600, 1215, 495}},
+    {"cmdRemove", ControlKind::Button, "&Remove", {1440, 6600, 1215, 495}},
+    {"cmdShrinkAll", ControlKind::Button, "S&hrink All", {2760, 6600, 1455, 495}},
+    {"cmdSendAll", ControlKind::Button, "Send All by &E-mail", {4320, 6600, 2055, 495}, {}, false},
+    {"cmdCancel", ControlKind::Button, "Cancel", {6480, 6600, 1215, 495}, {}, true, Look::Hidden},
+    {"cmdClose", ControlKind::Button, "&Close", {8985, 6600, 1215, 495}, {}, true, Look::Cancel},
 };
 
-constexpr WindowDesign kWindow{"frmSeveral", "Shrink Several Pictures", {10440, 7320},
+constexpr WindowDesign kWindow{"frmSeveral", "Shrink Several Pictures", {10440, 7680},
                                120,          WindowBorder::FixedDialog, kDesignFont,
                                kControls};
 

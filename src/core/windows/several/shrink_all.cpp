@@ -45,11 +45,10 @@ std::string ShrinkAll::NameOf(std::size_t item) const {
     return Utf8FromPath(PathFromUtf8(m_items[item].picture).filename());
 }
 
-void ShrinkAll::Start(std::vector<Item> items, int percent) {
+void ShrinkAll::Start(std::vector<Item> items) {
     m_items = std::move(items);
     m_nextItem = 0;
     m_done = 0;
-    m_percent = percent;
     m_outcome = {};
     m_running = true;
     if (m_onProgress)
@@ -75,7 +74,7 @@ void ShrinkAll::StartNext(Slot& slot) {
     inputs.keysTempDir = keys::EscapeLiteral(slot.scratch);
     inputs.separator = m_separator;
     inputs.saveName = kSaveName;
-    inputs.percent = m_percent;
+    SetTarget(inputs, m_items[slot.item].size);
     inputs.workFolder = slot.scratch;
     slot.records = KeysForRun(inputs);
     slot.records.resize(kSavedStep);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shrink All: every picture through the editor program at one percentage,
+// Shrink All: every picture through the editor program to its size,
 // at most one editor per core, each result put in its place in one move
 // once it is complete. The editor is driven through its channel with the
 // run's own keys up to its save, one record as soon as the last is answered,
@@ -26,6 +26,7 @@ public:
         std::string picture;
         std::string target;
         bool replace = false;  // the user agreed to replace what is at the target
+        ShrinkTarget size;     // what the picture is shrunk to
     };
     struct Outcome {
         std::vector<std::string> saved;     // the targets written, in the items' order
@@ -52,7 +53,7 @@ public:
         m_onFinished = std::move(handler);
     }
 
-    void Start(std::vector<Item> items, int percent);
+    void Start(std::vector<Item> items);
     // Ends the editors still running and removes what they were writing;
     // the pictures already in place stay. The finished handler hears of it.
     void Cancel();
@@ -89,7 +90,6 @@ private:
     std::vector<Item> m_items;
     std::size_t m_nextItem = 0;
     int m_done = 0;
-    int m_percent = 0;
     bool m_running = false;
     Outcome m_outcome;
     std::function<void(int, int)> m_onProgress;

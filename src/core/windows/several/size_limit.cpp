@@ -35,8 +35,8 @@ int Interpolated(int lo, std::int64_t loTotal, int hi, std::int64_t hiTotal, std
 
 // From one known point: where the limit would be met if bytes grew with the
 // square of the percentage.
-double Scaled(int percent, std::int64_t total, std::int64_t limit) {
-    return total > 0 ? percent * std::sqrt(double(limit) / double(total)) : kMaxPercent;
+double Scaled(int percent, std::int64_t total, std::int64_t limit, int highest) {
+    return total > 0 ? percent * std::sqrt(double(limit) / double(total)) : highest;
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ std::optional<Result<std::int64_t>> ParseSizeLimit(std::string_view text) {
     if (EndsWithUnit(text))
         text = Trimmed(text.substr(0, text.size() - 2));
     const Status refused =
-        Status::Failure("Type the size limit as a number of megabytes, such as 20 or 9,5.");
+        Status::Failure("Type the mail's size limit as a number of megabytes, such as 20 or 9.5.");
     std::int64_t whole = 0;
     std::int64_t fraction = 0;  // millionths of a megabyte: single bytes
     int fractionDigits = -1;    // -1 until the decimal separator
@@ -84,10 +84,11 @@ std::optional<Result<std::int64_t>> ParseSizeLimit(std::string_view text) {
     return Result<std::int64_t>(bytes);
 }
 
-FitStep NextFitStep(std::int64_t limit, const std::map<int, std::int64_t>& totals) {
+FitStep NextFitStep(std::int64_t limit, const std::map<int, std::int64_t>& totals, int lowest,
+                    int highest) {
     const auto fits = [limit](const auto& known) { return known.second <= limit; };
-    if (const auto top = totals.find(kMaxPercent); top != totals.end() && fits(*top))
-        return {FitStep::Kind::Found, kMaxPercent};
+    if (const auto top = totals.find(highest); top != totals.end() && fits(*top))
+        return {FitStep::Kind::Found, highest};
 
     // The highest fitting percentage known, and the nearest exceeding one
     // above it: the two ends of the bracket.
@@ -99,8 +100,8 @@ FitStep NextFitStep(std::int64_t limit, const std::map<int, std::int64_t>& total
         const auto hi = totals.upper_bound(lo->first);
         if (hi == totals.end()) {
             // Nothing known above the fit: look further up.
-            const int guess = int(std::ceil(Scaled(lo->first, lo->second, limit)));
-            return {FitStep::Kind::Predict, std::clamp(guess, lo->first + 1, kMaxPercent)};
+            const int guess = int(std::ceil(Scaled(lo->first, lo->second, limit, highest)));
+            return {FitStep::Kind::Predict, std::clamp(guess, lo->first + 1, highest)};
         }
         if (hi->first == lo->first + 1)
             return {FitStep::Kind::Found, lo->first};
@@ -108,13 +109,22 @@ FitStep NextFitStep(std::int64_t limit, const std::map<int, std::int64_t>& total
                 Interpolated(lo->first, lo->second, hi->first, hi->second, limit)};
     }
     if (totals.empty())
-        return {FitStep::Kind::Predict, kMaxPercent};
-    // Everything known exceeds: look further down, to the slider's bottom.
-    const auto& [lowest, lowestTotal] = *totals.begin();
-    if (lowest <= kMinPercent)
-        return {FitStep::Kind::TooLarge, kMinPercent};
-    const int guess = int(std::floor(Scaled(lowest, lowestTotal, limit)));
-    return {FitStep::Kind::Predict, std::clamp(guess, kMinPercent, lowest - 1)};
+        return {FitStep::Kind::Predict, highest};
+    // Everything known exceeds: look further down, to the bottom.
+    const auto& [smallest, smallestTotal] = *totals.begin();
+    if (smallest <= lowest)
+        return {FitStep::Kind::TooLarge, lowest};
+    const int guess = int(std::floor(Scaled(smallest, smallestTotal, limit, highest)));
+    return {FitStep::Kind::Predict, std::clamp(guess, lowest, smallest - 1)};
+}
+
+std::string LimitLabel(std::int64_t bytes) {
+    std::string decimals = std::to_string(bytes % kBytesPerMegabyte);
+    decimals.insert(0, 6 - decimals.size(), '0');
+    while (!decimals.empty() && decimals.back() == '0')
+        decimals.pop_back();
+    return GroupedCount(bytes / kBytesPerMegabyte) +
+           (decimals.empty() ? "" : kDecimalSeparator + decimals) + " MB";
 }
 
 }  // namespace pixcinch

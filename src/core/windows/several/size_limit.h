@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/platform/status.h"
+#include "core/rules/thresholds.h"
 
 namespace pixcinch {
 
@@ -26,8 +27,8 @@ std::optional<Result<std::int64_t>> ParseSizeLimit(std::string_view text);
 struct FitStep {
     enum class Kind {
         Predict,   // the total at `percent` is needed
-        Found,     // `percent` fits, and `percent` + 1 does not or is past the slider
-        TooLarge,  // even the smallest percentage exceeds the limit
+        Found,     // `percent` fits, and `percent` + 1 does not or is past the top
+        TooLarge,  // even the smallest exceeds the limit
     };
     Kind kind;
     int percent;
@@ -41,6 +42,13 @@ struct FitStep {
 // a bracket of a fitting and an exceeding percentage is narrowed until the
 // two are neighbours. Guesses assume bytes grow about as the area does, which
 // puts most searches two or three predictions away from their answer.
-FitStep NextFitStep(std::int64_t limit, const std::map<int, std::int64_t>& totals);
+// `lowest` and `highest` bound the search: the slider's ends, or the
+// smallest longest side and the one past which no picture changes.
+FitStep NextFitStep(std::int64_t limit, const std::map<int, std::int64_t>& totals,
+                    int lowest = kMinPercent, int highest = kMaxPercent);
+
+// A limit as the user reads it back: decimal megabytes with the decimals it
+// needs and no more ("2 MB", "2.7 MB", "0.001 MB").
+std::string LimitLabel(std::int64_t bytes);
 
 }  // namespace pixcinch

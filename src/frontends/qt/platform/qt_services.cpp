@@ -362,10 +362,10 @@ private:
 }  // namespace
 
 std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
-    const std::string& picture, int percent, const std::string& scratchFolder,
+    const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
     auto job = std::make_unique<ProcessPredictionJob>(m_limits.predict, std::move(done));
-    job->Start(Program(), editor_protocol::PredictArguments(percent, picture, scratchFolder));
+    job->Start(Program(), editor_protocol::PredictArguments(target, picture, scratchFolder));
     return job;
 }
 

@@ -99,7 +99,7 @@ public:
     Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
                                                        const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
-        const std::string& picture, int percent, const std::string& scratchFolder,
+        const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override;
     Result<std::string> MeasureInEditor(const std::string& picture) override;
 

@@ -283,12 +283,12 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
 }
 
 std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
-    const std::string& picture, int percent, const std::string& scratchFolder,
+    const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
     auto job = std::make_unique<PipePredictionJob>(m_queue, m_limits.predict, std::move(done));
     // Refused, the label leaves the editor unable to write: its answer says so.
     (void)AllowLowIntegrityWrites(scratchFolder);
-    job->Start(Program(), editor_protocol::PredictArguments(percent, picture, scratchFolder));
+    job->Start(Program(), editor_protocol::PredictArguments(target, picture, scratchFolder));
     return job;
 }
 

@@ -245,6 +245,10 @@ void BuiltWindow::CreateControl(Built& built, int) {
         case ControlKind::ProgressBar:
             windowClass = PROGRESS_CLASSW;
             break;
+        case ControlKind::Option:
+            windowClass = L"BUTTON";
+            style |= WS_TABSTOP | BS_AUTORADIOBUTTON;
+            break;
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:
@@ -653,6 +657,28 @@ void BuiltWindow::FocusAndSelect(std::string_view name) {
     SendMessageW(box, EM_SETSEL, 0, -1);
 }
 
+bool BuiltWindow::IsChecked(std::string_view name) const {
+    const HWND window = control(name);
+    return window != nullptr && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void BuiltWindow::SetChecked(std::string_view name, bool checked) {
+    if (const HWND window = control(name))
+        SendMessageW(window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void BuiltWindow::SetWarning(std::string_view name, bool warning) {
+    const std::string key(name);
+    if (warning == bool(m_warned.count(key)))
+        return;
+    if (warning)
+        m_warned.insert(key);
+    else
+        m_warned.erase(key);
+    if (const HWND window = control(name))
+        InvalidateRect(window, nullptr, TRUE);
+}
+
 void BuiltWindow::SetVisible(std::string_view name, bool visible) {
     if (const HWND window = control(name))
         ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
@@ -782,6 +808,14 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             if (built != nullptr && built->row->kind == ControlKind::List &&
                 header->code == NM_CUSTOMDRAW)
                 return OnListDraw(*built, lParam);
+            if (built != nullptr && built->row->kind == ControlKind::List &&
+                header->code == LVN_GETINFOTIPW) {
+                auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(lParam);
+                const std::size_t row = std::size_t(tip.iItem);
+                if (row < built->tips.size() && !built->tips[row].empty() && tip.cchTextMax > 0)
+                    lstrcpynW(tip.pszText, built->tips[row].c_str(), tip.cchTextMax);
+                return 0;
+            }
             break;
         }
         case WM_CTLCOLORSTATIC:
@@ -890,6 +924,7 @@ void BuiltWindow::OnCommand(int id, int code) {
         return;
     switch (built->row->kind) {
         case ControlKind::Button:
+        case ControlKind::Option:
             if (code == BN_CLICKED)
                 Command(built->row->name);
             break;
@@ -931,8 +966,11 @@ bool BuiltWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
 HBRUSH BuiltWindow::OnStaticColor(HDC dc, HWND control) {
     const Built* built = FindById(GetDlgCtrlID(control));
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    if (built != nullptr && built->row->color && built->row->kind == ControlKind::Label &&
+    if (built != nullptr && m_warned.count(std::string(built->row->name)) &&
         IsWindowEnabled(control))
+        SetTextColor(dc, RGB(0xb0, 0x00, 0x20));
+    else if (built != nullptr && built->row->color && built->row->kind == ControlKind::Label &&
+             IsWindowEnabled(control))
         SetTextColor(dc, ColorRef(*built->row->color));
     else
         SetTextColor(dc, GetSysColor(IsWindowEnabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
@@ -943,7 +981,7 @@ HBRUSH BuiltWindow::OnStaticColor(HDC dc, HWND control) {
 
 void BuiltWindow::CreateListColumns(const Built& built) {
     SendMessageW(built.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     std::wstring headings = Widen(built.row->caption);
     int column = 0;
     for (std::size_t start = 0; start <= headings.size();) {
@@ -991,10 +1029,12 @@ void BuiltWindow::SetListRowCount(std::string_view name, int count) {
     }
     built->circles.resize(std::size_t(count));
     built->greyed.resize(std::size_t(count));
+    built->tips.resize(std::size_t(count));
 }
 
 void BuiltWindow::SetListRow(std::string_view name, int index,
-                             const std::vector<ListCellLook>& cells, bool greyed) {
+                             const std::vector<ListCellLook>& cells, bool greyed,
+                             const std::string& tip) {
     Built* built = Find(name);
     if (built == nullptr || index < 0 || std::size_t(index) >= built->circles.size())
         return;
@@ -1013,6 +1053,7 @@ void BuiltWindow::SetListRow(std::string_view name, int index,
         circles.push_back(cell.color);
     }
     built->greyed[std::size_t(index)] = greyed;
+    built->tips[std::size_t(index)] = Widen(tip);
     InvalidateRect(built->hwnd, nullptr, FALSE);
 }
 

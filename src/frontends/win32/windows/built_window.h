@@ -7,6 +7,7 @@
 // the design names of what was clicked, typed or moved.
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -37,6 +38,11 @@ public:
     void SetEnabled(std::string_view name, bool enabled);
     void FocusAndSelect(std::string_view name);
     void SetVisible(std::string_view name, bool visible);
+    // An option button's state.
+    bool IsChecked(std::string_view name) const;
+    void SetChecked(std::string_view name, bool checked);
+    // A label's text in the warning colour.
+    void SetWarning(std::string_view name, bool warning);
     void SetToolTip(std::string_view name, const std::string& text);
     // A circle's fill; `why` goes with its colour name into its tool tip.
     void SetCircle(std::string_view name, IndicatorColor color, const std::string& why);
@@ -50,8 +56,9 @@ public:
         IndicatorColor color = IndicatorColor::Unset;
     };
     void SetListRowCount(std::string_view name, int count);
+    // `tip`: the row's tool tip (why a greyed row is left out, say).
     void SetListRow(std::string_view name, int index, const std::vector<ListCellLook>& cells,
-                    bool greyed);
+                    bool greyed, const std::string& tip = {});
     std::vector<int> SelectedListRows(std::string_view name) const;
     void SetProgress(std::string_view name, int done, int total);
 
@@ -97,6 +104,7 @@ private:
         // A list's circles by row and column, and its greyed rows.
         std::vector<std::vector<IndicatorColor>> circles;
         std::vector<bool> greyed;
+        std::vector<std::wstring> tips;  // each row's tool tip
     };
     using FontKey = std::tuple<int, int, bool>;
 
@@ -150,6 +158,8 @@ private:
     bool m_quiet = false;  // a text being set by the program, not typed
     bool m_modal = false;
     int m_lastSlider = -1;
+    // Labels shown in the warning colour.
+    std::set<std::string> m_warned;
 };
 
 }  // namespace pixcinch::win32

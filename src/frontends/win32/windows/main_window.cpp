@@ -15,22 +15,6 @@
 
 namespace pixcinch::win32 {
 
-std::string GroupedCount(std::int64_t count) {
-    const std::wstring digits = std::to_wstring(count);
-    wchar_t separator[8] = L",";
-    GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8);
-    NUMBERFMTW format{};
-    format.NumDigits = 0;
-    format.Grouping = 3;
-    format.lpDecimalSep = const_cast<wchar_t*>(L".");
-    format.lpThousandSep = separator;
-    format.NegativeOrder = 1;
-    wchar_t grouped[64];
-    if (GetNumberFormatEx(LOCALE_NAME_USER_DEFAULT, 0, digits.c_str(), &format, grouped, 64) == 0)
-        return Narrow(digits);
-    return Narrow(grouped);
-}
-
 void MainWindow::View::SetSliderValue(int value) {
     // Set by the program, the slider reports its new value as a move would.
     const int before = m_window.SliderValue("Slider1");
@@ -46,10 +30,6 @@ void MainWindow::View::AskForAttention() {
     flash.hwnd = m_window.hwnd();
     flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
     FlashWindowEx(&flash);
-}
-
-std::string MainWindow::View::FormatCount(std::int64_t count) const {
-    return GroupedCount(count);
 }
 
 MainWindow::MainWindow(Platform& platform, Thresholds& thresholds)

@@ -61,7 +61,6 @@ private:
             m_window.SetToolTip(control, text);
         }
         void AskForAttention() override;
-        std::string FormatCount(std::int64_t count) const override;
         void OpenSeveral(const std::vector<std::string>& pictures) override {
             m_window.OpenSeveral(pictures);
         }
@@ -81,8 +80,5 @@ private:
     View m_view;
     MainPresenter m_presenter;
 };
-
-// Thousands grouped as the user's settings group them ("1,234,567").
-std::string GroupedCount(std::int64_t count);
 
 }  // namespace pixcinch::win32

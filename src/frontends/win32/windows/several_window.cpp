@@ -18,18 +18,7 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
     std::vector<ListCellLook> cells;
     for (const MeasureCell& cell : row.cells)
         cells.push_back({cell.text, cell.color});
-    m_window.SetListRow(list, index, cells, row.greyed);
-}
-
-std::string SeveralWindow::View::FormatCount(std::int64_t count) const {
-    return GroupedCount(count);
-}
-
-std::string SeveralWindow::View::DecimalSeparator() const {
-    wchar_t separator[8] = L".";
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 0)
-        return ".";
-    return Narrow(separator);
+    m_window.SetListRow(list, index, cells, row.greyed, row.toolTip);
 }
 
 SeveralWindow::SeveralWindow(HWND owner, Platform& platform, const Thresholds& thresholds,
@@ -55,11 +44,15 @@ void SeveralWindow::Command(std::string_view name) {
         m_presenter.CancelClicked();
     else if (name == "cmdClose")
         m_presenter.CloseClicked();
+    else if (name == "optSide" || name == "optPercent")
+        m_presenter.SizeByChosen();
 }
 
 void SeveralWindow::Edited(std::string_view name) {
     if (name == "txtLimit")
         m_presenter.LimitEdited();
+    else if (name == "txtSide")
+        m_presenter.SideEdited();
 }
 
 void SeveralWindow::SliderMoved(std::string_view, int value) {

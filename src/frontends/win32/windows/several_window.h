@@ -59,8 +59,13 @@ private:
         void SetVisible(std::string_view control, bool visible) override {
             m_window.SetVisible(control, visible);
         }
-        std::string FormatCount(std::int64_t count) const override;
-        std::string DecimalSeparator() const override;
+        bool IsChosen(std::string_view option) const override { return m_window.IsChecked(option); }
+        void SetChosen(std::string_view option, bool chosen) override {
+            m_window.SetChecked(option, chosen);
+        }
+        void SetWarning(std::string_view label, bool warning) override {
+            m_window.SetWarning(label, warning);
+        }
 
     private:
         SeveralWindow& m_window;

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
@@ -115,6 +116,8 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
             bar->setAccessibleName(caption);
             return bar;
         }
+        case ControlKind::Option:
+            return new QRadioButton(caption, parent);
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:

@@ -49,10 +49,6 @@ void MainWindow::View::AskForAttention() {
     QApplication::alert(m_window);
 }
 
-std::string MainWindow::View::FormatCount(std::int64_t count) const {
-    return U(QLocale().toString(qint64(count)));
-}
-
 void MainWindow::View::OpenSeveral(const std::vector<std::string>& pictures) {
     static_cast<MainWindow*>(m_window)->OpenSeveral(pictures);
 }

@@ -49,7 +49,6 @@ private:
         void SetVisible(std::string_view control, bool visible) override;
         void SetToolTip(std::string_view control, const std::string& text) override;
         void AskForAttention() override;
-        std::string FormatCount(std::int64_t count) const override;
         void OpenSeveral(const std::vector<std::string>& pictures) override;
 
     private:

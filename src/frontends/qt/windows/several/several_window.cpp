@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QThread>
 #include <QTreeWidget>
@@ -80,7 +81,8 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
         item->setToolTip(column, why);
         item->setData(column, Qt::AccessibleDescriptionRole, why);
         item->setForeground(column, row.greyed ? grey : normal);
-        if (column > 0)
+        // Numbers to the right; the last column, why a picture is left out, is words.
+        if (column > 0 && column + 1 < tree->columnCount())
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
     // A long reason shows whole in the tool tip; the columns fit the texts.
@@ -115,12 +117,21 @@ void SeveralWindow::View::SetVisible(std::string_view control, bool visible) {
         target->setVisible(visible);
 }
 
-std::string SeveralWindow::View::FormatCount(std::int64_t count) const {
-    return U(QLocale().toString(qint64(count)));
+bool SeveralWindow::View::IsChosen(std::string_view option) const {
+    return m_controls.get<QRadioButton>(option)->isChecked();
 }
 
-std::string SeveralWindow::View::DecimalSeparator() const {
-    return U(QLocale().decimalPoint());
+void SeveralWindow::View::SetChosen(std::string_view option, bool chosen) {
+    m_controls.get<QRadioButton>(option)->setChecked(chosen);
+}
+
+void SeveralWindow::View::SetWarning(std::string_view label, bool warning) {
+    auto* text = m_controls.get<QLabel>(label);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText,
+                     warning ? QColor(0xb0, 0x00, 0x20)
+                             : text->parentWidget()->palette().color(QPalette::WindowText));
+    text->setPalette(palette);
 }
 
 SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
@@ -160,6 +171,11 @@ void SeveralWindow::ConnectEvents() {
             [this](int value) { m_presenter.SliderChanged(value); });
     connect(m_controls.get<QLineEdit>("txtLimit"), &QLineEdit::textEdited, this,
             [this] { m_presenter.LimitEdited(); });
+    connect(m_controls.get<QLineEdit>("txtSide"), &QLineEdit::textEdited, this,
+            [this] { m_presenter.SideEdited(); });
+    for (const char* option : {"optSide", "optPercent"})
+        connect(m_controls.get<QRadioButton>(option), &QRadioButton::clicked, this,
+                [this] { m_presenter.SizeByChosen(); });
 }
 
 void SeveralWindow::reject() {

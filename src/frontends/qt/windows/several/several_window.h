@@ -44,8 +44,9 @@ private:
         void SetSliderValue(int value) override;
         void SetProgress(std::string_view bar, int done, int total) override;
         void SetVisible(std::string_view control, bool visible) override;
-        std::string FormatCount(std::int64_t count) const override;
-        std::string DecimalSeparator() const override;
+        bool IsChosen(std::string_view option) const override;
+        void SetChosen(std::string_view option, bool chosen) override;
+        void SetWarning(std::string_view label, bool warning) override;
 
     private:
         QTreeWidget* List(std::string_view name) const;
