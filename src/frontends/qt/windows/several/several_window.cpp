@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -9,16 +10,23 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
+#include <QStyle>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <map>
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/stretch_layout.h"
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/layout.h"
+#include "frontends/qt/windows/common/twips.h"
 
 namespace pixcinch {
 namespace {
@@ -41,6 +49,43 @@ QIcon CircleIcon(IndicatorColor color) {
         icon = QIcon(pixmap);
     }
     return icon;
+}
+
+// What a cell shows in its tool tip: the circle's colour in words, or its
+// whole text, which the column may be too narrow for, with the row's own tip.
+QString CellTip(const MeasureCell& cell, const ListRow& row) {
+    if (cell.color != IndicatorColor::Unset)
+        return Q(ColorName(cell.color) + (cell.why.empty() ? "" : ", " + cell.why));
+    if (cell.text.empty() || row.toolTip.find(cell.text) != std::string::npos)
+        return Q(row.toolTip);
+    return Q(row.toolTip.empty() ? cell.text : cell.text + "\n" + row.toolTip);
+}
+
+// Every heading and number whole, the longer texts cut where the list has
+// no room for them, the first column given whatever is left.
+void FitColumns(QTreeWidget* tree) {
+    QHeaderView* header = tree->header();
+    std::vector<ColumnNeed> needs(std::size_t(tree->columnCount()));
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.font = tree->font();
+    option.widget = tree;
+    const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(icon, icon);
+    QAbstractItemModel* model = tree->model();
+    for (int column = 0; column < tree->columnCount(); ++column) {
+        ColumnNeed& need = needs[std::size_t(column)];
+        need.heading = header->sectionSizeHint(column);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const int width = tree->itemDelegate()->sizeHint(option, index).width();
+            int& widest = ReadsAsNumber(U(index.data().toString())) ? need.numbers : need.texts;
+            widest = std::max(widest, width);
+        }
+    }
+    const std::vector<int> widths = pixcinch::FitColumns(needs, tree->viewport()->width());
+    for (int column = 0; column < int(widths.size()); ++column)
+        header->resizeSection(column, widths[std::size_t(column)]);
 }
 
 }  // namespace
@@ -72,20 +117,15 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
             column < int(row.cells.size()) ? row.cells[std::size_t(column)] : MeasureCell{};
         item->setText(column, Q(cell.text));
         item->setIcon(column, CircleIcon(cell.color));
-        // The circle's colour in words, for the tool tip and screen readers.
-        const QString why =
-            cell.color == IndicatorColor::Unset
-                ? Q(row.toolTip)
-                : Q(ColorName(cell.color) + (cell.why.empty() ? "" : ", " + cell.why));
+        // For the tool tip and screen readers.
+        const QString why = CellTip(cell, row);
         item->setToolTip(column, why);
         item->setData(column, Qt::AccessibleDescriptionRole, why);
         item->setForeground(column, row.greyed ? grey : normal);
         if (column > 0)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
-    // A long reason shows whole in the tool tip; the columns fit the texts.
-    for (int column = 0; column < tree->columnCount(); ++column)
-        tree->resizeColumnToContents(column);
+    FitColumns(tree);
 }
 
 std::vector<int> SeveralWindow::View::SelectedRows(std::string_view list) const {
@@ -126,10 +166,22 @@ std::string SeveralWindow::View::DecimalSeparator() const {
 SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
                              const std::vector<std::string>& pictures, QWidget* parent)
     : QDialog(parent),
-      m_controls(SeveralWindowDesign(), this, this),
+      m_client(new QWidget),
+      m_controls(SeveralWindowDesign(), this, m_client),
       m_view(m_controls, this),
       m_presenter(m_view, platform, thresholds, std::max(1, QThread::idealThreadCount())) {
-    layout::MakeFixedDialog(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // Smaller than its controls need, even with the list at its least, the
+    // window scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_client);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
     setAcceptDrops(true);
     // Enter in the limit box finds the size rather than pressing a button.
     for (const ControlDesign& row : SeveralWindowDesign().controls)
@@ -137,10 +189,79 @@ SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
             m_controls.get<QPushButton>(row.name)->setAutoDefault(false);
     ConnectEvents();
     m_controls.GrowLabels();
-    const WindowDesign& design = SeveralWindowDesign();
-    layout::SizeClientArea(this, QSize(design.outer.width, design.outer.height),
-                           design.marginTwips);
+    KeepLaidOut();
+    m_client->installEventFilter(this);
+    m_controls.get<QTreeWidget>("lstPictures")->viewport()->installEventFilter(this);
+    SizeToScreen();
     m_presenter.Load(pictures);
+}
+
+void SeveralWindow::KeepLaidOut() {
+    const WindowDesign& design = SeveralWindowDesign();
+    QRect used;
+    for (const ControlDesign& row : design.controls)
+        if (QWidget* control = m_controls.widget(row.name);
+            control && control->parent() == m_client) {
+            m_laidOut.emplace(std::string(row.name), control->geometry());
+            used |= control->geometry();
+        }
+    // The designed outer size assumed the thin borders of its day.
+    const int margin = Px(design.marginTwips);
+    m_laidOutSize = QSize(std::max(Px(design.outer.width - 120), used.right() + 1 + margin),
+                          std::max(Px(design.outer.height - 510), used.bottom() + 1 + margin));
+    const TwipsSize least = LeastStretch(design);
+    m_client->setMinimumSize(m_laidOutSize + QSize(Px(least.width), Px(least.height)));
+}
+
+void SeveralWindow::SizeToScreen() {
+    QSize wanted = m_laidOutSize;
+    const QSize least = m_client->minimumSize();
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(wanted);
+        return;
+    }
+    // Title bar and borders, as far as the style knows them.
+    const int border = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize room = screen->availableGeometry().size() -
+                       QSize(border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    // Too low even with the list at its least, the controls scroll up and
+    // down: the window is made wider by the scroll bar where there is room.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    if (least.height() > room.height())
+        wanted.rwidth() += bar;
+    if (least.width() > room.width())
+        wanted.rheight() += bar;
+    setMinimumSize(least.boundedTo(room));
+    resize(wanted.boundedTo(room));
+}
+
+void SeveralWindow::Arrange() {
+    const WindowDesign& design = SeveralWindowDesign();
+    const QSize extra = m_client->size() - m_laidOutSize;
+    for (const ControlDesign& row : design.controls) {
+        const auto found = m_laidOut.find(row.name);
+        if (found == m_laidOut.end())
+            continue;
+        const Follow follow = FollowOf(design, row);
+        QRect box = found->second;
+        box.translate(follow.moveX ? extra.width() : 0, follow.moveY ? extra.height() : 0);
+        box.setWidth(box.width() + (follow.growX ? extra.width() : 0));
+        box.setHeight(box.height() + (follow.growY ? extra.height() : 0));
+        m_controls.widget(row.name)->setGeometry(box);
+    }
+}
+
+bool SeveralWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_client)
+            Arrange();
+        else if (auto* tree = m_controls.get<QTreeWidget>("lstPictures");
+                 watched == tree->viewport())
+            FitColumns(tree);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SeveralWindow::ConnectEvents() {
@@ -160,6 +281,13 @@ void SeveralWindow::ConnectEvents() {
             [this](int value) { m_presenter.SliderChanged(value); });
     connect(m_controls.get<QLineEdit>("txtLimit"), &QLineEdit::textEdited, this,
             [this] { m_presenter.LimitEdited(); });
+    // Delete in the list is the Remove button.
+    auto* remove = new QShortcut(QKeySequence::Delete, m_controls.widget("lstPictures"));
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this, button] {
+        if (button("cmdRemove")->isEnabled())
+            m_presenter.RemoveClicked();
+    });
 }
 
 void SeveralWindow::reject() {

@@ -1,9 +1,13 @@
 #pragma once
 
 // The Shrink Several Pictures window in Qt: the controls of its table, each
-// event handed to its presenter. Pictures dropped onto it are added.
+// event handed to its presenter. Pictures dropped onto it are added. The
+// window can be resized: its list takes the room, the controls below keep to
+// the bottom, and on a screen too small for it even so, it scrolls.
 
 #include <QDialog>
+#include <QRect>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@ public slots:
     void reject() override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -52,8 +57,16 @@ private:
     };
 
     void ConnectEvents();
+    void KeepLaidOut();
+    void SizeToScreen();
+    // Each control at its laid-out box, moved and grown by what the client
+    // area has beyond the laid-out size.
+    void Arrange();
 
+    QWidget* m_client;
     BuiltControls m_controls;
+    std::map<std::string, QRect, std::less<>> m_laidOut;
+    QSize m_laidOutSize;
     View m_view;
     SeveralPresenter m_presenter;
 };
