@@ -97,6 +97,8 @@ private:
         // A list's circles by row and column, and its greyed rows.
         std::vector<std::vector<IndicatorColor>> circles;
         std::vector<bool> greyed;
+        // A list's texts by row and column, which its columns are sized for.
+        std::vector<std::vector<std::wstring>> texts;
     };
     using FontKey = std::tuple<int, int, bool>;
 
@@ -105,6 +107,9 @@ private:
     void CreateControls();
     void CreateControl(Built& built, int index);
     void Layout(unsigned dpi);
+    // Gives the stretching control what the client area has beyond the
+    // laid-out size, or takes from it down to its least, and sets the bars.
+    void Stretch();
     // Moves the controls to their laid-out boxes, less the scrolled offset.
     void PlaceControls();
     // The client area less the status line: where the controls show.
@@ -112,6 +117,10 @@ private:
     // Scrolls the control with the keyboard's focus into sight.
     void RevealFocus();
     void FitLabels(std::vector<RECT>& boxes);
+    // Laid out again when a label's new text no longer fits its box.
+    void RefitLabel(const Built& built);
+    // Alt and a label's mnemonic puts the keyboard in the label's buddy.
+    bool OnMnemonic(WPARAM character);
     void CentreCirclesOnText(std::vector<RECT>& boxes);
     HFONT Font(const FontDesign& font);
     void ReleaseFonts();
@@ -125,6 +134,9 @@ private:
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
     void CreateListColumns(const Built& built);
     void SizeListColumns(const Built& built, int width);
+    // The pixels a cell or heading of a list needs for `text`, with room for
+    // a circle where it has one.
+    int ListTextWidth(const Built& built, const std::wstring& text, bool circle) const;
     // A list view's custom drawing, `customDraw` its NMLVCUSTOMDRAW.
     LRESULT OnListDraw(const Built& built, LPARAM customDraw);
     HBRUSH OnStaticColor(HDC dc, HWND control);
@@ -141,11 +153,14 @@ private:
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     std::vector<Built> m_controls;
-    std::vector<RECT> m_boxes;  // each control's laid-out box, unscrolled
+    std::vector<RECT> m_laidOut;  // each control's box at the laid-out size
+    std::vector<RECT> m_boxes;    // each control's box now, stretched, unscrolled
     ScrolledClient m_scroll;
     std::map<FontKey, HFONT> m_fonts;
     unsigned m_dpi = 96;
-    SIZE m_client{};
+    SIZE m_client{};       // the laid-out size the controls need, the status line's height included
+    SIZE m_least{};        // as small as the stretching control lets it be
+    SIZE m_extra{};        // what the stretching control has been given beyond m_client
     bool m_ready = false;  // derived parts exist: events may be forwarded
     bool m_quiet = false;  // a text being set by the program, not typed
     bool m_modal = false;

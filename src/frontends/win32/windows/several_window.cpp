@@ -2,6 +2,7 @@
 
 // clang-format off
 #include "platform/win32/windows_api.h"
+#include <commctrl.h>
 #include <shellapi.h>
 // clang-format on
 
@@ -66,7 +67,15 @@ void SeveralWindow::SliderMoved(std::string_view, int value) {
     m_presenter.SliderChanged(value);
 }
 
-bool SeveralWindow::Handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+bool SeveralWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_NOTIFY) {
+        // Delete in the list is the Remove button.
+        const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
+        if (key->hdr.hwndFrom == control("lstPictures") && key->hdr.code == LVN_KEYDOWN &&
+            key->wVKey == VK_DELETE && IsWindowEnabled(control("cmdRemove")))
+            m_presenter.RemoveClicked();
+        return false;
+    }
     if (message != WM_DROPFILES)
         return false;
     const auto drop = reinterpret_cast<HDROP>(wParam);
