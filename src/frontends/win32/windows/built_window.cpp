@@ -259,8 +259,11 @@ void BuiltWindow::CreateControl(Built& built, int) {
     built.hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 1, 1, m_hwnd,
                                  reinterpret_cast<HMENU>(INT_PTR(built.id)),
                                  GetModuleHandleW(nullptr), nullptr);
-    if (row.kind == ControlKind::List)
+    if (row.kind == ControlKind::List) {
         CreateListColumns(built);
+        AddToolTip(built, true);
+        SetWindowSubclass(built.hwnd, &BuiltWindow::ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
     if (row.kind == ControlKind::Slider) {
         const SliderDesign& slider = kSlider1;
         SendMessageW(built.hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(slider.minimum, slider.maximum));
@@ -777,7 +780,7 @@ void BuiltWindow::SetVisible(std::string_view name, bool visible) {
         ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
 }
 
-void BuiltWindow::AddToolTip(Built& built) {
+void BuiltWindow::AddToolTip(Built& built, bool askEachTime) {
     if (m_tips == nullptr) {
         m_tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                  WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
@@ -790,9 +793,45 @@ void BuiltWindow::AddToolTip(Built& built) {
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = m_hwnd;
     tool.uId = reinterpret_cast<UINT_PTR>(built.hwnd);
-    tool.lpszText = const_cast<wchar_t*>(L"");
+    tool.lpszText = askEachTime ? LPSTR_TEXTCALLBACKW : const_cast<wchar_t*>(L"");
     SendMessageW(m_tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     built.tipAdded = true;
+}
+
+POINT BuiltWindow::ListCellAtCursor(const Built& built) const {
+    LVHITTESTINFO hit{};
+    GetCursorPos(&hit.pt);
+    ScreenToClient(built.hwnd, &hit.pt);
+    if (SendMessageW(built.hwnd, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) < 0 ||
+        hit.iItem < 0 || std::size_t(hit.iItem) >= built.tips.size())
+        return POINT{-1, -1};
+    return POINT{hit.iSubItem, hit.iItem};
+}
+
+const wchar_t* BuiltWindow::ListTip(const Built& built) {
+    const POINT cell = ListCellAtCursor(built);
+    m_tipCell = cell;
+    m_tipText.clear();
+    if (cell.y >= 0 && std::size_t(cell.x) < built.tips[std::size_t(cell.y)].size())
+        m_tipText = WithSystemLineBreaks(built.tips[std::size_t(cell.y)][std::size_t(cell.x)]);
+    return m_tipText.c_str();
+}
+
+LRESULT CALLBACK BuiltWindow::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR, DWORD_PTR self) {
+    auto* window = reinterpret_cast<BuiltWindow*>(self);
+    if (message == WM_MOUSEMOVE && window->m_tips != nullptr) {
+        const Built* built = window->FindById(GetDlgCtrlID(list));
+        if (built != nullptr) {
+            const POINT cell = window->ListCellAtCursor(*built);
+            // Another cell: the tip shown goes, and the next one asks anew.
+            if (cell.x != window->m_tipCell.x || cell.y != window->m_tipCell.y) {
+                window->m_tipCell = cell;
+                SendMessageW(window->m_tips, TTM_POP, 0, 0);
+            }
+        }
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
 }
 
 void BuiltWindow::SetToolTip(std::string_view name, const std::string& text) {
@@ -897,6 +936,14 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_NOTIFY: {
             auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header->hwndFrom == m_tips && m_tips != nullptr &&
+                header->code == TTN_GETDISPINFOW) {
+                auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+                const Built* list = FindById(GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
+                if (list != nullptr && list->row->kind == ControlKind::List)
+                    info->lpszText = const_cast<wchar_t*>(ListTip(*list));
+                return 0;
+            }
             const Built* built = FindById(int(header->idFrom));
             if (built != nullptr && built->row->kind == ControlKind::List &&
                 header->code == NM_CUSTOMDRAW)
@@ -1158,6 +1205,7 @@ void BuiltWindow::SetListRowCount(std::string_view name, int count) {
     built->circles.resize(std::size_t(count));
     built->greyed.resize(std::size_t(count));
     built->texts.resize(std::size_t(count));
+    built->tips.resize(std::size_t(count));
 }
 
 void BuiltWindow::SetListRow(std::string_view name, int index,
@@ -1169,6 +1217,8 @@ void BuiltWindow::SetListRow(std::string_view name, int index,
     circles.clear();
     std::vector<std::wstring>& texts = built->texts[std::size_t(index)];
     texts.clear();
+    std::vector<std::wstring>& tips = built->tips[std::size_t(index)];
+    tips.clear();
     const HWND header = reinterpret_cast<HWND>(SendMessageW(built->hwnd, LVM_GETHEADER, 0, 0));
     const int columns = int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
     for (int column = 0; column < columns; ++column) {
@@ -1181,6 +1231,7 @@ void BuiltWindow::SetListRow(std::string_view name, int index,
         SendMessageW(built->hwnd, LVM_SETITEMTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(&item));
         circles.push_back(cell.color);
         texts.push_back(Widen(cell.text));
+        tips.push_back(Widen(cell.tip));
     }
     built->greyed[std::size_t(index)] = greyed;
     RECT box{};

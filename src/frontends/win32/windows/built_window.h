@@ -48,6 +48,7 @@ public:
     struct ListCellLook {
         std::string text;
         IndicatorColor color = IndicatorColor::Unset;
+        std::string tip;  // shown while the mouse rests on the cell
     };
     void SetListRowCount(std::string_view name, int count);
     void SetListRow(std::string_view name, int index, const std::vector<ListCellLook>& cells,
@@ -97,8 +98,10 @@ private:
         // A list's circles by row and column, and its greyed rows.
         std::vector<std::vector<IndicatorColor>> circles;
         std::vector<bool> greyed;
-        // A list's texts by row and column, which its columns are sized for.
+        // A list's texts by row and column, which its columns are sized for,
+        // and its cells' tips.
         std::vector<std::vector<std::wstring>> texts;
+        std::vector<std::vector<std::wstring>> tips;
     };
     using FontKey = std::tuple<int, int, bool>;
 
@@ -140,7 +143,13 @@ private:
     // A list view's custom drawing, `customDraw` its NMLVCUSTOMDRAW.
     LRESULT OnListDraw(const Built& built, LPARAM customDraw);
     HBRUSH OnStaticColor(HDC dc, HWND control);
-    void AddToolTip(Built& built);
+    void AddToolTip(Built& built, bool askEachTime = false);
+    // The cell of a list under the mouse, and its tip: as the mouse moves
+    // from cell to cell, the tip follows.
+    POINT ListCellAtCursor(const Built& built) const;
+    const wchar_t* ListTip(const Built& built);
+    static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR self);
     void ClosedBySystem();
 
     const WindowDesign& m_design;
@@ -150,6 +159,8 @@ private:
     HWND m_status = nullptr;
     HWND m_tips = nullptr;
     HWND m_lastFocus = nullptr;
+    POINT m_tipCell{-1, -1};
+    std::wstring m_tipText;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     std::vector<Built> m_controls;

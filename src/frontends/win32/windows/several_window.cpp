@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/platform/platform.h"
+#include "core/windows/several/list_cell_tip.h"
 #include "frontends/win32/windows/main_window.h"
 #include "platform/win32/wide_text.h"
 
@@ -18,7 +19,7 @@ namespace pixcinch::win32 {
 void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow& row) {
     std::vector<ListCellLook> cells;
     for (const MeasureCell& cell : row.cells)
-        cells.push_back({cell.text, cell.color});
+        cells.push_back({cell.text, cell.color, ListCellTip(cell, row)});
     m_window.SetListRow(list, index, cells, row.greyed);
 }
 

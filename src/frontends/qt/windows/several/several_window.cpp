@@ -23,6 +23,7 @@
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/several/list_cell_tip.h"
 #include "core/windows/stretch_layout.h"
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/layout.h"
@@ -49,16 +50,6 @@ QIcon CircleIcon(IndicatorColor color) {
         icon = QIcon(pixmap);
     }
     return icon;
-}
-
-// What a cell shows in its tool tip: the circle's colour in words, or its
-// whole text, which the column may be too narrow for, with the row's own tip.
-QString CellTip(const MeasureCell& cell, const ListRow& row) {
-    if (cell.color != IndicatorColor::Unset)
-        return Q(ColorName(cell.color) + (cell.why.empty() ? "" : ", " + cell.why));
-    if (cell.text.empty() || row.toolTip.find(cell.text) != std::string::npos)
-        return Q(row.toolTip);
-    return Q(row.toolTip.empty() ? cell.text : cell.text + "\n" + row.toolTip);
 }
 
 // Every heading and number whole, the longer texts cut where the list has
@@ -118,7 +109,7 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
         item->setText(column, Q(cell.text));
         item->setIcon(column, CircleIcon(cell.color));
         // For the tool tip and screen readers.
-        const QString why = CellTip(cell, row);
+        const QString why = Q(ListCellTip(cell, row));
         item->setToolTip(column, why);
         item->setData(column, Qt::AccessibleDescriptionRole, why);
         item->setForeground(column, row.greyed ? grey : normal);
