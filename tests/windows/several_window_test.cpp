@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -47,6 +49,15 @@ struct Rig : MainWindowRig {
         return found;
     }
     QTreeWidget* List() const { return Find<QTreeWidget>("lstPictures"); }
+    // Answers every prediction asked for: a megabyte per percent squared.
+    void Predict() {
+        auto& asked = platform.editors.predictions;
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            if (!asked[i]->cancelled && asked[i]->done)
+                std::exchange(asked[i]->done, nullptr)(
+                    PredictedRun{asked[i]->percent * 10, asked[i]->percent * 7,
+                                 std::int64_t(1'000'000) * asked[i]->percent * asked[i]->percent});
+    }
     // Where a control is within the window.
     QRect InWindow(QWidget* control) const {
         return QRect(control->mapTo(several.get(), QPoint(0, 0)), control->size());
@@ -122,6 +133,24 @@ private slots:
             tipped =
                 tipped || (bad->text(column) == reason && bad->toolTip(column).contains(reason));
         QVERIFY(tipped);
+    }
+
+    // A total that grows longer than its label was laid out for is shown whole.
+    void aLongerTotalWidensItsLabel() {
+        Rig rig;
+        rig.Open();
+        rig.Predict();
+        auto* limit = rig.Find<QLineEdit>("txtLimit");
+        limit->setFocus();
+        QTest::keyClicks(limit, "0,001");
+        for (int i = 0; i < 10; ++i)
+            rig.Predict();
+        auto* total = rig.Find<QLabel>("lblTotal");
+        QVERIFY2(total->text().contains("over the limit"), qPrintable(total->text()));
+        QVERIFY2(total->width() >= total->sizeHint().width(),
+                 qPrintable(
+                     QStringLiteral("%1 < %2").arg(total->width()).arg(total->sizeHint().width())));
+        QVERIFY(rig.several->rect().contains(rig.InWindow(total)));
     }
 
     void deleteInTheListRemovesTheSelectedRows() {

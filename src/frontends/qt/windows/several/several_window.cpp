@@ -81,8 +81,13 @@ void FitColumns(QTreeWidget* tree) {
 
 }  // namespace
 
-SeveralWindow::View::View(BuiltControls& controls, QDialog* dialog)
-    : ControlsView(controls, DialogCloser(dialog)) {}
+SeveralWindow::View::View(BuiltControls& controls, SeveralWindow* window)
+    : ControlsView(controls, DialogCloser(window)), m_window(window) {}
+
+void SeveralWindow::View::SetText(std::string_view control, const std::string& text) {
+    ControlsView::SetText(control, text);
+    m_window->RefitLabel(control);
+}
 
 QTreeWidget* SeveralWindow::View::List(std::string_view name) const {
     return m_controls.get<QTreeWidget>(name);
@@ -188,20 +193,47 @@ SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
 }
 
 void SeveralWindow::KeepLaidOut() {
+    for (const ControlDesign& row : SeveralWindowDesign().controls)
+        if (QWidget* control = m_controls.widget(row.name);
+            control && control->parent() == m_client)
+            m_laidOut.emplace(std::string(row.name), control->geometry());
+    SizeLaidOut();
+}
+
+void SeveralWindow::SizeLaidOut() {
     const WindowDesign& design = SeveralWindowDesign();
     QRect used;
-    for (const ControlDesign& row : design.controls)
-        if (QWidget* control = m_controls.widget(row.name);
-            control && control->parent() == m_client) {
-            m_laidOut.emplace(std::string(row.name), control->geometry());
-            used |= control->geometry();
-        }
+    for (const auto& [name, box] : m_laidOut)
+        used |= box;
     // The designed outer size assumed the thin borders of its day.
     const int margin = Px(design.marginTwips);
     m_laidOutSize = QSize(std::max(Px(design.outer.width - 120), used.right() + 1 + margin),
                           std::max(Px(design.outer.height - 510), used.bottom() + 1 + margin));
     const TwipsSize least = LeastStretch(design);
     m_client->setMinimumSize(m_laidOutSize + QSize(Px(least.width), Px(least.height)));
+}
+
+void SeveralWindow::RefitLabel(std::string_view name) {
+    auto* label = m_controls.get<QLabel>(name);
+    const auto found = m_laidOut.find(name);
+    if (!label || label->wordWrap() || found == m_laidOut.end() || label->text().isEmpty())
+        return;
+    const int more = label->sizeHint().width() - label->width();
+    if (more <= 0)
+        return;
+    // Laid out for the longer text, what was laid out right of it moves
+    // along, and the window widens by what the label lacks now.
+    QRect& box = found->second;
+    const int grow = std::max(more, label->sizeHint().width() - box.width());
+    for (auto& [other, laid] : m_laidOut)
+        if (laid.left() > box.right())
+            laid.translate(grow, 0);
+    box.setWidth(box.width() + grow);
+    SizeLaidOut();
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() : width() + more;
+    resize(std::max(width(), std::min(width() + more, room)), height());
+    Arrange();
 }
 
 void SeveralWindow::SizeToScreen() {

@@ -41,7 +41,8 @@ protected:
 private:
     class View final : public ControlsView<SeveralView> {
     public:
-        View(BuiltControls& controls, QDialog* dialog);
+        View(BuiltControls& controls, SeveralWindow* window);
+        void SetText(std::string_view control, const std::string& text) override;
         void SetRowCount(std::string_view list, int count) override;
         void SetRow(std::string_view list, int index, const ListRow& row) override;
         std::vector<int> SelectedRows(std::string_view list) const override;
@@ -54,10 +55,16 @@ private:
 
     private:
         QTreeWidget* List(std::string_view name) const;
+        SeveralWindow* m_window;
     };
 
     void ConnectEvents();
     void KeepLaidOut();
+    // The least and laid-out sizes of the client area, from the laid-out boxes.
+    void SizeLaidOut();
+    // A label whose new text is longer than its box widens, as it would
+    // have when laid out, and the window with it where the screen has room.
+    void RefitLabel(std::string_view name);
     void SizeToScreen();
     // Each control at its laid-out box, moved and grown by what the client
     // area has beyond the laid-out size.
