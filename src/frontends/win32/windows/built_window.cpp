@@ -340,6 +340,11 @@ void BuiltWindow::Layout(unsigned dpi) {
     for (std::size_t i = 0; i < m_controls.size(); ++i)
         if (m_controls[i].row->kind == ControlKind::Line)
             boxes[i].right = m_client.cx - boxes[i].left;
+    // What widens with the stretching control reaches the margin, however far
+    // a caption that grew pushed it.
+    for (std::size_t i = 0; i < m_controls.size(); ++i)
+        if (FollowOf(m_design, *m_controls[i].row).growX)
+            boxes[i].right = std::max<LONG>(boxes[i].right, m_client.cx - margin);
     m_laidOut = std::move(boxes);
     if (m_status != nullptr) {
         SendMessageW(m_status, WM_SIZE, 0, 0);
@@ -355,10 +360,9 @@ void BuiltWindow::Layout(unsigned dpi) {
 void BuiltWindow::Stretch() {
     // Showing or hiding a bar resizes the client area, which stretches again
     // from within; the outer call settles what it found.
-    static thread_local bool stretching = false;
-    if (stretching)
+    if (m_stretching)
         return;
-    stretching = true;
+    m_stretching = true;
     m_extra = SIZE{};
     if (FindControl(m_design, m_design.stretch.control) != nullptr) {
         // The client area as it is without bars, less those the least size needs.
@@ -387,7 +391,7 @@ void BuiltWindow::Stretch() {
     }
     m_scroll.Fit(m_hwnd, SIZE{m_client.cx + m_extra.cx, m_client.cy + m_extra.cy});
     PlaceControls();
-    stretching = false;
+    m_stretching = false;
 }
 
 void BuiltWindow::PlaceControls() {
@@ -1149,14 +1153,9 @@ std::vector<std::wstring> Headings(std::string_view caption) {
 
 }  // namespace
 
-int BuiltWindow::ListTextWidth(const Built& built, const std::wstring& text, bool circle) const {
-    const HDC dc = GetDC(built.hwnd);
-    const HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(built.hwnd, WM_GETFONT, 0, 0)));
+int BuiltWindow::ListTextWidth(HDC dc, const std::wstring& text, bool circle) const {
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(built.hwnd, dc);
     const int dpi = int(m_dpi);
     return size.cx + MulDiv(kCellPadding, dpi, 96) +
            (circle ? MulDiv(2 * kCircleGap + kCircleSize, dpi, 96) : 0);
@@ -1168,8 +1167,11 @@ int BuiltWindow::ListTextWidth(const Built& built, const std::wstring& text, boo
 void BuiltWindow::SizeListColumns(const Built& built, int width) {
     const std::vector<std::wstring> headings = Headings(built.row->caption);
     std::vector<ColumnNeed> needs(headings.size());
+    const HDC dc = GetDC(built.hwnd);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(built.hwnd, WM_GETFONT, 0, 0)));
     for (std::size_t column = 0; column < headings.size(); ++column)
-        needs[column].heading = ListTextWidth(built, headings[column], false) +
+        needs[column].heading = ListTextWidth(dc, headings[column], false) +
                                 MulDiv(kHeadingPadding - kCellPadding, int(m_dpi), 96);
     for (std::size_t row = 0; row < built.texts.size(); ++row)
         for (std::size_t column = 0; column < built.texts[row].size() && column < needs.size();
@@ -1178,8 +1180,10 @@ void BuiltWindow::SizeListColumns(const Built& built, int width) {
             const bool circle = column < built.circles[row].size() &&
                                 FillColor(built.circles[row][column]).has_value();
             int& widest = ReadsAsNumber(Narrow(text)) ? needs[column].numbers : needs[column].texts;
-            widest = std::max(widest, ListTextWidth(built, text, circle));
+            widest = std::max(widest, ListTextWidth(dc, text, circle));
         }
+    SelectObject(dc, old);
+    ReleaseDC(built.hwnd, dc);
     // The list's own scroll bar, where it shows, is not room for the columns.
     RECT client{};
     GetClientRect(built.hwnd, &client);

@@ -137,9 +137,9 @@ private:
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
     void CreateListColumns(const Built& built);
     void SizeListColumns(const Built& built, int width);
-    // The pixels a cell or heading of a list needs for `text`, with room for
-    // a circle where it has one.
-    int ListTextWidth(const Built& built, const std::wstring& text, bool circle) const;
+    // The pixels a cell or heading of a list needs for `text` in the font
+    // selected into `dc`, with room for a circle where it has one.
+    int ListTextWidth(HDC dc, const std::wstring& text, bool circle) const;
     // A list view's custom drawing, `customDraw` its NMLVCUSTOMDRAW.
     LRESULT OnListDraw(const Built& built, LPARAM customDraw);
     HBRUSH OnStaticColor(HDC dc, HWND control);
@@ -174,6 +174,7 @@ private:
     SIZE m_extra{};        // what the stretching control has been given beyond m_client
     bool m_ready = false;  // derived parts exist: events may be forwarded
     bool m_quiet = false;  // a text being set by the program, not typed
+    bool m_stretching = false;
     bool m_modal = false;
     int m_lastSlider = -1;
 };

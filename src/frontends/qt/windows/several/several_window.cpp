@@ -209,6 +209,13 @@ void SeveralWindow::SizeLaidOut() {
     const int margin = Px(design.marginTwips);
     m_laidOutSize = QSize(std::max(Px(design.outer.width - 120), used.right() + 1 + margin),
                           std::max(Px(design.outer.height - 510), used.bottom() + 1 + margin));
+    // What widens with the list reaches the margin, however far a caption
+    // that grew pushed it.
+    for (const ControlDesign& row : design.controls)
+        if (const auto found = m_laidOut.find(row.name);
+            found != m_laidOut.end() && FollowOf(design, row).growX)
+            found->second.setRight(
+                std::max(found->second.right(), m_laidOutSize.width() - margin - 1));
     const TwipsSize least = LeastStretch(design);
     m_client->setMinimumSize(m_laidOutSize + QSize(Px(least.width), Px(least.height)));
 }
