@@ -887,6 +887,15 @@ void ChangeDpi(const BuiltWindow& window, unsigned dpi) {
                  reinterpret_cast<LPARAM>(&outer));
 }
 
+// In a prefix set to another scaling, the window starts at its DPI.
+TEST_F(SeveralWindowTest, StartsAtTheSystemsDpi) {
+    const char* wanted = std::getenv("PIXCINCH_WINE_DPI");
+    if (wanted == nullptr)
+        GTEST_SKIP() << "the prefix keeps its own DPI";
+    SeveralWindow window(nullptr, platform, thresholds, {});
+    EXPECT_EQ(DpiOf(window.hwnd()), unsigned(std::atoi(wanted)));
+}
+
 // At 100 % and 150 %, a label with a buddy draws its caption with the
 // mnemonic underlined and no "&", whole; Alt and its letter puts the keyboard
 // in the buddy.
@@ -1025,6 +1034,45 @@ TEST_F(SeveralWindowTest, TheListTakesTheRoomAndDeleteRemovesTheSelectedRows) {
     SendMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
     ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
     EXPECT_EQ(ListText(list, 0, 0), L"olympus-2560x1600-444-q75.jpg");
+}
+
+// On a laptop's 1366 x 768 screen at 150 % and 200 %, the window keeps to the
+// work area with every button in sight or scrolled into it, its list giving
+// up rows first.
+// (ctest runs this on such a screen; on a smaller one, it only keeps to the
+// work area.)
+TEST_F(SeveralWindowTest, OnALaptopsScreenEveryButtonStaysInSight) {
+    const bool laptop =
+        GetSystemMetrics(SM_CXSCREEN) == 1366 && GetSystemMetrics(SM_CYSCREEN) == 768;
+    for (const unsigned dpi : {144u, 192u}) {
+        SCOPED_TRACE(dpi);
+        SeveralWindow window(nullptr, platform, thresholds, {});
+        ChangeDpi(window, dpi);
+        window.Show(SW_SHOWNOACTIVATE);
+        const HWND main = window.hwnd();
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        RECT outer{};
+        GetWindowRect(main, &outer);
+        EXPECT_TRUE(Inside(outer, monitor.rcWork));
+        if (!laptop)
+            continue;
+        RECT client{};
+        GetClientRect(main, &client);
+        // The list gave up rows rather than the window scrolling up and down;
+        // at 200 % the layout is a little wider than the screen, and what is
+        // right of it scrolls into sight.
+        EXPECT_FALSE(GetWindowLongPtrW(main, GWL_STYLE) & WS_VSCROLL);
+        for (const char* button :
+             {"cmdAdd", "cmdRemove", "cmdShrinkAll", "cmdSendAll", "cmdClose"}) {
+            const HWND control = window.control(button);
+            if (!Inside(InClient(main, control), client))
+                SendMessageW(main, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+            EXPECT_TRUE(Inside(InClient(main, control), client)) << button;
+            SendMessageW(main, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+        }
+    }
 }
 
 }  // namespace

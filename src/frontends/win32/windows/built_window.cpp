@@ -365,14 +365,17 @@ void BuiltWindow::Stretch() {
     m_stretching = true;
     m_extra = SIZE{};
     if (FindControl(m_design, m_design.stretch.control) != nullptr) {
-        // The client area as it is without bars, less those the least size needs.
+        // The client area as it is without bars, less those the least size
+        // needs. (The bars shown may not be as wide as this DPI's metric says:
+        // they are hidden to measure, and shown again as needed below.)
+        if (GetWindowLongPtrW(m_hwnd, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL))
+            ShowScrollBar(m_hwnd, SB_BOTH, FALSE);
         RECT client{};
         GetClientRect(m_hwnd, &client);
-        const LONG_PTR style = GetWindowLongPtrW(m_hwnd, GWL_STYLE);
         const int across = SystemMetric(SM_CXVSCROLL, m_dpi);
         const int down = SystemMetric(SM_CYHSCROLL, m_dpi);
-        int width = client.right + ((style & WS_VSCROLL) ? across : 0);
-        int height = client.bottom + ((style & WS_HSCROLL) ? down : 0);
+        int width = client.right;
+        int height = client.bottom;
         bool high = m_least.cy > height;
         const bool wide = m_least.cx > width - (high ? across : 0);
         high = high || m_least.cy > height - (wide ? down : 0);
@@ -473,7 +476,9 @@ void BuiltWindow::FitLabels(std::vector<RECT>& boxes) {
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
         const Built& built = m_controls[i];
         const ControlDesign& row = *built.row;
-        if (row.kind != ControlKind::Label || built.hwnd == nullptr)
+        // A selectable text that wraps scrolls within its own box.
+        if (row.kind != ControlKind::Label || built.hwnd == nullptr ||
+            ((row.look & Look::Selectable) && (row.look & Look::WordWrap)))
             continue;
         const std::wstring text = Widen(Text(row.name));
         if (text.empty())
@@ -743,7 +748,10 @@ void BuiltWindow::SetText(std::string_view name, const std::string& text) {
     m_quiet = true;
     SetWindowTextW(built->hwnd, WithSystemLineBreaks(wide).c_str());
     m_quiet = false;
-    if (built->row->kind == ControlKind::Label)
+    // A window with a stretching control follows its texts; the others keep
+    // the layout they started with.
+    if (built->row->kind == ControlKind::Label && !(built->row->look & Look::WordWrap) &&
+        !m_design.stretch.control.empty())
         RefitLabel(*built);
 }
 
