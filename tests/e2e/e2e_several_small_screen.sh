@@ -30,8 +30,9 @@ extents() { /usr/bin/python3 "$here/accessible_texts.py" Pixcinch --extents 2>/d
 app=$!
 E2E_PIDS+=($app)
 several=$(window_of "$app" "Shrink Several Pictures" 20) || fail "the window for several pictures did not appear"
+# Once the rows are measured the window has settled.
 for _ in $(seq 100); do
-    extents | grep -q "^label	Together at 50%: [0-9]" && break
+    extents | grep -q "^table cell	[0-9,]*[0-9]	" && break
     sleep 0.2
 done
 sleep 1

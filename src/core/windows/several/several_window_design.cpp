@@ -83,7 +83,7 @@ constexpr WindowDesign kWindow{"frmSeveral",
                                kDesignFont,
                                kControls,
                                {},
-                               {"lstPictures", {10080, 1560}}};
+                               {"lstPictures", {10080, 1200}}};
 
 }  // namespace
 
