@@ -8,6 +8,9 @@
 # set-up that fails shows its log and, being Wine's start and not the
 # program under test, is tried once more in a second fresh prefix; the
 # program itself runs once, and its status is the answer.
+#
+# PIXCINCH_WINE_DPI, when set, is the prefix's screen resolution in dots per
+# inch (96 is 100 %, 144 is 150 %), as Windows' display scaling sets it.
 set -eu
 prefix=""
 cleanup() {
@@ -35,6 +38,12 @@ boot() {
 }
 
 boot || boot
+if [ -n "${PIXCINCH_WINE_DPI:-}" ]; then
+    for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+        wine reg add "$key" /v LogPixels /t REG_DWORD /d "$PIXCINCH_WINE_DPI" /f >/dev/null 2>&1
+    done
+    wineserver -w
+fi
 status=0
 wine "$@" || status=$?
 exit "$status"

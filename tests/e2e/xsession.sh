@@ -21,9 +21,9 @@ fail() {
     exit 1
 }
 
-# A private display; -displayfd picks a free number.
+# A private display (E2E_SCREEN, 1024x768 unless set); -displayfd picks a free number.
 exec 5> "$E2E_TMP/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN:-1024x768}x24" -nolisten tcp >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 for _ in $(seq 50); do [ -s "$E2E_TMP/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$E2E_TMP/display")"

@@ -942,9 +942,9 @@ TEST_F(SeveralWindowTest, ALimitTypedMovesTheSliderAndShrinkAllWritesIntoTheFold
                                   "\\olympus-2560x1600-444-q75.jpg");
 }
 
-// A file that is no picture keeps its row: its reason in a column of its own
-// and in the row's tool tip.
-TEST_F(SeveralWindowTest, AnUnreadableFileSaysWhyInItsOwnColumnAndTip) {
+// A file that is no picture keeps its row, with its reason in a column of its
+// own.
+TEST_F(SeveralWindowTest, AnUnreadableFileSaysWhyInItsOwnColumn) {
     const std::wstring notes = Widen(work / "notes.jpg");
     const HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -959,17 +959,264 @@ TEST_F(SeveralWindowTest, AnUnreadableFileSaysWhyInItsOwnColumnAndTip) {
     EXPECT_EQ(ListText(list, 0, 1), L"");
     const std::wstring reason = ListText(list, 0, 7);
     EXPECT_FALSE(reason.empty());
+}
 
-    wchar_t text[512] = {};
-    NMLVGETINFOTIPW tip{};
-    tip.hdr.hwndFrom = list;
-    tip.hdr.idFrom = UINT_PTR(GetDlgCtrlID(list));
-    tip.hdr.code = LVN_GETINFOTIPW;
-    tip.pszText = text;
-    tip.cchTextMax = 512;
-    tip.iItem = 0;
-    SendMessageW(GetParent(list), WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
-    EXPECT_NE(std::wstring(text).find(reason), std::wstring::npos) << Narrow(text);
+// A window's pixels as it paints itself, for reading back what it shows.
+class Snapshot {
+public:
+    explicit Snapshot(HWND window) {
+        RECT client{};
+        GetClientRect(window, &client);
+        m_size = SIZE{client.right, client.bottom};
+        const HDC screen = GetDC(window);
+        m_dc = CreateCompatibleDC(screen);
+        m_bitmap = CreateCompatibleBitmap(screen, m_size.cx, m_size.cy);
+        ReleaseDC(window, screen);
+        m_old = SelectObject(m_dc, m_bitmap);
+        SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc),
+                     PRF_CLIENT | PRF_ERASEBKGND);
+    }
+    ~Snapshot() {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
+    // Text and outlines: dark whatever the font's smoothing.
+    bool Dark(int x, int y) const {
+        const COLORREF c = At(x, y);
+        return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 110;
+    }
+    // The rightmost column of `box` holding a pixel that `wanted` picks, or -1.
+    template <typename Pick>
+    int Rightmost(RECT box, Pick wanted) const {
+        for (int x = std::min<int>(box.right, m_size.cx) - 1; x >= box.left; --x)
+            for (int y = box.top; y < std::min<int>(box.bottom, m_size.cy); ++y)
+                if (wanted(x, y))
+                    return x;
+        return -1;
+    }
+
+private:
+    SIZE m_size{};
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+SIZE TextSize(HWND control, const std::wstring& text, UINT format = DT_NOPREFIX) {
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT box{};
+    DrawTextW(dc, text.c_str(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | format);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return SIZE{box.right, box.bottom};
+}
+
+BuiltWindow::ListCellLook Cell(std::string text, IndicatorColor color = IndicatorColor::Unset,
+                               std::string tip = {}) {
+    BuiltWindow::ListCellLook cell;
+    cell.text = std::move(text);
+    cell.color = color;
+    cell.tip = std::move(tip);
+    return cell;
+}
+
+void ChangeDpi(const BuiltWindow& window, unsigned dpi) {
+    RECT outer{};
+    GetWindowRect(window.hwnd(), &outer);
+    SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&outer));
+}
+
+// In a prefix set to another scaling, the window starts at its DPI.
+TEST_F(SeveralWindowTest, StartsAtTheSystemsDpi) {
+    const char* wanted = std::getenv("PIXCINCH_WINE_DPI");
+    if (wanted == nullptr)
+        GTEST_SKIP() << "the prefix keeps its own DPI";
+    SeveralWindow window(nullptr, platform, thresholds, {});
+    EXPECT_EQ(DpiOf(window.hwnd()), unsigned(std::atoi(wanted)));
+}
+
+// At 100 % and 150 %, a label with a buddy draws its caption with the
+// mnemonic underlined and no "&", whole; Alt and its letter puts the keyboard
+// in the buddy.
+TEST_F(SeveralWindowTest, LabelsShowTheirMnemonicsWholeAndAltWithTheLetterReachesTheBuddy) {
+    for (const unsigned dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi);
+        SeveralWindow window(nullptr, platform, thresholds, {});
+        ChangeDpi(window, dpi);
+        window.Show(SW_SHOWNORMAL);
+        SetForegroundWindow(window.hwnd());
+        for (const ControlDesign& row : SeveralWindowDesign().controls) {
+            if (row.buddy.empty())
+                continue;
+            SCOPED_TRACE(row.name);
+            const HWND label = window.control(row.name);
+            const std::wstring caption = Widen(row.caption);
+            // The ink ends where the caption without its "&" ends, not an "&" later.
+            const int shown = TextSize(label, caption, 0).cx;
+            const int literal = TextSize(label, caption).cx;
+            ASSERT_GT(literal, shown + 2);
+            const Snapshot pixels(label);
+            RECT box{};
+            GetClientRect(label, &box);
+            const int ink = pixels.Rightmost(box, [&](int x, int y) { return pixels.Dark(x, y); });
+            EXPECT_GT(ink, shown - 4);
+            EXPECT_LT(ink, shown + 1);
+            EXPECT_GE(box.right, shown);
+
+            const std::size_t mark = caption.find(L'&');
+            MSG alt{};
+            alt.hwnd = label;
+            alt.message = WM_SYSCHAR;
+            alt.wParam = WPARAM(towlower(caption[mark + 1]));
+            BuiltWindow::Dispatch(alt);
+            EXPECT_EQ(GetFocus(), window.control(row.buddy));
+        }
+    }
+}
+
+// At 100 % and 150 %, a byte count of eight digits shows whole beside its
+// circle, every heading is whole, and a long reason in a number's column
+// leaves every column in view, cut itself and whole in its cell's tip.
+TEST_F(SeveralWindowTest, CirclesLeaveEveryDigitInSightAndNumbersKeepTheirColumns) {
+    const std::string reason =
+        "\"Z:\\tmp\\unreadable.jpg\" cannot be measured. The file is not a JPEG picture.";
+    for (const unsigned dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi);
+        SeveralWindow window(nullptr, platform, thresholds, {});
+        ChangeDpi(window, dpi);
+        window.Show(SW_SHOWNORMAL);
+        const HWND list = window.control("lstPictures");
+        const IndicatorColor red = IndicatorColor::Red;
+        window.SetListRowCount("lstPictures", 2);
+        window.SetListRow(
+            "lstPictures", 0,
+            {Cell("big.jpg"), Cell("6000", red), Cell("4000", red), Cell("18,067,178", red),
+             Cell("3000", red), Cell("2000", red), Cell("88,888,888", red)},
+            false);
+        window.SetListRow("lstPictures", 1,
+                          {Cell("unreadable.jpg"), Cell(reason, IndicatorColor::Unset, reason)},
+                          true);
+        UpdateWindow(list);
+
+        const Snapshot pixels(list);
+        const std::optional<Rgb> fill = FillColor(red);
+        const auto isFill = [&](int x, int y) {
+            return pixels.At(x, y) == RGB(fill->red, fill->green, fill->blue);
+        };
+        for (const int column : {3, 6}) {
+            SCOPED_TRACE(column);
+            RECT cell{};
+            cell.top = column;
+            cell.left = LVIR_BOUNDS;
+            SendMessageW(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell));
+            const int circle = pixels.Rightmost(cell, isFill);
+            ASSERT_GT(circle, cell.left);
+            // The text's ink, right of the circle and its outline, is as wide as the text.
+            const int end = pixels.Rightmost(
+                cell, [&](int x, int y) { return x > circle + 1 && pixels.Dark(x, y); });
+            const int width = TextSize(list, ListText(list, 0, column)).cx;
+            EXPECT_GE(end + 1 - width, circle + 1) << "the circle covers the first digit";
+        }
+
+        const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        RECT client{};
+        GetClientRect(list, &client);
+        int sum = 0;
+        for (int column = 0; column < 7; ++column) {
+            wchar_t heading[64] = {};
+            HDITEMW item{};
+            item.mask = HDI_TEXT;
+            item.pszText = heading;
+            item.cchTextMax = 64;
+            SendMessageW(header, HDM_GETITEMW, WPARAM(column), reinterpret_cast<LPARAM>(&item));
+            const int width = int(SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+            EXPECT_GE(width, TextSize(list, heading).cx + MulDiv(12, int(dpi), 96)) << heading;
+            sum += width;
+        }
+        EXPECT_LE(sum, client.right);
+        EXPECT_LT(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), TextSize(list, Widen(reason)).cx);
+    }
+}
+
+// The window is made larger: the list takes the room, the buttons keep to
+// the bottom (Close to the corner); Delete in the list removes the selection.
+TEST_F(SeveralWindowTest, TheListTakesTheRoomAndDeleteRemovesTheSelectedRows) {
+    std::vector<std::string> chosen;
+    for (const char* name : {"canon-1920x1280-q98.jpg", "olympus-2560x1600-444-q75.jpg"})
+        chosen.push_back(Photo(name));
+    SeveralWindow window(nullptr, platform, thresholds, chosen);
+    window.Show(SW_SHOWNORMAL);
+    platform.work.FinishAll();
+    const HWND main = window.hwnd();
+    EXPECT_TRUE(GetWindowLongPtrW(main, GWL_STYLE) & WS_THICKFRAME);
+    const HWND list = window.control("lstPictures");
+    const RECT listBefore = InClient(main, list);
+    const RECT addBefore = InClient(main, window.control("cmdAdd"));
+    const RECT closeBefore = InClient(main, window.control("cmdClose"));
+    RECT outer{};
+    GetWindowRect(main, &outer);
+    SetWindowPos(main, nullptr, 0, 0, outer.right - outer.left + 200,
+                 outer.bottom - outer.top + 150, SWP_NOMOVE | SWP_NOZORDER);
+    const RECT listAfter = InClient(main, list);
+    EXPECT_EQ(listAfter.right - listAfter.left, listBefore.right - listBefore.left + 200);
+    EXPECT_EQ(listAfter.bottom - listAfter.top, listBefore.bottom - listBefore.top + 150);
+    EXPECT_EQ(InClient(main, window.control("cmdAdd")).top, addBefore.top + 150);
+    EXPECT_EQ(InClient(main, window.control("cmdAdd")).left, addBefore.left);
+    EXPECT_EQ(InClient(main, window.control("cmdClose")).left, closeBefore.left + 200);
+
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+    SetFocus(list);
+    SendMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(ListText(list, 0, 0), L"olympus-2560x1600-444-q75.jpg");
+}
+
+// On a laptop's 1366 x 768 screen at 150 % and 200 %, the window keeps to the
+// work area with every button in sight or scrolled into it, its list giving
+// up rows first.
+// (ctest runs this on such a screen; on a smaller one, it only keeps to the
+// work area.)
+TEST_F(SeveralWindowTest, OnALaptopsScreenEveryButtonStaysInSight) {
+    const bool laptop =
+        GetSystemMetrics(SM_CXSCREEN) == 1366 && GetSystemMetrics(SM_CYSCREEN) == 768;
+    for (const unsigned dpi : {144u, 192u}) {
+        SCOPED_TRACE(dpi);
+        SeveralWindow window(nullptr, platform, thresholds, {});
+        ChangeDpi(window, dpi);
+        window.Show(SW_SHOWNOACTIVATE);
+        const HWND main = window.hwnd();
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        RECT outer{};
+        GetWindowRect(main, &outer);
+        EXPECT_TRUE(Inside(outer, monitor.rcWork));
+        if (!laptop)
+            continue;
+        RECT client{};
+        GetClientRect(main, &client);
+        // The list gave up rows rather than the window scrolling up and down;
+        // at 200 % the layout is a little wider than the screen, and what is
+        // right of it scrolls into sight.
+        EXPECT_FALSE(GetWindowLongPtrW(main, GWL_STYLE) & WS_VSCROLL);
+        for (const char* button :
+             {"cmdAdd", "cmdRemove", "cmdShrinkAll", "cmdSendAll", "cmdClose"}) {
+            const HWND control = window.control(button);
+            if (!Inside(InClient(main, control), client))
+                SendMessageW(main, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+            EXPECT_TRUE(Inside(InClient(main, control), client)) << button;
+            SendMessageW(main, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ struct SliderDesign {
 };
 
 enum class WindowBorder {
-    Sizable,      // the main window: a resizable border
+    Sizable,      // a resizable border
     FixedDialog,  // fixed border, no minimise or maximise buttons
 };
 
@@ -105,6 +105,14 @@ enum class WindowBorder {
 struct KeyShortcut {
     std::string_view control;
     std::string_view keys;
+};
+
+// The control that takes the room a resized window gains, down to `minimum`
+// when it is made smaller than designed. The controls below it keep to the
+// bottom; those right of it, or ending where it ends, keep to the right.
+struct StretchDesign {
+    std::string_view control;
+    TwipsSize minimum;
 };
 
 struct WindowDesign {
@@ -119,6 +127,7 @@ struct WindowDesign {
     FontDesign font;  // the font the layout was designed for
     std::span<const ControlDesign> controls;
     std::span<const KeyShortcut> shortcuts{};
+    StretchDesign stretch{};  // none: the layout keeps its laid-out size
 };
 
 // The row named `name`, or nothing.

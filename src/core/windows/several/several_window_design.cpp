@@ -84,9 +84,17 @@ constexpr ControlDesign kControls[] = {
     {"cmdClose", ControlKind::Button, "&Close", {8985, 6600, 1215, 495}, {}, true, Look::Cancel},
 };
 
-constexpr WindowDesign kWindow{"frmSeveral", "Shrink Several Pictures", {10440, 7680},
-                               120,          WindowBorder::FixedDialog, kDesignFont,
-                               kControls};
+// The list takes the room the window is given; made smaller, it keeps the
+// height of a few rows.
+constexpr WindowDesign kWindow{"frmSeveral",
+                               "Shrink Several Pictures",
+                               {10440, 7680},
+                               120,
+                               WindowBorder::Sizable,
+                               kDesignFont,
+                               kControls,
+                               {},
+                               {"lstPictures", {10080, 1200}}};
 
 }  // namespace
 

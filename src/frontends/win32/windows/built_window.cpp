@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/windows/stretch_layout.h"
 #include "frontends/win32/windows/app_icon.h"
 #include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/round_circle.h"
@@ -114,7 +115,10 @@ BuiltWindow::BuiltWindow(const WindowDesign& design, HWND owner)
     : m_design(design), m_owner(owner) {
     RegisterWindowClass(&BuiltWindow::Proc);
     const bool sizable = design.border == WindowBorder::Sizable;
-    const DWORD style = sizable ? WS_OVERLAPPEDWINDOW : (WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    // An owned window is not minimised on its own: its owner is.
+    const DWORD sizableStyle =
+        owner ? (WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX) : WS_OVERLAPPEDWINDOW;
+    const DWORD style = sizable ? sizableStyle : (WS_POPUP | WS_CAPTION | WS_SYSMENU);
     const DWORD exStyle =
         sizable ? WS_EX_CONTROLPARENT : (WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME);
     const std::wstring title = Widen(design.caption);
@@ -203,7 +207,9 @@ void BuiltWindow::CreateControl(Built& built, int) {
                 style |=
                     ES_READONLY | ES_MULTILINE | (row.look & Look::WordWrap ? 0 : ES_AUTOHSCROLL);
             } else {
-                style |= SS_NOPREFIX | SS_NOTIFY;
+                // A label with a buddy shows its mnemonic underlined; any
+                // other shows an "&" as it is, as in a file's name.
+                style |= SS_NOTIFY | (row.buddy.empty() ? SS_NOPREFIX : 0);
                 if (row.look & Look::AlignRight)
                     style |= SS_RIGHT;
                 else if (row.look & Look::AlignCenter)
@@ -257,8 +263,11 @@ void BuiltWindow::CreateControl(Built& built, int) {
     built.hwnd = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 1, 1, m_hwnd,
                                  reinterpret_cast<HMENU>(INT_PTR(built.id)),
                                  GetModuleHandleW(nullptr), nullptr);
-    if (row.kind == ControlKind::List)
+    if (row.kind == ControlKind::List) {
         CreateListColumns(built);
+        AddToolTip(built, true);
+        SetWindowSubclass(built.hwnd, &BuiltWindow::ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
     if (row.kind == ControlKind::Slider) {
         const SliderDesign& slider = kSlider1;
         SendMessageW(built.hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(slider.minimum, slider.maximum));
@@ -335,15 +344,61 @@ void BuiltWindow::Layout(unsigned dpi) {
     for (std::size_t i = 0; i < m_controls.size(); ++i)
         if (m_controls[i].row->kind == ControlKind::Line)
             boxes[i].right = m_client.cx - boxes[i].left;
-    m_boxes = std::move(boxes);
+    // What widens with the stretching control reaches the margin, however far
+    // a caption that grew pushed it.
+    for (std::size_t i = 0; i < m_controls.size(); ++i)
+        if (FollowOf(m_design, *m_controls[i].row).growX)
+            boxes[i].right = std::max<LONG>(boxes[i].right, m_client.cx - margin);
+    m_laidOut = std::move(boxes);
     if (m_status != nullptr) {
         SendMessageW(m_status, WM_SIZE, 0, 0);
         RECT status{};
         GetWindowRect(m_status, &status);
         m_client.cy += status.bottom - status.top;
     }
-    m_scroll.Fit(m_hwnd, m_client);
+    const TwipsSize least = LeastStretch(m_design);
+    m_least = SIZE{m_client.cx + Pixels(least.width, dpi), m_client.cy + Pixels(least.height, dpi)};
+    Stretch();
+}
+
+void BuiltWindow::Stretch() {
+    // Showing or hiding a bar resizes the client area, which stretches again
+    // from within; the outer call settles what it found.
+    if (m_stretching)
+        return;
+    m_stretching = true;
+    m_extra = SIZE{};
+    if (FindControl(m_design, m_design.stretch.control) != nullptr) {
+        // The client area as it is without bars, less those the least size
+        // needs. (The bars shown may not be as wide as this DPI's metric says:
+        // they are hidden to measure, and shown again as needed below.)
+        if (GetWindowLongPtrW(m_hwnd, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL))
+            ShowScrollBar(m_hwnd, SB_BOTH, FALSE);
+        RECT client{};
+        GetClientRect(m_hwnd, &client);
+        const int across = SystemMetric(SM_CXVSCROLL, m_dpi);
+        const int down = SystemMetric(SM_CYHSCROLL, m_dpi);
+        int width = client.right;
+        int height = client.bottom;
+        bool high = m_least.cy > height;
+        const bool wide = m_least.cx > width - (high ? across : 0);
+        high = high || m_least.cy > height - (wide ? down : 0);
+        width -= high ? across : 0;
+        height -= wide ? down : 0;
+        m_extra = SIZE{std::max<LONG>(m_least.cx, width) - m_client.cx,
+                       std::max<LONG>(m_least.cy, height) - m_client.cy};
+    }
+    m_boxes = m_laidOut;
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        const Follow follow = FollowOf(m_design, *m_controls[i].row);
+        RECT& box = m_boxes[i];
+        OffsetRect(&box, follow.moveX ? m_extra.cx : 0, follow.moveY ? m_extra.cy : 0);
+        box.right += follow.growX ? m_extra.cx : 0;
+        box.bottom += follow.growY ? m_extra.cy : 0;
+    }
+    m_scroll.Fit(m_hwnd, SIZE{m_client.cx + m_extra.cx, m_client.cy + m_extra.cy});
     PlaceControls();
+    m_stretching = false;
 }
 
 void BuiltWindow::PlaceControls() {
@@ -425,8 +480,9 @@ void BuiltWindow::FitLabels(std::vector<RECT>& boxes) {
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
         const Built& built = m_controls[i];
         const ControlDesign& row = *built.row;
-        if (row.kind != ControlKind::Label || (row.look & Look::Selectable) ||
-            built.hwnd == nullptr)
+        // A selectable text that wraps scrolls within its own box.
+        if (row.kind != ControlKind::Label || built.hwnd == nullptr ||
+            ((row.look & Look::Selectable) && (row.look & Look::WordWrap)))
             continue;
         const std::wstring text = Widen(Text(row.name));
         if (text.empty())
@@ -439,9 +495,12 @@ void BuiltWindow::FitLabels(std::vector<RECT>& boxes) {
                       DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
             box.bottom = std::max<LONG>(box.bottom, box.top + needed.bottom);
         } else {
-            SIZE needed{};
-            GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &needed);
-            const int more = needed.cx + 2 - (box.right - box.left);
+            // A mnemonic's "&" takes no room; a selectable text's box keeps margins.
+            RECT needed{};
+            DrawTextW(dc, text.c_str(), int(text.size()), &needed,
+                      DT_CALCRECT | DT_SINGLELINE | (row.buddy.empty() ? DT_NOPREFIX : 0));
+            const int margins = (row.look & Look::Selectable) ? MulDiv(8, int(m_dpi), 96) : 2;
+            const int more = needed.right + margins - (box.right - box.left);
             if (more > 0) {
                 box.right += more;
                 int& column = lacking[row.box.left];
@@ -459,6 +518,66 @@ void BuiltWindow::FitLabels(std::vector<RECT>& boxes) {
         boxes[i].left += shift;
         boxes[i].right += shift;
     }
+}
+
+void BuiltWindow::RefitLabel(const Built& built) {
+    const std::size_t i = std::size_t(&built - m_controls.data());
+    if (i >= m_boxes.size())
+        return;
+    std::vector<RECT> boxes = m_boxes;
+    const RECT before = boxes[i];
+    boxes[i].right = boxes[i].left + (m_laidOut[i].right - m_laidOut[i].left);
+    boxes[i].bottom = boxes[i].top + (m_laidOut[i].bottom - m_laidOut[i].top);
+    FitLabels(boxes);
+    const RECT& after = boxes[i];
+    if (after.right - after.left <= before.right - before.left &&
+        after.bottom - after.top <= before.bottom - before.top)
+        return;
+    // Laid out anew for the longer text; the window grows to hold it where
+    // the screen has room, and scrolls where it has not.
+    Layout(m_dpi);
+    const DWORD style = DWORD(GetWindowLongPtrW(m_hwnd, GWL_STYLE));
+    const DWORD exStyle = DWORD(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE));
+    const RECT least =
+        OuterRect(RECT{0, 0, m_least.cx, m_least.cy}, style, m_menu != nullptr, exStyle, m_dpi);
+    RECT window{};
+    GetWindowRect(m_hwnd, &window);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int width =
+        std::max<int>(window.right - window.left,
+                      std::min<int>(least.right - least.left, work.right - work.left));
+    const int height =
+        std::max<int>(window.bottom - window.top,
+                      std::min<int>(least.bottom - least.top, work.bottom - work.top));
+    if (width != window.right - window.left || height != window.bottom - window.top)
+        SetWindowPos(m_hwnd, nullptr, std::min<int>(window.left, work.right - width),
+                     std::min<int>(window.top, work.bottom - height), width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool BuiltWindow::OnMnemonic(WPARAM character) {
+    for (const Built& built : m_controls) {
+        const ControlDesign& row = *built.row;
+        if (row.kind != ControlKind::Label || row.buddy.empty())
+            continue;
+        const std::wstring caption = Widen(row.caption);
+        const std::size_t mark = caption.find(L'&');
+        if (mark == std::wstring::npos || mark + 1 >= caption.size() ||
+            towlower(caption[mark + 1]) != towlower(wchar_t(character)))
+            continue;
+        const Built* buddy = Find(row.buddy);
+        if (buddy == nullptr || !IsWindowEnabled(buddy->hwnd) || !IsWindowVisible(buddy->hwnd))
+            return false;
+        SetFocus(buddy->hwnd);
+        if (buddy->row->kind == ControlKind::TextBox)
+            SendMessageW(buddy->hwnd, EM_SETSEL, 0, -1);
+        RevealFocus();
+        return true;
+    }
+    return false;
 }
 
 void BuiltWindow::SetIcons() {
@@ -484,6 +603,8 @@ void BuiltWindow::Show(int how) {
     const DWORD exStyle = DWORD(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE));
     const RECT outer =
         OuterRect(RECT{0, 0, m_client.cx, m_client.cy}, style, m_menu != nullptr, exStyle, m_dpi);
+    const RECT least =
+        OuterRect(RECT{0, 0, m_least.cx, m_least.cy}, style, m_menu != nullptr, exStyle, m_dpi);
     // Centred over the owner, or on the monitor the window is on.
     RECT area{};
     MONITORINFO monitor{};
@@ -494,11 +615,15 @@ void BuiltWindow::Show(int how) {
         GetWindowRect(m_owner, &area);
     else
         area = monitor.rcWork;
-    // A screen too small for the layout shows what fits, with scroll bars.
+    // A screen too small for the layout shows what fits, a stretching
+    // control given up first, and the rest with scroll bars.
+    const RECT& work = monitor.rcWork;
     const SIZE fitted =
-        FitOuterSize(outer.right - outer.left, outer.bottom - outer.top, monitor.rcWork, m_dpi);
-    const int width = fitted.cx;
-    const int height = fitted.cy;
+        FitOuterSize(least.right - least.left, least.bottom - least.top, work, m_dpi);
+    const int width =
+        std::max<int>(fitted.cx, std::min<int>(outer.right - outer.left, work.right - work.left));
+    const int height =
+        std::max<int>(fitted.cy, std::min<int>(outer.bottom - outer.top, work.bottom - work.top));
     int left = area.left + (area.right - area.left - width) / 2;
     int top = area.top + (area.bottom - area.top - height) / 2;
     left = std::clamp<int>(left, monitor.rcWork.left,
@@ -506,8 +631,7 @@ void BuiltWindow::Show(int how) {
     top = std::clamp<int>(top, monitor.rcWork.top,
                           std::max(monitor.rcWork.top, monitor.rcWork.bottom - height));
     SetWindowPos(m_hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (m_scroll.Fit(m_hwnd, m_client))
-        PlaceControls();
+    Stretch();
     m_ready = true;
     ShowWindow(m_hwnd, how);
     UpdateWindow(m_hwnd);
@@ -556,6 +680,11 @@ void BuiltWindow::Dispatch(MSG& message) {
     if (root != nullptr && GetPropW(root, kOurs) != nullptr && message.message == WM_KEYDOWN) {
         auto* window = reinterpret_cast<BuiltWindow*>(GetWindowLongPtrW(root, GWLP_USERDATA));
         if (window != nullptr && window->OnShortcut(UINT(message.wParam)))
+            return;
+    }
+    if (root != nullptr && GetPropW(root, kOurs) != nullptr && message.message == WM_SYSCHAR) {
+        auto* window = reinterpret_cast<BuiltWindow*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+        if (window != nullptr && window->OnMnemonic(message.wParam))
             return;
     }
     if (root != nullptr && GetPropW(root, kOurs) != nullptr && IsDialogMessageW(root, &message)) {
@@ -623,6 +752,11 @@ void BuiltWindow::SetText(std::string_view name, const std::string& text) {
     m_quiet = true;
     SetWindowTextW(built->hwnd, WithSystemLineBreaks(wide).c_str());
     m_quiet = false;
+    // A window with a stretching control follows its texts; the others keep
+    // the layout they started with.
+    if (built->row->kind == ControlKind::Label && !(built->row->look & Look::WordWrap) &&
+        !m_design.stretch.control.empty())
+        RefitLabel(*built);
 }
 
 std::string BuiltWindow::Text(std::string_view name) const {
@@ -684,7 +818,7 @@ void BuiltWindow::SetVisible(std::string_view name, bool visible) {
         ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
 }
 
-void BuiltWindow::AddToolTip(Built& built) {
+void BuiltWindow::AddToolTip(Built& built, bool askEachTime) {
     if (m_tips == nullptr) {
         m_tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                  WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
@@ -697,9 +831,45 @@ void BuiltWindow::AddToolTip(Built& built) {
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = m_hwnd;
     tool.uId = reinterpret_cast<UINT_PTR>(built.hwnd);
-    tool.lpszText = const_cast<wchar_t*>(L"");
+    tool.lpszText = askEachTime ? LPSTR_TEXTCALLBACKW : const_cast<wchar_t*>(L"");
     SendMessageW(m_tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     built.tipAdded = true;
+}
+
+POINT BuiltWindow::ListCellAtCursor(const Built& built) const {
+    LVHITTESTINFO hit{};
+    GetCursorPos(&hit.pt);
+    ScreenToClient(built.hwnd, &hit.pt);
+    if (SendMessageW(built.hwnd, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) < 0 ||
+        hit.iItem < 0 || std::size_t(hit.iItem) >= built.tips.size())
+        return POINT{-1, -1};
+    return POINT{hit.iSubItem, hit.iItem};
+}
+
+const wchar_t* BuiltWindow::ListTip(const Built& built) {
+    const POINT cell = ListCellAtCursor(built);
+    m_tipCell = cell;
+    m_tipText.clear();
+    if (cell.y >= 0 && std::size_t(cell.x) < built.tips[std::size_t(cell.y)].size())
+        m_tipText = WithSystemLineBreaks(built.tips[std::size_t(cell.y)][std::size_t(cell.x)]);
+    return m_tipText.c_str();
+}
+
+LRESULT CALLBACK BuiltWindow::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR, DWORD_PTR self) {
+    auto* window = reinterpret_cast<BuiltWindow*>(self);
+    if (message == WM_MOUSEMOVE && window->m_tips != nullptr) {
+        const Built* built = window->FindById(GetDlgCtrlID(list));
+        if (built != nullptr) {
+            const POINT cell = window->ListCellAtCursor(*built);
+            // Another cell: the tip shown goes, and the next one asks anew.
+            if (cell.x != window->m_tipCell.x || cell.y != window->m_tipCell.y) {
+                window->m_tipCell = cell;
+                SendMessageW(window->m_tips, TTM_POP, 0, 0);
+            }
+        }
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
 }
 
 void BuiltWindow::SetToolTip(std::string_view name, const std::string& text) {
@@ -804,18 +974,18 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_NOTIFY: {
             auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header->hwndFrom == m_tips && m_tips != nullptr &&
+                header->code == TTN_GETDISPINFOW) {
+                auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+                const Built* list = FindById(GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
+                if (list != nullptr && list->row->kind == ControlKind::List)
+                    info->lpszText = const_cast<wchar_t*>(ListTip(*list));
+                return 0;
+            }
             const Built* built = FindById(int(header->idFrom));
             if (built != nullptr && built->row->kind == ControlKind::List &&
                 header->code == NM_CUSTOMDRAW)
                 return OnListDraw(*built, lParam);
-            if (built != nullptr && built->row->kind == ControlKind::List &&
-                header->code == LVN_GETINFOTIPW) {
-                auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(lParam);
-                const std::size_t row = std::size_t(tip.iItem);
-                if (row < built->tips.size() && !built->tips[row].empty() && tip.cchTextMax > 0)
-                    lstrcpynW(tip.pszText, built->tips[row].c_str(), tip.cchTextMax);
-                return 0;
-            }
             break;
         }
         case WM_CTLCOLORSTATIC:
@@ -824,8 +994,8 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             if (m_status != nullptr)
                 SendMessageW(m_status, WM_SIZE, 0, 0);
-            if (m_client.cx > 0 && m_scroll.Fit(m_hwnd, m_client))
-                PlaceControls();
+            if (m_client.cx > 0)
+                Stretch();
             break;
         case WM_DPICHANGED: {
             Layout(HIWORD(wParam));
@@ -839,11 +1009,10 @@ LRESULT BuiltWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETMINMAXINFO: {
             // A resizable window never gets smaller than its controls need.
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-            if (m_client.cx > 0) {
-                const RECT outer =
-                    OuterRect(RECT{0, 0, m_client.cx, m_client.cy},
-                              DWORD(GetWindowLongPtrW(m_hwnd, GWL_STYLE)), m_menu != nullptr,
-                              DWORD(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)), m_dpi);
+            if (m_least.cx > 0) {
+                const RECT outer = OuterRect(
+                    RECT{0, 0, m_least.cx, m_least.cy}, DWORD(GetWindowLongPtrW(m_hwnd, GWL_STYLE)),
+                    m_menu != nullptr, DWORD(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)), m_dpi);
                 // ...unless the screen is smaller: then it scrolls.
                 MONITORINFO monitor{};
                 monitor.cbSize = sizeof monitor;
@@ -981,7 +1150,7 @@ HBRUSH BuiltWindow::OnStaticColor(HDC dc, HWND control) {
 
 void BuiltWindow::CreateListColumns(const Built& built) {
     SendMessageW(built.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
+                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     std::wstring headings = Widen(built.row->caption);
     int column = 0;
     for (std::size_t start = 0; start <= headings.size();) {
@@ -999,18 +1168,66 @@ void BuiltWindow::CreateListColumns(const Built& built) {
     }
 }
 
-// The names get a third of the width, the numbers share the rest.
+namespace {
+
+// Around a list's text, and around a circle in a cell, at 96 dpi.
+constexpr int kCellPadding = 12;
+constexpr int kHeadingPadding = 16;
+constexpr int kCircleGap = 4;
+constexpr int kCircleSize = 10;
+
+std::vector<std::wstring> Headings(std::string_view caption) {
+    std::vector<std::wstring> headings;
+    const std::wstring all = Widen(caption);
+    for (std::size_t start = 0; start <= all.size();) {
+        std::size_t end = all.find(L'|', start);
+        if (end == std::wstring::npos)
+            end = all.size();
+        headings.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return headings;
+}
+
+}  // namespace
+
+int BuiltWindow::ListTextWidth(HDC dc, const std::wstring& text, bool circle) const {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    const int dpi = int(m_dpi);
+    return size.cx + MulDiv(kCellPadding, dpi, 96) +
+           (circle ? MulDiv(2 * kCircleGap + kCircleSize, dpi, 96) : 0);
+}
+
+// Every heading and number whole, the longer texts cut where the list has no
+// room for them (the list view ends them with an ellipsis), the names given
+// whatever is left.
 void BuiltWindow::SizeListColumns(const Built& built, int width) {
-    const HWND header = reinterpret_cast<HWND>(SendMessageW(built.hwnd, LVM_GETHEADER, 0, 0));
-    const int columns = header ? int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
-    if (columns < 2)
-        return;
-    const int usable = width - SystemMetric(SM_CXVSCROLL, m_dpi) - 4;
-    const int first = usable / 3;
-    SendMessageW(built.hwnd, LVM_SETCOLUMNWIDTH, 0, first);
-    for (int column = 1; column < columns; ++column)
-        SendMessageW(built.hwnd, LVM_SETCOLUMNWIDTH, WPARAM(column),
-                     (usable - first) / (columns - 1));
+    const std::vector<std::wstring> headings = Headings(built.row->caption);
+    std::vector<ColumnNeed> needs(headings.size());
+    const HDC dc = GetDC(built.hwnd);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(built.hwnd, WM_GETFONT, 0, 0)));
+    for (std::size_t column = 0; column < headings.size(); ++column)
+        needs[column].heading = ListTextWidth(dc, headings[column], false) +
+                                MulDiv(kHeadingPadding - kCellPadding, int(m_dpi), 96);
+    for (std::size_t row = 0; row < built.texts.size(); ++row)
+        for (std::size_t column = 0; column < built.texts[row].size() && column < needs.size();
+             ++column) {
+            const std::wstring& text = built.texts[row][column];
+            const bool circle = column < built.circles[row].size() &&
+                                FillColor(built.circles[row][column]).has_value();
+            int& widest = ReadsAsNumber(Narrow(text)) ? needs[column].numbers : needs[column].texts;
+            widest = std::max(widest, ListTextWidth(dc, text, circle));
+        }
+    SelectObject(dc, old);
+    ReleaseDC(built.hwnd, dc);
+    // The list's own scroll bar, where it shows, is not room for the columns.
+    RECT client{};
+    GetClientRect(built.hwnd, &client);
+    const std::vector<int> widths = FitColumns(needs, client.right > 0 ? client.right : width);
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        SendMessageW(built.hwnd, LVM_SETCOLUMNWIDTH, WPARAM(column), widths[column]);
 }
 
 void BuiltWindow::SetListRowCount(std::string_view name, int count) {
@@ -1029,17 +1246,21 @@ void BuiltWindow::SetListRowCount(std::string_view name, int count) {
     }
     built->circles.resize(std::size_t(count));
     built->greyed.resize(std::size_t(count));
+    built->texts.resize(std::size_t(count));
     built->tips.resize(std::size_t(count));
 }
 
 void BuiltWindow::SetListRow(std::string_view name, int index,
-                             const std::vector<ListCellLook>& cells, bool greyed,
-                             const std::string& tip) {
+                             const std::vector<ListCellLook>& cells, bool greyed) {
     Built* built = Find(name);
     if (built == nullptr || index < 0 || std::size_t(index) >= built->circles.size())
         return;
     std::vector<IndicatorColor>& circles = built->circles[std::size_t(index)];
     circles.clear();
+    std::vector<std::wstring>& texts = built->texts[std::size_t(index)];
+    texts.clear();
+    std::vector<std::wstring>& tips = built->tips[std::size_t(index)];
+    tips.clear();
     const HWND header = reinterpret_cast<HWND>(SendMessageW(built->hwnd, LVM_GETHEADER, 0, 0));
     const int columns = int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
     for (int column = 0; column < columns; ++column) {
@@ -1051,9 +1272,13 @@ void BuiltWindow::SetListRow(std::string_view name, int index,
         item.pszText = text.data();
         SendMessageW(built->hwnd, LVM_SETITEMTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(&item));
         circles.push_back(cell.color);
+        texts.push_back(Widen(cell.text));
+        tips.push_back(Widen(cell.tip));
     }
     built->greyed[std::size_t(index)] = greyed;
-    built->tips[std::size_t(index)] = Widen(tip);
+    RECT box{};
+    GetWindowRect(built->hwnd, &box);
+    SizeListColumns(*built, box.right - box.left);
     InvalidateRect(built->hwnd, nullptr, FALSE);
 }
 
@@ -1101,13 +1326,15 @@ LRESULT BuiltWindow::OnListDraw(const Built& built, LPARAM customDraw) {
     cell.top = int(column);
     cell.left = LVIR_BOUNDS;
     SendMessageW(built.hwnd, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
-    const int size = std::min<int>(cell.bottom - cell.top - 4, MulDiv(10, int(m_dpi), 96));
+    // In the room the column keeps for it left of the text.
+    const int size = std::min<int>(cell.bottom - cell.top - 4, MulDiv(kCircleSize, int(m_dpi), 96));
     const int top = cell.top + (cell.bottom - cell.top - size) / 2;
+    const int left = cell.left + MulDiv(kCircleGap, int(m_dpi), 96);
     const HBRUSH brush = CreateSolidBrush(ColorRef(*fill));
     const HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
     const HGDIOBJ oldBrush = SelectObject(draw.nmcd.hdc, brush);
     const HGDIOBJ oldPen = SelectObject(draw.nmcd.hdc, pen);
-    Ellipse(draw.nmcd.hdc, cell.left + 4, top, cell.left + 4 + size, top + size);
+    Ellipse(draw.nmcd.hdc, left, top, left + size, top + size);
     SelectObject(draw.nmcd.hdc, oldPen);
     SelectObject(draw.nmcd.hdc, oldBrush);
     DeleteObject(pen);

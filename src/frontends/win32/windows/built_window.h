@@ -54,11 +54,11 @@ public:
     struct ListCellLook {
         std::string text;
         IndicatorColor color = IndicatorColor::Unset;
+        std::string tip;  // shown while the mouse rests on the cell
     };
     void SetListRowCount(std::string_view name, int count);
-    // `tip`: the row's tool tip (why a greyed row is left out, say).
     void SetListRow(std::string_view name, int index, const std::vector<ListCellLook>& cells,
-                    bool greyed, const std::string& tip = {});
+                    bool greyed);
     std::vector<int> SelectedListRows(std::string_view name) const;
     void SetProgress(std::string_view name, int done, int total);
 
@@ -104,7 +104,10 @@ private:
         // A list's circles by row and column, and its greyed rows.
         std::vector<std::vector<IndicatorColor>> circles;
         std::vector<bool> greyed;
-        std::vector<std::wstring> tips;  // each row's tool tip
+        // A list's texts by row and column, which its columns are sized for,
+        // and its cells' tips.
+        std::vector<std::vector<std::wstring>> texts;
+        std::vector<std::vector<std::wstring>> tips;
     };
     using FontKey = std::tuple<int, int, bool>;
 
@@ -113,6 +116,9 @@ private:
     void CreateControls();
     void CreateControl(Built& built, int index);
     void Layout(unsigned dpi);
+    // Gives the stretching control what the client area has beyond the
+    // laid-out size, or takes from it down to its least, and sets the bars.
+    void Stretch();
     // Moves the controls to their laid-out boxes, less the scrolled offset.
     void PlaceControls();
     // The client area less the status line: where the controls show.
@@ -120,6 +126,10 @@ private:
     // Scrolls the control with the keyboard's focus into sight.
     void RevealFocus();
     void FitLabels(std::vector<RECT>& boxes);
+    // Laid out again when a label's new text no longer fits its box.
+    void RefitLabel(const Built& built);
+    // Alt and a label's mnemonic puts the keyboard in the label's buddy.
+    bool OnMnemonic(WPARAM character);
     void CentreCirclesOnText(std::vector<RECT>& boxes);
     HFONT Font(const FontDesign& font);
     void ReleaseFonts();
@@ -133,10 +143,19 @@ private:
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
     void CreateListColumns(const Built& built);
     void SizeListColumns(const Built& built, int width);
+    // The pixels a cell or heading of a list needs for `text` in the font
+    // selected into `dc`, with room for a circle where it has one.
+    int ListTextWidth(HDC dc, const std::wstring& text, bool circle) const;
     // A list view's custom drawing, `customDraw` its NMLVCUSTOMDRAW.
     LRESULT OnListDraw(const Built& built, LPARAM customDraw);
     HBRUSH OnStaticColor(HDC dc, HWND control);
-    void AddToolTip(Built& built);
+    void AddToolTip(Built& built, bool askEachTime = false);
+    // The cell of a list under the mouse, and its tip: as the mouse moves
+    // from cell to cell, the tip follows.
+    POINT ListCellAtCursor(const Built& built) const;
+    const wchar_t* ListTip(const Built& built);
+    static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR self);
     void ClosedBySystem();
 
     const WindowDesign& m_design;
@@ -146,16 +165,22 @@ private:
     HWND m_status = nullptr;
     HWND m_tips = nullptr;
     HWND m_lastFocus = nullptr;
+    POINT m_tipCell{-1, -1};
+    std::wstring m_tipText;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     std::vector<Built> m_controls;
-    std::vector<RECT> m_boxes;  // each control's laid-out box, unscrolled
+    std::vector<RECT> m_laidOut;  // each control's box at the laid-out size
+    std::vector<RECT> m_boxes;    // each control's box now, stretched, unscrolled
     ScrolledClient m_scroll;
     std::map<FontKey, HFONT> m_fonts;
     unsigned m_dpi = 96;
-    SIZE m_client{};
+    SIZE m_client{};       // the laid-out size the controls need, the status line's height included
+    SIZE m_least{};        // as small as the stretching control lets it be
+    SIZE m_extra{};        // what the stretching control has been given beyond m_client
     bool m_ready = false;  // derived parts exist: events may be forwarded
     bool m_quiet = false;  // a text being set by the program, not typed
+    bool m_stretching = false;
     bool m_modal = false;
     int m_lastSlider = -1;
     // Labels shown in the warning colour.

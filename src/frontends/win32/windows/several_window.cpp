@@ -2,6 +2,7 @@
 
 // clang-format off
 #include "platform/win32/windows_api.h"
+#include <commctrl.h>
 #include <shellapi.h>
 // clang-format on
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "core/platform/platform.h"
+#include "core/windows/several/list_cell_tip.h"
 #include "frontends/win32/windows/main_window.h"
 #include "platform/win32/wide_text.h"
 
@@ -17,8 +19,8 @@ namespace pixcinch::win32 {
 void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow& row) {
     std::vector<ListCellLook> cells;
     for (const MeasureCell& cell : row.cells)
-        cells.push_back({cell.text, cell.color});
-    m_window.SetListRow(list, index, cells, row.greyed, row.toolTip);
+        cells.push_back({cell.text, cell.color, ListCellTip(cell, row)});
+    m_window.SetListRow(list, index, cells, row.greyed);
 }
 
 SeveralWindow::SeveralWindow(HWND owner, Platform& platform, const Thresholds& thresholds,
@@ -59,7 +61,15 @@ void SeveralWindow::SliderMoved(std::string_view, int value) {
     m_presenter.SliderChanged(value);
 }
 
-bool SeveralWindow::Handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+bool SeveralWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_NOTIFY) {
+        // Delete in the list is the Remove button.
+        const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
+        if (key->hdr.hwndFrom == control("lstPictures") && key->hdr.code == LVN_KEYDOWN &&
+            key->wVKey == VK_DELETE && IsWindowEnabled(control("cmdRemove")))
+            m_presenter.RemoveClicked();
+        return false;
+    }
     if (message != WM_DROPFILES)
         return false;
     const auto drop = reinterpret_cast<HDROP>(wParam);

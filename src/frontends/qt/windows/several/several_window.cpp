@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,16 +11,24 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
+#include <QStyle>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <map>
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/several/list_cell_tip.h"
+#include "core/windows/stretch_layout.h"
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/layout.h"
+#include "frontends/qt/windows/common/twips.h"
 
 namespace pixcinch {
 namespace {
@@ -44,10 +53,42 @@ QIcon CircleIcon(IndicatorColor color) {
     return icon;
 }
 
+// Every heading and number whole, the longer texts cut where the list has
+// no room for them, the first column given whatever is left.
+void FitColumns(QTreeWidget* tree) {
+    QHeaderView* header = tree->header();
+    std::vector<ColumnNeed> needs(std::size_t(tree->columnCount()));
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.font = tree->font();
+    option.widget = tree;
+    const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(icon, icon);
+    QAbstractItemModel* model = tree->model();
+    for (int column = 0; column < tree->columnCount(); ++column) {
+        ColumnNeed& need = needs[std::size_t(column)];
+        need.heading = header->sectionSizeHint(column);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const int width = tree->itemDelegate()->sizeHint(option, index).width();
+            int& widest = ReadsAsNumber(U(index.data().toString())) ? need.numbers : need.texts;
+            widest = std::max(widest, width);
+        }
+    }
+    const std::vector<int> widths = pixcinch::FitColumns(needs, tree->viewport()->width());
+    for (int column = 0; column < int(widths.size()); ++column)
+        header->resizeSection(column, widths[std::size_t(column)]);
+}
+
 }  // namespace
 
-SeveralWindow::View::View(BuiltControls& controls, QDialog* dialog)
-    : ControlsView(controls, DialogCloser(dialog)) {}
+SeveralWindow::View::View(BuiltControls& controls, SeveralWindow* window)
+    : ControlsView(controls, DialogCloser(window)), m_window(window) {}
+
+void SeveralWindow::View::SetText(std::string_view control, const std::string& text) {
+    ControlsView::SetText(control, text);
+    m_window->RefitLabel(control);
+}
 
 QTreeWidget* SeveralWindow::View::List(std::string_view name) const {
     return m_controls.get<QTreeWidget>(name);
@@ -73,11 +114,8 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
             column < int(row.cells.size()) ? row.cells[std::size_t(column)] : MeasureCell{};
         item->setText(column, Q(cell.text));
         item->setIcon(column, CircleIcon(cell.color));
-        // The circle's colour in words, for the tool tip and screen readers.
-        const QString why =
-            cell.color == IndicatorColor::Unset
-                ? Q(row.toolTip)
-                : Q(ColorName(cell.color) + (cell.why.empty() ? "" : ", " + cell.why));
+        // For the tool tip and screen readers.
+        const QString why = Q(ListCellTip(cell, row));
         item->setToolTip(column, why);
         item->setData(column, Qt::AccessibleDescriptionRole, why);
         item->setForeground(column, row.greyed ? grey : normal);
@@ -85,9 +123,7 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
         if (column > 0 && column + 1 < tree->columnCount())
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
-    // A long reason shows whole in the tool tip; the columns fit the texts.
-    for (int column = 0; column < tree->columnCount(); ++column)
-        tree->resizeColumnToContents(column);
+    FitColumns(tree);
 }
 
 std::vector<int> SeveralWindow::View::SelectedRows(std::string_view list) const {
@@ -137,10 +173,22 @@ void SeveralWindow::View::SetWarning(std::string_view label, bool warning) {
 SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
                              const std::vector<std::string>& pictures, QWidget* parent)
     : QDialog(parent),
-      m_controls(SeveralWindowDesign(), this, this),
+      m_client(new QWidget),
+      m_controls(SeveralWindowDesign(), this, m_client),
       m_view(m_controls, this),
       m_presenter(m_view, platform, thresholds, std::max(1, QThread::idealThreadCount())) {
-    layout::MakeFixedDialog(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // Smaller than its controls need, even with the list at its least, the
+    // window scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_client);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
     setAcceptDrops(true);
     // Enter in the limit box finds the size rather than pressing a button.
     for (const ControlDesign& row : SeveralWindowDesign().controls)
@@ -148,10 +196,113 @@ SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
             m_controls.get<QPushButton>(row.name)->setAutoDefault(false);
     ConnectEvents();
     m_controls.GrowLabels();
-    const WindowDesign& design = SeveralWindowDesign();
-    layout::SizeClientArea(this, QSize(design.outer.width, design.outer.height),
-                           design.marginTwips);
+    KeepLaidOut();
+    m_client->installEventFilter(this);
+    m_controls.get<QTreeWidget>("lstPictures")->viewport()->installEventFilter(this);
+    SizeToScreen();
     m_presenter.Load(pictures);
+}
+
+void SeveralWindow::KeepLaidOut() {
+    for (const ControlDesign& row : SeveralWindowDesign().controls)
+        if (QWidget* control = m_controls.widget(row.name);
+            control && control->parent() == m_client)
+            m_laidOut.emplace(std::string(row.name), control->geometry());
+    SizeLaidOut();
+}
+
+void SeveralWindow::SizeLaidOut() {
+    const WindowDesign& design = SeveralWindowDesign();
+    QRect used;
+    for (const auto& [name, box] : m_laidOut)
+        used |= box;
+    // The designed outer size assumed the thin borders of its day.
+    const int margin = Px(design.marginTwips);
+    m_laidOutSize = QSize(std::max(Px(design.outer.width - 120), used.right() + 1 + margin),
+                          std::max(Px(design.outer.height - 510), used.bottom() + 1 + margin));
+    // What widens with the list reaches the margin, however far a caption
+    // that grew pushed it.
+    for (const ControlDesign& row : design.controls)
+        if (const auto found = m_laidOut.find(row.name);
+            found != m_laidOut.end() && FollowOf(design, row).growX)
+            found->second.setRight(
+                std::max(found->second.right(), m_laidOutSize.width() - margin - 1));
+    const TwipsSize least = LeastStretch(design);
+    m_client->setMinimumSize(m_laidOutSize + QSize(Px(least.width), Px(least.height)));
+}
+
+void SeveralWindow::RefitLabel(std::string_view name) {
+    auto* label = m_controls.get<QLabel>(name);
+    const auto found = m_laidOut.find(name);
+    if (!label || label->wordWrap() || found == m_laidOut.end() || label->text().isEmpty())
+        return;
+    const int more = label->sizeHint().width() - label->width();
+    if (more <= 0)
+        return;
+    // Laid out for the longer text, what was laid out right of it moves
+    // along, and the window widens by what the label lacks now.
+    QRect& box = found->second;
+    const int grow = std::max(more, label->sizeHint().width() - box.width());
+    for (auto& [other, laid] : m_laidOut)
+        if (laid.left() > box.right())
+            laid.translate(grow, 0);
+    box.setWidth(box.width() + grow);
+    SizeLaidOut();
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() : width() + more;
+    resize(std::max(width(), std::min(width() + more, room)), height());
+    Arrange();
+}
+
+void SeveralWindow::SizeToScreen() {
+    QSize wanted = m_laidOutSize;
+    const QSize least = m_client->minimumSize();
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(wanted);
+        return;
+    }
+    // Title bar and borders, as far as the style knows them.
+    const int border = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize room = screen->availableGeometry().size() -
+                       QSize(border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    // Too low even with the list at its least, the controls scroll up and
+    // down: the window is made wider by the scroll bar where there is room.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    if (least.height() > room.height())
+        wanted.rwidth() += bar;
+    if (least.width() > room.width())
+        wanted.rheight() += bar;
+    setMinimumSize(least.boundedTo(room));
+    resize(wanted.boundedTo(room));
+}
+
+void SeveralWindow::Arrange() {
+    const WindowDesign& design = SeveralWindowDesign();
+    const QSize extra = m_client->size() - m_laidOutSize;
+    for (const ControlDesign& row : design.controls) {
+        const auto found = m_laidOut.find(row.name);
+        if (found == m_laidOut.end())
+            continue;
+        const Follow follow = FollowOf(design, row);
+        QRect box = found->second;
+        box.translate(follow.moveX ? extra.width() : 0, follow.moveY ? extra.height() : 0);
+        box.setWidth(box.width() + (follow.growX ? extra.width() : 0));
+        box.setHeight(box.height() + (follow.growY ? extra.height() : 0));
+        m_controls.widget(row.name)->setGeometry(box);
+    }
+}
+
+bool SeveralWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_client)
+            Arrange();
+        else if (auto* tree = m_controls.get<QTreeWidget>("lstPictures");
+                 watched == tree->viewport())
+            FitColumns(tree);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SeveralWindow::ConnectEvents() {
@@ -176,6 +327,13 @@ void SeveralWindow::ConnectEvents() {
     for (const char* option : {"optSide", "optPercent"})
         connect(m_controls.get<QRadioButton>(option), &QRadioButton::clicked, this,
                 [this] { m_presenter.SizeByChosen(); });
+    // Delete in the list is the Remove button.
+    auto* remove = new QShortcut(QKeySequence::Delete, m_controls.widget("lstPictures"));
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this, button] {
+        if (button("cmdRemove")->isEnabled())
+            m_presenter.RemoveClicked();
+    });
 }
 
 void SeveralWindow::reject() {

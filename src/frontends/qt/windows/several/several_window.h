@@ -1,9 +1,13 @@
 #pragma once
 
 // The Shrink Several Pictures window in Qt: the controls of its table, each
-// event handed to its presenter. Pictures dropped onto it are added.
+// event handed to its presenter. Pictures dropped onto it are added. The
+// window can be resized: its list takes the room, the controls below keep to
+// the bottom, and on a screen too small for it even so, it scrolls.
 
 #include <QDialog>
+#include <QRect>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,13 +34,15 @@ public slots:
     void reject() override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     class View final : public ControlsView<SeveralView> {
     public:
-        View(BuiltControls& controls, QDialog* dialog);
+        View(BuiltControls& controls, SeveralWindow* window);
+        void SetText(std::string_view control, const std::string& text) override;
         void SetRowCount(std::string_view list, int count) override;
         void SetRow(std::string_view list, int index, const ListRow& row) override;
         std::vector<int> SelectedRows(std::string_view list) const override;
@@ -50,11 +56,25 @@ private:
 
     private:
         QTreeWidget* List(std::string_view name) const;
+        SeveralWindow* m_window;
     };
 
     void ConnectEvents();
+    void KeepLaidOut();
+    // The least and laid-out sizes of the client area, from the laid-out boxes.
+    void SizeLaidOut();
+    // A label whose new text is longer than its box widens, as it would
+    // have when laid out, and the window with it where the screen has room.
+    void RefitLabel(std::string_view name);
+    void SizeToScreen();
+    // Each control at its laid-out box, moved and grown by what the client
+    // area has beyond the laid-out size.
+    void Arrange();
 
+    QWidget* m_client;
     BuiltControls m_controls;
+    std::map<std::string, QRect, std::less<>> m_laidOut;
+    QSize m_laidOutSize;
     View m_view;
     SeveralPresenter m_presenter;
 };
