@@ -610,10 +610,10 @@ TEST(SeveralPresenter, CancelKeepsTheFinishedPicturesAndNoPartialOnes) {
     EXPECT_EQ(rig.platform.messageBoxes.shown.back().text,
               "Only 1 of the 3 pictures were shrunk, so the message would be without these:\n" +
                   kOlympus + "\n" + kCmyk + "\n\nSend the 1 shrunk picture anyway?");
-    EXPECT_FALSE(rig.Has("Mail " + suggested + "/" + kCanon));
+    EXPECT_FALSE(rig.Has("Mail " + In(suggested, kCanon)));
     rig.platform.messageBoxes.answers = {MessageAnswer::Yes};
     rig.presenter.SendAllClicked();
-    EXPECT_TRUE(rig.Has("Mail " + suggested + "/" + kCanon));
+    EXPECT_TRUE(rig.Has("Mail " + In(suggested, kCanon)));
 }
 
 // The attachments go in the table's order, whichever editor finished first;
@@ -634,7 +634,7 @@ TEST(SeveralPresenter, SendAllAttachesInTheTablesOrderAndTellsAMailFailure) {
             channel.Reply("ok");
     }
     rig.presenter.SendAllClicked();
-    EXPECT_TRUE(rig.Has("Mail " + folder + "/" + kCanon + " " + folder + "/" + kOlympus));
+    EXPECT_TRUE(rig.Has("Mail " + In(folder, kCanon) + " " + In(folder, kOlympus)));
     EXPECT_EQ(rig.view.texts["lblProgress"],
               "Opening a new message with 2 pictures attached\u2026");
     rig.platform.fakeMail.fail("xdg-email is not installed");

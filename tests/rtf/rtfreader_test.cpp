@@ -367,6 +367,9 @@ void RtfReaderTest::shippedManualLoads() {
                                 "Shrink All",
                                 "Send All by E-mail",
                                 "size limit of your mail",
+                                "Longest side at most",
+                                "By percentage",
+                                "Mail size limit (MB)",
                                 "without an ending gets .jpg"}) {
         QVERIFY2(text.contains(QString::fromUtf8(caption)), caption);
     }
