@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/report/size_report.h"
+#include "core/rules/shown_name.h"
 
 namespace pixcinch {
 namespace {
@@ -68,7 +69,7 @@ bool HasControlCharacter(std::string_view text) {
 }
 
 Status Refusal(const std::string& path, const std::string& reason) {
-    return Status::Failure("\"" + path + "\" cannot be measured.\n\n" + reason);
+    return Status::Failure("\"" + ShownName(path) + "\" cannot be measured.\n\n" + reason);
 }
 
 }  // namespace

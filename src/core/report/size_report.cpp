@@ -6,6 +6,7 @@
 #include "core/platform/editor_channel.h"
 #include "core/platform/file_system.h"
 #include "core/report/measure_answer.h"
+#include "core/rules/shown_name.h"
 #include "core/rules/thresholds.h"
 
 namespace pixcinch {
@@ -41,7 +42,8 @@ MeasureCell PixelCell(int pixels, std::int16_t green, std::int16_t red) {
 Result<PictureSize> MeasurePicture(EditorLauncher& editors, const std::string& path) {
     const Result<std::string> answer = editors.MeasureInEditor(path);
     if (!answer)
-        return Status::Failure("\"" + path + "\" cannot be measured.\n\n" + answer.reason());
+        return Status::Failure("\"" + ShownName(path) + "\" cannot be measured.\n\n" +
+                               answer.reason());
     return ReadMeasureAnswer(path, *answer);
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/platform/platform.h"
+#include "core/rules/shown_name.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/main/main_presenter.h"
@@ -236,12 +237,12 @@ void SeveralPresenter::ShowRow(int index) {
         return;
     const Picture& picture = *m_pictures[std::size_t(index)];
     ListRow row;
-    row.cells.push_back(Plain(picture.name));
-    row.toolTip = picture.path;
+    row.cells.push_back(Plain(ShownName(picture.name)));
+    row.toolTip = ShownName(picture.path);
     if (!picture.problem.empty()) {
         row.greyed = true;
         row.cells.push_back(Plain(picture.problem));
-        row.toolTip = picture.path + "\n" + picture.problem;
+        row.toolTip = ShownName(picture.path) + "\n" + picture.problem;
     } else if (!picture.original) {
         row.cells.push_back(Plain("measuring\u2026"));
     } else {
@@ -493,7 +494,7 @@ std::optional<std::string> SeveralPresenter::ShrinkProblem() const {
     std::set<std::string> names;
     for (const Picture* picture : Usable())
         if (!names.insert(Lowered(picture->name)).second)
-            return "Two of the pictures are called \"" + picture->name +
+            return "Two of the pictures are called \"" + ShownName(picture->name) +
                    "\", and one folder cannot hold both. Remove one of them from the list, or "
                    "rename it, then shrink them again.";
     return std::nullopt;
@@ -535,7 +536,7 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
             folder + (endsInSeparator ? "" : std::string(1, separator)) + picture->name;
         const PathKind kind = files.KindOf(target);
         if (kind != PathKind::Nothing && kind != PathKind::File) {
-            Tell("\"" + target +
+            Tell("\"" + ShownName(target) +
                  "\" is not a picture file, so nothing can be saved under its "
                  "name. Choose another folder.");
             return std::nullopt;
@@ -546,9 +547,10 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
     if (existing == 0)
         return items;
     const std::string text =
-        (existing == 1 ? "1 file in \"" + folder + "\" has the name of one of these pictures."
-                       : std::to_string(existing) + " files in \"" + folder +
-                             "\" have the names of these pictures.") +
+        (existing == 1
+             ? "1 file in \"" + ShownName(folder) + "\" has the name of one of these pictures."
+             : std::to_string(existing) + " files in \"" + ShownName(folder) +
+                   "\" have the names of these pictures.") +
         "\n\nReplace " + (existing == 1 ? "it" : "them") +
         "? What is replaced goes to the trash, from where it can be restored.";
     if (m_platform.messages().ShowMessage(text, MessageCode::YesNo | MessageCode::Exclamation,
@@ -581,7 +583,7 @@ void SeveralPresenter::OnShrinkFinished(const ShrinkAll::Outcome& outcome) {
     SetShrinking(false);
     std::string text = (outcome.cancelled ? "Cancelled. " : "") +
                        Plural(outcome.saved.size(), "picture was", "pictures were") +
-                       " saved in \"" + m_folder + "\".";
+                       " saved in \"" + ShownName(m_folder) + "\".";
     m_finishedText = text;
     if (outcome.trashed > 0)
         text += "\n\n" + Plural(std::size_t(outcome.trashed), "file", "files") +
@@ -626,7 +628,7 @@ void SeveralPresenter::SendAllClicked() {
     }
     for (const std::string& saved : m_saved) {
         if (!m_platform.files().FileExists(saved)) {
-            Tell("The shrunk picture \"" + saved +
+            Tell("The shrunk picture \"" + ShownName(saved) +
                  "\" is no longer there. Shrink the pictures again, then send them.");
             return;
         }
@@ -634,7 +636,7 @@ void SeveralPresenter::SendAllClicked() {
     const std::string folder = m_folder;
     m_platform.mail().ComposeWithAttachments(m_saved, [this, folder](const std::string& reason) {
         Tell("No mail program could be started (" + reason +
-             ").\n\nThe shrunk pictures are saved in:\n" + folder +
+             ").\n\nThe shrunk pictures are saved in:\n" + ShownName(folder) +
              "\n\nAttach them to a new message in your mail program.");
     });
     m_finishedText = "Opening a new message with " + Plural(m_saved.size(), "picture", "pictures") +

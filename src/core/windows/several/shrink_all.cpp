@@ -6,6 +6,7 @@
 #include "core/automation/keynotation.h"
 #include "core/platform/file_system.h"
 #include "core/platform/trash.h"
+#include "core/rules/shown_name.h"
 #include "core/windows/main/start_state.h"
 
 namespace pixcinch {
@@ -43,7 +44,7 @@ std::string ShrinkAll::ResultPath(const Slot& slot) const {
 }
 
 std::string ShrinkAll::NameOf(std::size_t item) const {
-    return std::filesystem::path(m_items[item].picture).filename().string();
+    return ShownName(std::filesystem::path(m_items[item].picture).filename().string());
 }
 
 void ShrinkAll::Start(std::vector<Item> items, int percent) {
