@@ -77,7 +77,7 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
             cell.color == IndicatorColor::Unset
                 ? Q(row.toolTip)
                 : Q(ColorName(cell.color) + (cell.why.empty() ? "" : ", " + cell.why));
-        item->setToolTip(column, why);
+        item->setToolTip(column, PlainToolTip(why));
         item->setData(column, Qt::AccessibleDescriptionRole, why);
         item->setForeground(column, row.greyed ? grey : normal);
         if (column > 0)
