@@ -476,3 +476,41 @@ TEST(SeveralPresenter, CancelKeepsTheFinishedPicturesAndNoPartialOnes) {
 }
 
 }  // namespace
+
+// A picture's name reads as spelled in its row, its tool tip and the
+// messages that name it (markup as letters, an override written out, a
+// right-to-left name isolated).
+TEST(SeveralPresenter, NamesShowAsSpelledWhereverTheyAppear) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"markup", "holiday <u>underlined <font color=red>red.jpg",
+         "holiday <u>underlined <font color=red>red.jpg"},
+        {"override", "photo\u202Egpj.exe", "photo<U+202E>gpj.exe"},
+        {"Hebrew", "\u05D7\u05D5\u05E4\u05E9\u05D4.jpg",
+         "\u2068\u05D7\u05D5\u05E4\u05E9\u05D4.jpg\u2069"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        const std::string picture = rig.Copy(kCmyk, c.name);
+        fs::create_directory(rig.folder / "other");
+        const std::string twin = rig.Copy(kCmyk, "other/" + c.name);
+        rig.Load({picture, twin});
+
+        ASSERT_EQ(rig.view.rows.size(), 2u);
+        EXPECT_EQ(rig.view.rows[0].cells.at(0).text, c.shown);
+        // The path in the tool tip is isolated as a whole.
+        const bool isolated = c.shown.starts_with("\u2068");
+        EXPECT_EQ(rig.view.rows[0].toolTip,
+                  isolated ? "\u2068" + picture + "\u2069" : rig.folder / c.shown);
+        rig.presenter.ShrinkAllClicked();
+        ASSERT_FALSE(rig.platform.messageBoxes.shown.empty());
+        EXPECT_EQ(rig.platform.messageBoxes.shown.back().text.rfind(
+                      "Two of the pictures are called \"" + c.shown + "\"", 0),
+                  0u)
+            << rig.platform.messageBoxes.shown.back().text;
+    }
+}
