@@ -514,3 +514,13 @@ TEST(SeveralPresenter, NamesShowAsSpelledWhereverTheyAppear) {
             << rig.platform.messageBoxes.shown.back().text;
     }
 }
+
+// A name is cut from its path by the system's separators, letter for letter.
+TEST(SeveralPresenter, ANameIsTheLastPartOfItsPathInItsOwnLetters) {
+    Rig rig;
+    rig.platform.env.separator = '\\';
+    rig.Load({"C:\\Users\\Zo\u00eb\\\u00e9t\u00e9 \u5199\u771f.jpg", "D:/Fotos/b.jpg"});
+    ASSERT_EQ(rig.view.rows.size(), 2u);
+    EXPECT_EQ(rig.view.rows[0].cells.at(0).text, "\u00e9t\u00e9 \u5199\u771f.jpg");
+    EXPECT_EQ(rig.view.rows[1].cells.at(0).text, "b.jpg");
+}

@@ -833,8 +833,9 @@ TEST_F(SeveralWindowTest, NamesShowAsTypedWithTheirAmpersands) {
         const HWND control = main.control(row.name);
         wchar_t windowClass[32] = {};
         if (control && GetClassNameW(control, windowClass, 32) &&
-            lstrcmpiW(windowClass, L"Static") == 0 && row.kind == ControlKind::Label)
+            lstrcmpiW(windowClass, L"Static") == 0 && row.kind == ControlKind::Label) {
             EXPECT_TRUE(GetWindowLongPtrW(control, GWL_STYLE) & SS_NOPREFIX) << row.name;
+        }
     }
     main.OpenPicture(picture);
     platform.work.FinishAll();

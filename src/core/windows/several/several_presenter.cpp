@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <set>
 
 #include "core/platform/platform.h"
@@ -25,6 +24,22 @@ std::string Plural(std::size_t count, const std::string& one, const std::string&
 
 MeasureCell Plain(const std::string& text) {
     return {text, IndicatorColor::Unset, {}};
+}
+
+// Where a path's last part begins, read as UTF-8 letters: std::filesystem
+// takes a narrow path on Windows in another code page, and mangles every
+// letter beyond ASCII in the names it cuts out.
+std::size_t LastPartAt(const std::string& path, char separator) {
+    const std::size_t cut = path.find_last_of(separator == '/' ? "/" : "/\\");
+    return cut == std::string::npos ? 0 : cut + 1;
+}
+
+// The folder a path is in, as std::filesystem's parent_path: a root or a
+// drive's root keeps its separator.
+std::string FolderOf(const std::string& path, char separator) {
+    const std::size_t at = LastPartAt(path, separator);
+    const bool root = at == 1 || (at == 3 && path[1] == ':');
+    return path.substr(0, at == 0 || root ? at : at - 1);
 }
 
 std::string Lowered(std::string text) {
@@ -118,7 +133,7 @@ void SeveralPresenter::Add(const std::vector<std::string>& pictures) {
         auto picture = std::make_unique<Picture>();
         picture->id = m_nextId++;
         picture->path = path;
-        picture->name = std::filesystem::path(path).filename().string();
+        picture->name = path.substr(LastPartAt(path, m_platform.environment().PathSeparator()));
         m_pictures.push_back(std::move(picture));
         Measure(*m_pictures.back());
         added = true;
@@ -505,8 +520,8 @@ std::optional<std::string> SeveralPresenter::ShrinkProblem() const {
 // whichever way the dialog spelled the folder chosen.
 std::optional<std::string> SeveralPresenter::AskFolder() {
     FileSystem& files = m_platform.files();
-    const std::filesystem::path first(Usable().front()->path);
-    const std::string beside = first.parent_path().string();
+    const std::string beside =
+        FolderOf(Usable().front()->path, m_platform.environment().PathSeparator());
     const std::string suggested =
         beside + m_platform.environment().PathSeparator() + kSuggestedFolder;
     const bool made = files.KindOf(suggested) == PathKind::Nothing && files.CreateFolder(suggested);
@@ -542,7 +557,7 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
             return std::nullopt;
         }
         existing += kind == PathKind::File ? 1 : 0;
-        items.push_back({picture->path, target, kind == PathKind::File});
+        items.push_back({picture->path, target, kind == PathKind::File, picture->name});
     }
     if (existing == 0)
         return items;

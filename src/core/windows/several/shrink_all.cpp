@@ -44,7 +44,9 @@ std::string ShrinkAll::ResultPath(const Slot& slot) const {
 }
 
 std::string ShrinkAll::NameOf(std::size_t item) const {
-    return ShownName(std::filesystem::path(m_items[item].picture).filename().string());
+    const Item& one = m_items[item];
+    return ShownName(one.name.empty() ? std::filesystem::path(one.picture).filename().string()
+                                      : one.name);
 }
 
 void ShrinkAll::Start(std::vector<Item> items, int percent) {

@@ -26,6 +26,7 @@ public:
         std::string picture;
         std::string target;
         bool replace = false;  // the user agreed to replace what is at the target
+        std::string name;      // the picture's name, for the messages
     };
     struct Outcome {
         std::vector<std::string> saved;     // the targets written, in the items' order
