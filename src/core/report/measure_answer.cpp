@@ -5,8 +5,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "core/platform/shown_name.h"
 #include "core/report/size_report.h"
-#include "core/rules/shown_name.h"
 
 namespace pixcinch {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/platform/editor_channel.h"
 #include "core/platform/file_system.h"
+#include "core/platform/shown_name.h"
 #include "core/report/measure_answer.h"
-#include "core/rules/shown_name.h"
 #include "core/rules/thresholds.h"
 
 namespace pixcinch {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/platform/platform.h"
-#include "core/rules/shown_name.h"
+#include "core/platform/shown_name.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/platform/app_info.h"
 #include "core/platform/file_system.h"
-#include "core/rules/shown_name.h"
+#include "core/platform/shown_name.h"
 
 namespace pixcinch {
 namespace {

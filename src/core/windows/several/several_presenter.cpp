@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/platform/platform.h"
-#include "core/rules/shown_name.h"
+#include "core/platform/shown_name.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/main/main_presenter.h"

@@ -5,8 +5,8 @@
 #include "core/automation/key_script.h"
 #include "core/automation/keynotation.h"
 #include "core/platform/file_system.h"
+#include "core/platform/shown_name.h"
 #include "core/platform/trash.h"
-#include "core/rules/shown_name.h"
 #include "core/windows/main/start_state.h"
 
 namespace pixcinch {

@@ -1,6 +1,6 @@
 // How a file's name is written into what the user reads.
 
-#include "core/rules/shown_name.h"
+#include "core/platform/shown_name.h"
 
 #include <gtest/gtest.h>
 

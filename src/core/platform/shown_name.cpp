@@ -1,4 +1,4 @@
-#include "core/rules/shown_name.h"
+#include "core/platform/shown_name.h"
 
 #include <cstdint>
 #include <cstdio>

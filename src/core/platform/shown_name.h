@@ -1,7 +1,8 @@
 #pragma once
 
 // How a file's name is written into a text the user reads: a label, a list
-// cell, a tool tip, a message or the status line.
+// cell, a tool tip, a message, the status line, or a reason given in a
+// Status. It lives beside Status so that the services' reasons use it too.
 
 #include <string>
 #include <string_view>
