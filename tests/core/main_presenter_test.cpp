@@ -555,3 +555,64 @@ TEST(MainPresenter, TheShrunkPictureIsMeasuredBeforeItCanBeSaved) {
                                                  " bytes \u2014 Save As to keep it");
     EXPECT_EQ(rig.view.texts["lblWidth"], "1920");
 }
+
+// A file's name reads as spelled wherever the window puts it: markup is
+// letters, a character that turns text round is written out, and a name in
+// right-to-left letters is isolated from the words around it.
+TEST(MainPresenter, NamesShowAsSpelledWhereverTheyAppear) {
+    const std::string isolate = "\u2068";
+    const std::string pop = "\u2069";
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+        bool isolated;
+    } cases[] = {
+        {"markup", "holiday <u>underlined <font color=red>red.jpg",
+         "holiday <u>underlined <font color=red>red.jpg", false},
+        {"override", "photo\u202Egpj.exe", "photo<U+202E>gpj.exe", false},
+        {"Hebrew", "\u05D7\u05D5\u05E4\u05E9\u05D4 2.jpg", "\u05D7\u05D5\u05E4\u05E9\u05D4 2.jpg",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        const auto shown = [&](const std::string& prefix) {
+            const std::string path = rig.work.Path(prefix + c.shown);
+            return c.isolated ? isolate + path + pop : path;
+        };
+        // Refused: the label and the message.
+        std::ofstream(rig.work.Path(c.name)) << "not a picture";
+        rig.Select(rig.work.Path(c.name));
+        EXPECT_EQ(rig.view.texts["lblFileName"], shown(""));
+        ASSERT_EQ(rig.platform.messageBoxes.shown.size(), 1u);
+        EXPECT_EQ(rig.platform.messageBoxes.shown[0].text.rfind(
+                      "\"" + shown("") + "\" cannot be measured.\n\n", 0),
+                  0u)
+            << rig.platform.messageBoxes.shown[0].text;
+
+        // Saved under such a name: the status line, the label, the mail.
+        rig.Select(kCanon);
+        rig.FinishRun(kCmyk);
+        rig.platform.dialog.answers.push_back(rig.work.Path("small " + c.name));
+        rig.presenter.SaveAsClicked();
+        rig.platform.work.FinishAll();
+        EXPECT_EQ(rig.view.texts["lblProgress"].rfind("Saved: " + shown("small ") + ", ", 0), 0u)
+            << rig.view.texts["lblProgress"];
+        EXPECT_EQ(rig.view.texts["lblFileName"], shown("small "));
+        rig.presenter.SendMailClicked();
+        EXPECT_EQ(rig.view.texts["lblProgress"],
+                  "Opening a new message with " + shown("small ") + " attached\u2026");
+
+        // A folder of that name cannot be saved over.
+        fs::create_directory(rig.work.Path("folder " + c.name));
+        rig.Select(kCanon);
+        rig.FinishRun(kCmyk);
+        rig.platform.dialog.answers.push_back(rig.work.Path("folder " + c.name));
+        rig.presenter.SaveAsClicked();
+        EXPECT_EQ(rig.platform.messageBoxes.shown.back().text.rfind(
+                      "\"" + shown("folder ") + "\" is a folder.", 0),
+                  0u)
+            << rig.platform.messageBoxes.shown.back().text;
+    }
+}

@@ -771,3 +771,51 @@ TEST(SeveralPresenter, ClosedItLeavesNothingInTheWorkFolder) {
 }
 
 }  // namespace
+
+// A picture's name reads as spelled in its row, its tool tip and the
+// messages that name it (markup as letters, an override written out, a
+// right-to-left name isolated).
+TEST(SeveralPresenter, NamesShowAsSpelledWhereverTheyAppear) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"markup", "holiday <u>underlined <font color=red>red.jpg",
+         "holiday <u>underlined <font color=red>red.jpg"},
+        {"override", "photo\u202Egpj.exe", "photo<U+202E>gpj.exe"},
+        {"Hebrew", "\u05D7\u05D5\u05E4\u05E9\u05D4.jpg",
+         "\u2068\u05D7\u05D5\u05E4\u05E9\u05D4.jpg\u2069"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        const std::string picture = rig.Copy(kCmyk, c.name);
+        fs::create_directory(rig.folder / "other");
+        const std::string twin = rig.Copy(kCmyk, "other/" + c.name);
+        rig.Load({picture, twin});
+
+        ASSERT_EQ(rig.view.rows.size(), 2u);
+        EXPECT_EQ(rig.view.rows[0].cells.at(0).text, c.shown);
+        // The path in the tool tip is isolated as a whole.
+        const bool isolated = c.shown.starts_with("\u2068");
+        EXPECT_EQ(rig.view.rows[0].toolTip,
+                  isolated ? "\u2068" + picture + "\u2069" : rig.folder / c.shown);
+        rig.presenter.ShrinkAllClicked();
+        ASSERT_FALSE(rig.platform.messageBoxes.shown.empty());
+        EXPECT_EQ(rig.platform.messageBoxes.shown.back().text.rfind(
+                      "Two of the pictures are called \"" + c.shown + "\"", 0),
+                  0u)
+            << rig.platform.messageBoxes.shown.back().text;
+    }
+}
+
+// A name is cut from its path by the system's separators, letter for letter.
+TEST(SeveralPresenter, ANameIsTheLastPartOfItsPathInItsOwnLetters) {
+    Rig rig;
+    rig.platform.env.separator = '\\';
+    rig.Load({"C:\\Users\\Zo\u00eb\\\u00e9t\u00e9 \u5199\u771f.jpg", "D:/Fotos/b.jpg"});
+    ASSERT_EQ(rig.view.rows.size(), 2u);
+    EXPECT_EQ(rig.view.rows[0].cells.at(0).text, "\u00e9t\u00e9 \u5199\u771f.jpg");
+    EXPECT_EQ(rig.view.rows[1].cells.at(0).text, "b.jpg");
+}

@@ -271,6 +271,7 @@ TEST_F(EditorProcess, RefusesWhatIsNotAPicture) {
         {"text named .jpg", "just some notes\n", "cannot open"},
         {"png named .jpg", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "cannot open"},
         {"jpeg cut after its header", "cut", ""},
+        {"valid, in more passes than read", "many scans", "it is stored in more than 500 passes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +284,11 @@ TEST_F(EditorProcess, RefusesWhatIsNotAPicture) {
             ASSERT_TRUE(MakePicture(whole, 300, 200));
             content = ReadBytes(whole);
             content.resize(content.size() / 2);
+        }
+        if (content == "many scans") {
+            const char* photos = std::getenv("PIXCINCH_PHOTOS");
+            content = ReadBytes(std::string(photos ? photos : "tests/data/photos") +
+                                "/../jpeg-oddities/progressive-568-scans.jpg");
         }
         if (!content.empty())
             WriteBytes(picture, content);
@@ -316,8 +322,8 @@ TEST_F(EditorProcess, MeasuresInOneLine) {
     const std::string notes = temp / "notes.jpg";
     WriteBytes(notes, "just some notes\n");
     const char* photos = std::getenv("PIXCINCH_PHOTOS");
-    const std::string turned =
-        std::string(photos ? photos : "tests/data/photos") + "/phone-4000x3000-orient3.jpg";
+    const std::string folder = photos ? photos : "tests/data/photos";
+    const std::string turned = folder + "/phone-4000x3000-orient3.jpg";
     const struct {
         const char* name;
         std::string picture;
@@ -327,6 +333,9 @@ TEST_F(EditorProcess, MeasuresInOneLine) {
         {"upside down keeps its sides", turned, "size 4000 3000\n"},
         {"text", notes, "refused not-jpeg the file is not a JPEG picture"},
         {"missing", temp / "none.jpg", "refused missing "},
+        {"valid, in more passes than read", folder + "/../jpeg-oddities/progressive-568-scans.jpg",
+         "refused unsupported this kind of JPEG picture cannot be read: it is stored in more "
+         "than 500 passes, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

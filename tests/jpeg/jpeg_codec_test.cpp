@@ -386,6 +386,10 @@ TEST(JpegCodec, OddFilesMeasureAndShrinkAlike) {
     rows.push_back({"progressive, 200 megapixels", "progressive-20000x10000.jpg", Problem::TooLarge,
                     "the picture is too large: decoding it needs more memory than this program "
                     "allows (224 MB)"});
+    rows.push_back({"valid, in more passes than read", "progressive-568-scans.jpg",
+                    Problem::Unsupported,
+                    "this kind of JPEG picture cannot be read: it is stored in more than 500 "
+                    "passes, far more than cameras and photo programs use (about ten)"});
     rows.push_back({"one byte", "one-byte.jpg", Problem::NotJpeg, "not a JPEG picture"});
     rows.push_back({"empty", "empty.jpg", Problem::Empty, "empty"});
 

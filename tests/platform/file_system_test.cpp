@@ -368,6 +368,19 @@ TEST(FileSystem, RenameRefusesAndTouchesNothing) {
     });
 }
 
+// A reason names the file as it is spelled: an override in its name is
+// written out rather than turning the rest of the message round.
+TEST(FileSystem, AReasonNamesTheFileAsSpelled) {
+    TempDir dir;
+    const std::string source = Make(dir, "a.jpg", Setup::File);
+    const std::string target = Make(dir, "photo\u202Egpj.exe", Setup::File);
+    const Status refused = files.RenameFile(source, target);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.reason().find("photo<U+202E>gpj.exe\""), std::string::npos)
+        << refused.reason();
+    EXPECT_EQ(refused.reason().find("\u202E"), std::string::npos) << refused.reason();
+}
+
 // /dev/shm is a memory file system on Linux, so a move there from the
 // temporary folder has to copy.
 TEST(FileSystem, RenameAcrossFileSystems) {

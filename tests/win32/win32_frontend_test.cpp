@@ -1219,5 +1219,36 @@ TEST_F(SeveralWindowTest, OnALaptopsScreenEveryButtonStaysInSight) {
     }
 }
 
+// A name shows as typed: its '&' is no mnemonic in any label that can hold
+// it, and a character that would turn the text round is written out.
+TEST_F(SeveralWindowTest, NamesShowAsTypedWithTheirAmpersands) {
+    const std::wstring pictures = Widen(work / "pictures");
+    CreateDirectoryW(pictures.c_str(), nullptr);
+    const std::string picture = Narrow(pictures) + "\\Tom & Jerry\u202Egpj.exe";
+    ASSERT_TRUE(
+        CopyFileW(Widen(Photo("canon-1920x1280-q98.jpg")).c_str(), Widen(picture).c_str(), FALSE));
+    const std::wstring shown = L"Tom & Jerry<U+202E>gpj.exe";
+
+    MainWindow main(platform, thresholds);
+    main.Show(SW_HIDE);
+    for (const ControlDesign& row : MainWindowDesign().controls) {
+        const HWND control = main.control(row.name);
+        wchar_t windowClass[32] = {};
+        if (control && GetClassNameW(control, windowClass, 32) &&
+            lstrcmpiW(windowClass, L"Static") == 0 && row.kind == ControlKind::Label) {
+            EXPECT_TRUE(GetWindowLongPtrW(control, GWL_STYLE) & SS_NOPREFIX) << row.name;
+        }
+    }
+    main.OpenPicture(picture);
+    platform.work.FinishAll();
+    EXPECT_EQ(WindowText(main.control("lblFileName")), pictures + L"\\" + shown);
+    EXPECT_EQ(WindowText(main.control("lblWidth")), L"1920");
+
+    SeveralWindow several(nullptr, platform, thresholds, {picture});
+    several.Show(SW_HIDE);
+    platform.work.FinishAll();
+    EXPECT_EQ(ListText(several.control("lstPictures"), 0, 0), shown);
+}
+
 }  // namespace
 }  // namespace pixcinch::win32

@@ -492,8 +492,9 @@ private slots:
         rig.platform.fakeClock.Advance(MainWindow::kPredictionPauseMs);
         predictions.back()->done(Status::Failure("the picture is damaged"));
         QCOMPARE(shown(), QStringLiteral("A run at 25%: no prediction"));
-        QCOMPARE(rig.Find<QLabel>("lblPrediction")->toolTip(),
+        QCOMPARE(rig.Find<QLabel>("lblPrediction")->accessibleDescription(),
                  QStringLiteral("the picture is damaged"));
+        QVERIFY(rig.Find<QLabel>("lblPrediction")->toolTip().contains("the picture is damaged"));
         QVERIFY(!rig.Find<IndicatorCircle>("ShapePredictWidth")->isVisible());
     }
 

@@ -7,6 +7,7 @@
 
 #include "core/editor_protocol/answer_text.h"
 #include "core/editor_protocol/one_answer.h"
+#include "core/platform/shown_name.h"
 
 namespace pixcinch::editor_protocol {
 namespace {
@@ -84,7 +85,7 @@ std::optional<PictureSize> ReadSize(std::string_view numbers) {
 }  // namespace
 
 Status MeasureFailure(const std::string& path, const std::string& reason) {
-    return Status::Failure("\"" + path + "\" cannot be measured.\n\n" + reason);
+    return Status::Failure("\"" + ShownName(path) + "\" cannot be measured.\n\n" + reason);
 }
 
 Result<PictureSize> ReadMeasureAnswer(const std::string& path, const std::string& answer) {

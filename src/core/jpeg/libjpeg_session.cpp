@@ -259,8 +259,10 @@ void InstallErrorHandlers(ErrorState& state) {
 
 DecodeFailure ClassifyDecodeError(const ErrorState& state, const jpeg_decompress_struct& info) {
     if (state.tooManyScans) {
-        return Damaged("the picture is damaged: it has more than " + std::to_string(kMaxScans) +
-                       " scans, far more than any camera or program writes");
+        // The file may well be valid: the limit is ours, since every pass
+        // walks all the picture's blocks again.
+        return Unsupported("it is stored in more than " + std::to_string(kMaxScans) +
+                           " passes, far more than cameras and photo programs use (about ten)");
     }
     std::optional<DecodeFailure> found = DamagedData(state.code, info);
     if (!found) {

@@ -25,6 +25,17 @@ inline QStringList Q(const std::vector<std::string>& utf8) {
     return list;
 }
 
+// A tool tip that shows `text` as it is: Qt guesses whether a tool tip is
+// rich text, so a name such as "a <b>b</b>.jpg" would show in bold. Written
+// out as rich text with nothing in it but the text, it shows literally and,
+// like plain text, unwrapped.
+inline QString PlainToolTip(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
 inline std::vector<std::string> U(const QStringList& texts) {
     std::vector<std::string> list;
     for (const QString& text : texts)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/platform/shown_name.h"
 #include "platform/posix/posix_fd.h"
 
 namespace pixcinch {
@@ -98,10 +99,12 @@ Status CopyNew(const std::string& source, const std::string& target) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0)
-        return Status::Failure("\"" + source + "\" cannot be read: " + SystemReason(errno));
+        return Status::Failure("\"" + ShownName(source) +
+                               "\" cannot be read: " + SystemReason(errno));
     Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
-        return Status::Failure("\"" + target + "\" cannot be written: " + SystemReason(errno));
+        return Status::Failure("\"" + ShownName(target) +
+                               "\" cannot be written: " + SystemReason(errno));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
@@ -250,7 +253,8 @@ namespace {
 Result<std::string> MakeEntry(const std::string& real, const std::string& path,
                               const std::string& trash, const Staged& staged) {
     auto refused = [&path](int error) {
-        return Status::Failure("The trash cannot take \"" + path + "\": " + SystemReason(error));
+        return Status::Failure("The trash cannot take \"" + ShownName(path) +
+                               "\": " + SystemReason(error));
     };
     // A second name for the picture where it can have one, else a copy.
     if (::link(real.c_str(), staged.data.c_str()) != 0) {
@@ -286,7 +290,7 @@ Result<std::string> MakeEntry(const std::string& real, const std::string& path,
         if (failure != EEXIST)
             return refused(failure);
     }
-    return Status::Failure("The trash holds too many files called \"" + name + "\"");
+    return Status::Failure("The trash holds too many files called \"" + ShownName(name) + "\"");
 }
 
 }  // namespace
@@ -296,7 +300,7 @@ Result<std::string> FreedesktopTrash::KeepInTrash(const std::string& path) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                                &std::free);
     if (!resolved)
-        return Status::Failure("\"" + path + "\" cannot be found");
+        return Status::Failure("\"" + ShownName(path) + "\" cannot be found");
     const std::string real = resolved.get();
 
     const std::string trash = HomeTrash();
@@ -314,12 +318,14 @@ Result<std::string> FreedesktopTrash::KeepInTrash(const std::string& path) {
     // unless another one is at work in the trash right now.
     StagingLock lock(staging);
     if (!lock.valid())
-        return Status::Failure("The trash cannot take \"" + path + "\": " + SystemReason(errno));
+        return Status::Failure("The trash cannot take \"" + ShownName(path) +
+                               "\": " + SystemReason(errno));
     if (lock.TryAlone())
         RemoveLeftovers(trash, staging);
     const std::string stem = lock.Shared() ? NewStem(staging) : std::string();
     if (stem.empty())
-        return Status::Failure("The trash cannot take \"" + path + "\": " + SystemReason(errno));
+        return Status::Failure("The trash cannot take \"" + ShownName(path) +
+                               "\": " + SystemReason(errno));
     const Staged staged = StagedNames(staging, stem);
     const Result<std::string> entry = MakeEntry(real, path, trash, staged);
     // The claim goes first: from then on the staged files are mere leftovers.

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/shown_name.h"
 #include "platform/posix/posix_fd.h"
 
 // Moves and replacements are written against POSIX directly: QFile::rename
@@ -39,7 +40,7 @@ std::string SystemReason() {
 }
 
 Status Failed(const std::string& what, const std::string& path) {
-    return Status::Failure(what + " \"" + path + "\": " + SystemReason());
+    return Status::Failure(what + " \"" + ShownName(path) + "\": " + SystemReason());
 }
 
 // Closes a descriptor on every path out of a function.
@@ -219,13 +220,13 @@ Status PosixFileSystem::DeleteFile(const std::string& path) {
     if (::lstat(Native(path).c_str(), &st) != 0)
         return Failed("Cannot delete", path);
     if (S_ISDIR(st.st_mode))
-        return Status::Failure("Cannot delete \"" + path + "\": it is a folder");
+        return Status::Failure("Cannot delete \"" + ShownName(path) + "\": it is a folder");
     // A non-forced delete leaves read-only files alone, even for an
     // administrator, for whom access() would say yes.
     const bool noWriteBits =
         S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (noWriteBits || (S_ISREG(st.st_mode) && ::access(Native(path).c_str(), W_OK) != 0))
-        return Status::Failure("Cannot delete \"" + path + "\": the file is read-only");
+        return Status::Failure("Cannot delete \"" + ShownName(path) + "\": the file is read-only");
     if (::unlink(Native(path).c_str()) != 0)
         return Failed("Cannot delete", path);
     return Status::Ok();
@@ -236,7 +237,7 @@ Result<std::int64_t> PosixFileSystem::FileSize(const std::string& path) const {
     if (::stat(Native(path).c_str(), &st) != 0)
         return Failed("Cannot find", path);
     if (!S_ISREG(st.st_mode))
-        return Status::Failure("\"" + path + "\" is not a file");
+        return Status::Failure("\"" + ShownName(path) + "\" is not a file");
     return std::int64_t(st.st_size);
 }
 
@@ -289,7 +290,7 @@ Status PosixFileSystem::RenameFile(const std::string& oldPath, const std::string
         return Status::Failure("There is no file \"" + oldPath + "\" to move");
     struct stat existing {};
     if (::lstat(to.c_str(), &existing) == 0)
-        return Status::Failure("\"" + newPath + "\" already exists");
+        return Status::Failure("\"" + ShownName(newPath) + "\" already exists");
     ClearLeftovers(DirectoryOf(newPath));
 
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
@@ -297,7 +298,7 @@ Status PosixFileSystem::RenameFile(const std::string& oldPath, const std::string
         return Status::Ok();
     }
     if (errno == EEXIST)
-        return Status::Failure("\"" + newPath + "\" already exists");
+        return Status::Failure("\"" + ShownName(newPath) + "\" already exists");
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
         return Failed("Cannot move the file to", newPath);
 
@@ -311,7 +312,7 @@ Status PosixFileSystem::RenameFile(const std::string& oldPath, const std::string
         return copied;
     ::fchmod(temp.fd(), st.st_mode & 07777);
     if (!temp.LinkAs(to))
-        return errno == EEXIST ? Status::Failure("\"" + newPath + "\" already exists")
+        return errno == EEXIST ? Status::Failure("\"" + ShownName(newPath) + "\" already exists")
                                : Failed("Cannot move the file to", newPath);
     SyncDirectory(DirectoryOf(newPath));
     if (::unlink(from.c_str()) != 0)
@@ -323,7 +324,7 @@ Status PosixFileSystem::ReplaceFile(const std::string& source, const std::string
     Fd in(::open(Native(source).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat sourceStat {};
     if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
-        return Status::Failure("There is no file \"" + source + "\" to save");
+        return Status::Failure("There is no file \"" + ShownName(source) + "\" to save");
 
     // Replace what the link points to, so the link itself stays.
     std::string realTarget = target;
@@ -332,13 +333,13 @@ Status PosixFileSystem::ReplaceFile(const std::string& source, const std::string
         std::error_code error;
         const std::string resolved = std::filesystem::canonical(target, error).string();
         if (error || resolved.empty())
-            return Status::Failure("\"" + target + "\" is a link to nothing");
+            return Status::Failure("\"" + ShownName(target) + "\" is a link to nothing");
         realTarget = resolved;
     }
     mode_t mode = 0;
     if (::stat(Native(realTarget).c_str(), &targetStat) == 0) {
         if (!S_ISREG(targetStat.st_mode))
-            return Status::Failure("\"" + target + "\" is not a file");
+            return Status::Failure("\"" + ShownName(target) + "\" is not a file");
         if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino)
             return Status::Ok();  // already the same file: nothing to move
         mode = targetStat.st_mode & 07777;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/platform/native_files.h"
+#include "core/platform/shown_name.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -12,7 +13,7 @@ namespace pixcinch::win32 {
 namespace {
 
 Status Failed(const std::string& what, const std::string& path, DWORD error = GetLastError()) {
-    return Status::Failure(what + " \"" + path + "\": " + SystemMessage(error));
+    return Status::Failure(what + " \"" + ShownName(path) + "\": " + SystemMessage(error));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -87,7 +88,7 @@ private:
 Status CopyInto(const std::string& source, std::FILE* out) {
     native::OpenedFile in = native::OpenForReading(source);
     if (!in.file)
-        return Status::Failure("Cannot read \"" + source + "\": " + in.reason);
+        return Status::Failure("Cannot read \"" + ShownName(source) + "\": " + in.reason);
     char buffer[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, in.file.get());
@@ -97,7 +98,7 @@ Status CopyInto(const std::string& source, std::FILE* out) {
             return Status::Failure("Cannot write the copy");
     }
     if (std::ferror(in.file.get()))
-        return Status::Failure("Cannot read \"" + source + "\"");
+        return Status::Failure("Cannot read \"" + ShownName(source) + "\"");
     return Status::Ok();
 }
 
@@ -116,10 +117,10 @@ Status Win32FileSystem::DeleteFile(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return Failed("Cannot delete", path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Status::Failure("Cannot delete \"" + path + "\": it is a folder");
+        return Status::Failure("Cannot delete \"" + ShownName(path) + "\": it is a folder");
     // A delete without force leaves read-only files alone.
     if (attributes & FILE_ATTRIBUTE_READONLY)
-        return Status::Failure("Cannot delete \"" + path + "\": the file is read-only");
+        return Status::Failure("Cannot delete \"" + ShownName(path) + "\": the file is read-only");
     if (!DeleteFileW(wide.c_str()))
         return Failed("Cannot delete", path);
     return Status::Ok();
@@ -175,7 +176,7 @@ Result<std::int64_t> Win32FileSystem::FileSize(const std::string& path) const {
     if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data))
         return Failed("Cannot find", path);
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Status::Failure("\"" + path + "\" is not a file");
+        return Status::Failure("\"" + ShownName(path) + "\" is not a file");
     return (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
@@ -183,14 +184,14 @@ Status Win32FileSystem::RenameFile(const std::string& oldPath, const std::string
     if (!FileExists(oldPath))
         return Status::Failure("There is no file \"" + oldPath + "\" to move");
     if (GetFileAttributesW(Widen(newPath).c_str()) != INVALID_FILE_ATTRIBUTES)
-        return Status::Failure("\"" + newPath + "\" already exists");
+        return Status::Failure("\"" + ShownName(newPath) + "\" already exists");
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replaces;
     // across drives it copies, flushes, and only then removes the original.
     if (!MoveFileExW(Widen(oldPath).c_str(), Widen(newPath).c_str(),
                      MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            return Status::Failure("\"" + newPath + "\" already exists");
+            return Status::Failure("\"" + ShownName(newPath) + "\" already exists");
         return Failed("Cannot move the file to", newPath, error);
     }
     return Status::Ok();
@@ -201,12 +202,12 @@ Status Win32FileSystem::ReplaceFile(const std::string& source, const std::string
     const std::wstring wideTarget = Widen(target);
     BY_HANDLE_FILE_INFORMATION sourceInfo{};
     if (!FileExists(source) || !Identity(wideSource, sourceInfo))
-        return Status::Failure("There is no file \"" + source + "\" to save");
+        return Status::Failure("There is no file \"" + ShownName(source) + "\" to save");
     const DWORD targetAttributes = GetFileAttributesW(wideTarget.c_str());
     const bool targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
     if (targetExists) {
         if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            return Status::Failure("\"" + target + "\" is not a file");
+            return Status::Failure("\"" + ShownName(target) + "\" is not a file");
         BY_HANDLE_FILE_INFORMATION targetInfo{};
         if (Identity(wideTarget, targetInfo) &&
             targetInfo.dwVolumeSerialNumber == sourceInfo.dwVolumeSerialNumber &&
@@ -222,7 +223,7 @@ Status Win32FileSystem::ReplaceFile(const std::string& source, const std::string
     if (Status copied = CopyInto(source, temp.file()); !copied)
         return copied;
     if (Status finished = temp.Finish(); !finished)
-        return Status::Failure("Cannot write \"" + target + "\": " + finished.reason());
+        return Status::Failure("Cannot write \"" + ShownName(target) + "\": " + finished.reason());
     const std::wstring wideTemp = Widen(temp.path());
     // ReplaceFileW keeps the replaced file's attributes and permissions; a
     // new target takes the new file's place in one flushed move.

@@ -164,3 +164,30 @@ write("huffman-table-overlong.jpg", plain[:dht[0] + 5] + b"\xff" + plain[dht[0] 
 sof2 = first(layered, 0xC2)
 write("progressive-20000x10000.jpg",
       layered[:sof2[0] + 5] + struct.pack(">HH", 10000, 20000) + layered[sof2[0] + 9:])
+
+# Valid, but stored in more passes than the program reads: 568 scans of a
+# grey picture, every AC coefficient sent alone and then refined bit by bit.
+# cjpeg takes at most 100 scans a script, so each run sends the DC and eleven
+# coefficients, and the runs' later scans, every one led by its own Huffman
+# tables, are joined behind the first run's.
+def many_scans():
+    grey = b"P5 16 16 255\n" + bytes((x * 13 + y * 7) % 256 for y in range(16) for x in range(16))
+    joined = b""
+    for start in range(1, 64, 11):
+        script = ["0: 0 0 0 0;"]
+        for k in range(start, min(start + 11, 64)):
+            script.append("0: %d %d 0 8;" % (k, k))
+            script += ["0: %d %d %d %d;" % (k, k, a, a - 1) for a in range(8, 0, -1)]
+        path = os.path.join(HERE, "scans.tmp")
+        with open(path, "w") as f:
+            f.write("\n".join(script) + "\n")
+        try:
+            run = cjpeg("-grayscale", "-scans", path, picture=grey)
+        finally:
+            os.remove(path)
+        dc_end = data_end(run, markers(run, 0xDA)[0])
+        joined = run[:-2] if not joined else joined + run[dc_end:-2]
+    return joined + b"\xff\xd9"
+
+
+write("progressive-568-scans.jpg", many_scans())

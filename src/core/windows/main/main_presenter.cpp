@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/platform/platform.h"
+#include "core/platform/shown_name.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 
@@ -223,7 +224,7 @@ void MainPresenter::PrepareOpenDialog() {
 }
 
 void MainPresenter::UseChosenPicture() {
-    m_view.SetText("lblFileName", m_platform.fileDialog().FileName());
+    m_view.SetText("lblFileName", ShownName(m_platform.fileDialog().FileName()));
     // Nothing of the picture before may stay beside this name, and there is
     // nothing to shrink or save until this one is measured. A run of the
     // picture before ends now, so it never reads this name for its keys.
@@ -446,7 +447,7 @@ void MainPresenter::SaveAsClicked() {
         } else {
             m_savedPicture = chosen;
             m_view.SetEnabled("mnuFileSendMail", true);
-            m_view.SetText("lblFileName", chosen);
+            m_view.SetText("lblFileName", ShownName(chosen));
             ShowOriginalSize([this](bool measured) {
                 m_view.SetEnabled("cmdResize", true);
                 if (measured)
@@ -474,14 +475,14 @@ std::string MainPresenter::WithEnding(const std::string& path, char separator) {
 std::optional<std::string> MainPresenter::CannotSaveAt(const std::string& target) const {
     switch (m_platform.files().KindOf(target)) {
         case PathKind::Folder:
-            return "\"" + target +
+            return "\"" + ShownName(target) +
                    "\" is a folder. Choose a name for the picture in it, or another name.";
         case PathKind::DanglingLink:
-            return "\"" + target +
+            return "\"" + ShownName(target) +
                    "\" is a link to a file that no longer exists, so the picture was not saved "
                    "there. Choose another name, or remove the link first.";
         case PathKind::Other:
-            return "\"" + target +
+            return "\"" + ShownName(target) +
                    "\" is not a file, so the picture cannot be saved there. Choose another name.";
         case PathKind::Nothing:
         case PathKind::File:
@@ -498,7 +499,7 @@ bool MainPresenter::SaveWorkFileTo(const std::string& target) {
             return false;
         }
         const Result<std::int64_t> bytes = files.FileSize(target);
-        SetProgress("Saved: " + target +
+        SetProgress("Saved: " + ShownName(target) +
                     (bytes ? ", " + GroupedCount(*bytes) + " bytes" : std::string()));
         return true;
     }
@@ -539,17 +540,17 @@ void MainPresenter::SendMailClicked() {
     SetProgress("");
     const std::string picture = m_savedPicture;
     if (!m_platform.files().FileExists(picture)) {
-        Tell("The saved picture \"" + picture +
+        Tell("The saved picture \"" + ShownName(picture) +
              "\" is no longer there. Save the picture again, then send it.");
         return;
     }
     m_platform.mail().ComposeWithAttachment(picture, [this, picture](const std::string& reason) {
         SetProgress("");
         Tell("No mail program could be started (" + reason +
-             ").\n\nThe shrunk picture is saved as:\n" + picture +
+             ").\n\nThe shrunk picture is saved as:\n" + ShownName(picture) +
              "\n\nAttach it to a new message in your mail program.");
     });
-    SetProgress("Opening a new message with " + picture + " attached\u2026");
+    SetProgress("Opening a new message with " + ShownName(picture) + " attached\u2026");
 }
 
 }  // namespace pixcinch

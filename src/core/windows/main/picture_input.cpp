@@ -6,6 +6,7 @@
 
 #include "core/platform/app_info.h"
 #include "core/platform/file_system.h"
+#include "core/platform/shown_name.h"
 
 namespace pixcinch {
 namespace {
@@ -105,11 +106,11 @@ Result<std::string> DroppedPicture(const std::vector<DroppedItem>& items, const 
                                "time: drop a single .jpg file onto the window.");
     const DroppedItem& item = items.front();
     if (!item.localFile)
-        return Status::Failure("\"" + item.text +
+        return Status::Failure("\"" + ShownName(item.text) +
                                "\" is not a file on this computer. Save the picture "
                                "in a folder first, then drop that file onto the window.");
     if (!HasJpegName(item.text) || !files.FileExists(item.text))
-        return Status::Failure("\"" + item.text +
+        return Status::Failure("\"" + ShownName(item.text) +
                                "\" is not a JPEG picture. Pixcinch shrinks files whose "
                                "names end in .jpg, .jpeg, .jpe or .jfif.");
     return item.text;
@@ -122,7 +123,7 @@ Result<std::string> PhotoPath(std::string photo, const std::string& currentDir, 
     if (StartsWithNoCase(photo, "file:")) {
         const std::optional<std::string> local = LocalFileOf(photo, separator);
         if (!local)
-            return Status::Failure("'" + photo + "' is not a local file");
+            return Status::Failure("'" + ShownName(photo) + "' is not a local file");
         photo = *local;
     }
     if (photo.empty())
@@ -141,7 +142,7 @@ Result<std::vector<std::string>> DroppedPictures(const std::vector<DroppedItem>&
     std::vector<std::string> pictures;
     for (const DroppedItem& item : items) {
         if (!item.localFile)
-            return Status::Failure("\"" + item.text +
+            return Status::Failure("\"" + ShownName(item.text) +
                                    "\" is not a file on this computer. Save the pictures "
                                    "in a folder first, then drop those files onto the window.");
         pictures.push_back(item.text);

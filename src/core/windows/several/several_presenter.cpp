@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/platform/platform.h"
+#include "core/platform/shown_name.h"
 #include "core/platform/utf8_path.h"
 #include "core/rules/several_settings.h"
 #include "core/rules/text_conversions.h"
@@ -296,14 +297,14 @@ void SeveralPresenter::ShowRow(int index) {
         return;
     const Picture& picture = *m_pictures[std::size_t(index)];
     ListRow row;
-    row.cells.push_back(Plain(picture.name));
-    row.toolTip = picture.path;
+    row.cells.push_back(Plain(ShownName(picture.name)));
+    row.toolTip = ShownName(picture.path);
     if (!picture.problem.empty()) {
         // The reason has a column of its own, past the numbers.
         row.greyed = true;
         row.cells.resize(kProblemColumn, Plain(""));
         row.cells.push_back(Plain(picture.problem));
-        row.toolTip = picture.path + "\n" + picture.problem;
+        row.toolTip = ShownName(picture.path) + "\n" + picture.problem;
     } else if (!picture.original) {
         row.cells.push_back(Plain("measuring\u2026"));
     } else {
@@ -672,7 +673,7 @@ std::optional<std::string> SeveralPresenter::ShrinkProblem() const {
     std::set<std::string> names;
     for (const Picture* picture : Usable())
         if (!names.insert(Lowered(picture->name)).second)
-            return "Two of the pictures are called \"" + picture->name +
+            return "Two of the pictures are called \"" + ShownName(picture->name) +
                    "\", and one folder cannot hold both. Remove one of them from the list, or "
                    "rename it, then shrink them again.";
     return std::nullopt;
@@ -713,7 +714,7 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
             folder + (endsInSeparator ? "" : std::string(1, separator)) + picture->name;
         const PathKind kind = files.KindOf(target);
         if (kind != PathKind::Nothing && kind != PathKind::File) {
-            Tell("\"" + target +
+            Tell("\"" + ShownName(target) +
                  "\" is not a picture file, so nothing can be saved under its "
                  "name. Choose another folder.");
             return std::nullopt;
@@ -725,9 +726,10 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
     if (existing == 0)
         return items;
     const std::string text =
-        (existing == 1 ? "1 file in \"" + folder + "\" has the name of one of these pictures."
-                       : std::to_string(existing) + " files in \"" + folder +
-                             "\" have the names of these pictures.") +
+        (existing == 1
+             ? "1 file in \"" + ShownName(folder) + "\" has the name of one of these pictures."
+             : std::to_string(existing) + " files in \"" + ShownName(folder) +
+                   "\" have the names of these pictures.") +
         "\n\nReplace " + (existing == 1 ? "it" : "them") + "? What is replaced goes to " +
         m_platform.trash().Name() + ", from where it can be restored.";
     if (m_platform.messages().ShowMessage(text, MessageCode::YesNo | MessageCode::Exclamation,
@@ -764,7 +766,7 @@ void SeveralPresenter::OnShrinkFinished(const ShrinkAll::Outcome& outcome) {
     const std::string text = FinishedText(outcome, leftOut);
     m_finishedText = (outcome.cancelled ? "Cancelled: " : "") +
                      Plural(outcome.saved.size(), "picture", "pictures") + " saved in \"" +
-                     m_folder + "\"" +
+                     ShownName(m_folder) + "\"" +
                      (leftOut > 0 ? ", " + std::to_string(leftOut) + " left out." : ".");
     Refresh();
     if (outcome.saved.empty()) {
@@ -787,23 +789,24 @@ std::string SeveralPresenter::FinishedText(const ShrinkAll::Outcome& outcome,
     std::vector<std::string> reasons;
     for (const auto& picture : m_pictures)
         if (!picture->problem.empty())
-            reasons.push_back(picture->name + ": " + picture->problem);
+            reasons.push_back(ShownName(picture->name) + ": " + picture->problem);
     for (const std::string& problem : outcome.problems)
         reasons.push_back(problem);
     // What a cancel kept from its turn: neither saved nor failed.
     const std::set<std::string> saved(outcome.saved.begin(), outcome.saved.end());
     std::vector<std::string> notReached;
     for (const auto& [name, target] : m_shrunk) {
-        const bool failed = std::any_of(
-            outcome.problems.begin(), outcome.problems.end(),
-            [&name](const std::string& problem) { return problem.rfind(name + ": ", 0) == 0; });
+        const bool failed = std::any_of(outcome.problems.begin(), outcome.problems.end(),
+                                        [&name](const std::string& problem) {
+                                            return problem.rfind(ShownName(name) + ": ", 0) == 0;
+                                        });
         if (!saved.count(target) && !failed)
-            notReached.push_back(name);
+            notReached.push_back(ShownName(name));
     }
     leftOut = reasons.size() + notReached.size();
     std::string text = (outcome.cancelled ? "Cancelled. " : "") +
                        Plural(outcome.saved.size(), "picture was", "pictures were") +
-                       " saved in \"" + m_folder + "\".";
+                       " saved in \"" + ShownName(m_folder) + "\".";
     if (outcome.trashed > 0)
         text += "\n\n" + Plural(std::size_t(outcome.trashed), "file", "files") +
                 " replaced went to " + m_platform.trash().Name() + ".";
@@ -849,7 +852,7 @@ void SeveralPresenter::SendAllClicked() {
     }
     for (const std::string& picture : attachments) {
         if (!m_platform.files().FileExists(picture)) {
-            Tell("The shrunk picture \"" + picture +
+            Tell("The shrunk picture \"" + ShownName(picture) +
                  "\" is no longer there. Shrink the pictures again, then send them.");
             return;
         }
@@ -857,7 +860,7 @@ void SeveralPresenter::SendAllClicked() {
     if (!missing.empty()) {
         std::string names;
         for (const std::string& name : missing)
-            names += "\n" + name;
+            names += "\n" + ShownName(name);
         const std::string question =
             "Only " + std::to_string(attachments.size()) + " of the " +
             std::to_string(m_shrunk.size()) +
@@ -878,7 +881,7 @@ void SeveralPresenter::SendAllClicked() {
             m_finishedText = "No mail program could be started: " + reason;
             m_view.SetText("lblProgress", m_finishedText);
             Tell("No mail program could be started (" + reason +
-                 ").\n\nThe shrunk pictures are saved in:\n" + folder +
+                 ").\n\nThe shrunk pictures are saved in:\n" + ShownName(folder) +
                  "\n\nAttach them to a new message in your mail program.");
         });
 }

@@ -3,6 +3,7 @@
 #include "core/automation/key_script.h"
 #include "core/automation/keynotation.h"
 #include "core/platform/file_system.h"
+#include "core/platform/shown_name.h"
 #include "core/platform/trash.h"
 #include "core/platform/utf8_path.h"
 #include "core/windows/main/start_state.h"
@@ -42,7 +43,7 @@ std::string ShrinkAll::ResultPath(const Slot& slot) const {
 }
 
 std::string ShrinkAll::NameOf(std::size_t item) const {
-    return Utf8FromPath(PathFromUtf8(m_items[item].picture).filename());
+    return ShownName(Utf8FromPath(PathFromUtf8(m_items[item].picture).filename()));
 }
 
 void ShrinkAll::Start(std::vector<Item> items) {

@@ -95,6 +95,8 @@ std::optional<std::string> QtFileDialog::AskFolder(const std::string& start) {
 int QtMessageBoxes::ShowMessage(const std::string& text, int code, const std::string& title) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(Q(title.empty() ? AppInfo::AppTitle() : title));
+    // A message may hold a file name: shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(Q(text));
     switch (code & 0x70) {
         case MessageCode::Critical:

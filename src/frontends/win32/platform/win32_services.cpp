@@ -22,6 +22,7 @@
 #include "core/editor_protocol/predict_reader.h"
 #include "core/editor_protocol/session_reader.h"
 #include "core/platform/app_info.h"
+#include "core/platform/shown_name.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_sandboxed_process.h"
@@ -342,7 +343,8 @@ Result<std::string> RecycleBin::KeepInTrash(const std::string& path) {
             break;
     }
     if (copy.empty())
-        return Status::Failure("no copy of \"" + path + "\" could be made: " + LastErrorMessage());
+        return Status::Failure("no copy of \"" + ShownName(path) +
+                               "\" could be made: " + LastErrorMessage());
     std::wstring from = copy;
     from.push_back(L'\0');  // the list of files ends with a second NUL
     SHFILEOPSTRUCTW operation{};
@@ -354,7 +356,8 @@ Result<std::string> RecycleBin::KeepInTrash(const std::string& path) {
     const bool recycled = failed == 0 && !operation.fAnyOperationsAborted;
     if (!recycled) {
         DeleteFileW(copy.c_str());
-        return Status::Failure("the Recycle Bin did not take a copy of \"" + path + "\"");
+        return Status::Failure("the Recycle Bin did not take a copy of \"" + ShownName(path) +
+                               "\"");
     }
     return Narrow(copy);
 }

@@ -48,6 +48,8 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
         }
         case ControlKind::Label: {
             auto* label = new QLabel(caption, parent);
+            // Texts hold file names, never markup (Qt would guess rich text).
+            label->setTextFormat(Qt::PlainText);
             if (row.look & Look::AlignRight)
                 label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             else if (row.look & Look::AlignCenter)
@@ -167,6 +169,7 @@ BuiltControls::BuiltControls(const WindowDesign& design, QWidget* window, QWidge
         }
         if (row.kind == ControlKind::StatusText && statusBar) {
             auto* line = new QLabel(window);
+            line->setTextFormat(Qt::PlainText);
             line->setObjectName(name);
             statusBar->addWidget(line);
             statusBar->setSizeGripEnabled(false);

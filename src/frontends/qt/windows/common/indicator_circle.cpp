@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "frontends/qt/qt_text.h"
+
 namespace pixcinch {
 
 IndicatorCircle::IndicatorCircle(const QString& measure, QWidget* parent)
@@ -23,7 +25,8 @@ void IndicatorCircle::SetColor(IndicatorColor color, const QString& why) {
     if (!why.isEmpty())
         text += QStringLiteral(", ") + why;
     setAccessibleName(text);
-    setToolTip(text);
+    setAccessibleDescription(text);
+    setToolTip(PlainToolTip(text));
     update();
 }
 

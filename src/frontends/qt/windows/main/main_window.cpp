@@ -41,8 +41,11 @@ void MainWindow::View::SetVisible(std::string_view control, bool visible) {
 }
 
 void MainWindow::View::SetToolTip(std::string_view control, const std::string& text) {
-    if (QWidget* target = m_controls.widget(control))
-        target->setToolTip(Q(text));
+    if (QWidget* target = m_controls.widget(control)) {
+        target->setToolTip(PlainToolTip(Q(text)));
+        // Screen readers would otherwise read the tool tip's markup.
+        target->setAccessibleDescription(Q(text));
+    }
 }
 
 void MainWindow::View::AskForAttention() {

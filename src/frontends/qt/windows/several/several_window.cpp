@@ -116,7 +116,7 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
         item->setIcon(column, CircleIcon(cell.color));
         // For the tool tip and screen readers.
         const QString why = Q(ListCellTip(cell, row));
-        item->setToolTip(column, why);
+        item->setToolTip(column, PlainToolTip(why));
         item->setData(column, Qt::AccessibleDescriptionRole, why);
         item->setForeground(column, row.greyed ? grey : normal);
         // Numbers to the right; the last column, why a picture is left out, is words.
