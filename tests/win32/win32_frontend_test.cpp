@@ -1220,7 +1220,8 @@ TEST_F(SeveralWindowTest, OnALaptopsScreenEveryButtonStaysInSight) {
 }
 
 // A name shows as typed: its '&' is no mnemonic in any label that can hold
-// it, and a character that would turn the text round is written out.
+// it (a label naming a field keeps its own mnemonic), and a character that would turn the text
+// round is written out.
 TEST_F(SeveralWindowTest, NamesShowAsTypedWithTheirAmpersands) {
     const std::wstring pictures = Widen(work / "pictures");
     CreateDirectoryW(pictures.c_str(), nullptr);
@@ -1235,7 +1236,8 @@ TEST_F(SeveralWindowTest, NamesShowAsTypedWithTheirAmpersands) {
         const HWND control = main.control(row.name);
         wchar_t windowClass[32] = {};
         if (control && GetClassNameW(control, windowClass, 32) &&
-            lstrcmpiW(windowClass, L"Static") == 0 && row.kind == ControlKind::Label) {
+            lstrcmpiW(windowClass, L"Static") == 0 && row.kind == ControlKind::Label &&
+            row.buddy.empty()) {
             EXPECT_TRUE(GetWindowLongPtrW(control, GWL_STYLE) & SS_NOPREFIX) << row.name;
         }
     }

@@ -130,8 +130,8 @@ private slots:
         QVERIFY(reason.size() > 20);
         bool tipped = false;
         for (int column = 1; column < list->columnCount(); ++column)
-            tipped =
-                tipped || (bad->text(column) == reason && bad->toolTip(column).contains(reason));
+            tipped = tipped || (bad->text(column) == reason &&
+                                bad->toolTip(column).contains(reason.toHtmlEscaped()));
         QVERIFY(tipped);
     }
 
