@@ -1,0 +1,33 @@
+#pragma once
+
+// The decoders of the formats other than JPEG, one file each. They run only
+// in the locked-down editor: the window links none of them.
+//
+// Each format gives a probe (the upright size, read from the header alone,
+// for the editor's Open and the size report) and a decode (every pixel,
+// upright, 8-bit RGB with transparent areas on white). A failure names its
+// cause in the user's words, as the JPEG codec's do.
+
+#include <string>
+
+#include "core/jpeg/decoded_picture.h"
+#include "core/jpeg/jpeg_codec.h"
+
+namespace pixcinch::codec {
+
+using jpeg::DecodedPicture;
+using jpeg::Measurement;
+
+// PNG (the first frame of an animated PNG).
+Measurement ProbePng(const std::string& path);
+DecodedPicture DecodePng(const std::string& path);
+
+// WebP (the first frame of an animated WebP).
+Measurement ProbeWebp(const std::string& path);
+DecodedPicture DecodeWebp(const std::string& path);
+
+// HEIF: HEIC and AVIF (the primary picture of a collection).
+Measurement ProbeHeif(const std::string& path);
+DecodedPicture DecodeHeif(const std::string& path);
+
+}  // namespace pixcinch::codec
