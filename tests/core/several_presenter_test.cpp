@@ -449,8 +449,11 @@ TEST(SeveralPresenter, UnreadablePicturesAreGreyedAndLeftOut) {
         EXPECT_NE(rig.view.rows[row].toolTip.find(rig.view.rows[row].cells[reasonColumn].text),
                   std::string::npos);
     }
+    // The row names the file already: its reason is the cause alone, on one line.
     const std::string notJpeg = rig.view.rows[0].cells[reasonColumn].text;
     EXPECT_FALSE(notJpeg.empty());
+    EXPECT_EQ(notJpeg.find("notes.jpg"), std::string::npos) << notJpeg;
+    EXPECT_EQ(notJpeg.find('\n'), std::string::npos) << notJpeg;
     EXPECT_FALSE(rig.view.rows[1].greyed);
     EXPECT_EQ(rig.view.rows[2].cells[reasonColumn].text, "It cannot be shrunk: it is upside down");
     EXPECT_EQ(rig.view.texts["lblTotal"], "1 picture (2 left out), 0.01 MB, a message of " +

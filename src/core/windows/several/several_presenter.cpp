@@ -31,6 +31,18 @@ MeasureCell Plain(const std::string& text) {
     return {text, IndicatorColor::Unset, {}};
 }
 
+// A measuring failure names the file before its cause; the row names it
+// already, so its reason column and the end text keep the cause alone, on
+// one line.
+std::string CauseOf(const std::string& reason) {
+    const std::size_t gap = reason.find("\n\n");
+    std::string cause = gap == std::string::npos ? reason : reason.substr(gap + 2);
+    for (std::size_t at = 0; (at = cause.find("\n\n", at)) != std::string::npos;)
+        cause.replace(at, 2, " ");
+    std::replace(cause.begin(), cause.end(), '\n', ' ');
+    return cause;
+}
+
 // How far a message is over a limit: in megabytes, or in bytes where the
 // hundredths of a megabyte would show nothing.
 std::string OverBy(std::int64_t bytes) {
@@ -233,7 +245,7 @@ void SeveralPresenter::OnMeasured(int id, const Result<PictureSize>& size) {
     if (report)
         picture->original = *report;
     else
-        picture->problem = report.reason();
+        picture->problem = CauseOf(report.reason());
     ShowRow(IndexOf(id));
     if (m_searching)
         ContinueSearch();
