@@ -24,6 +24,10 @@ struct FolderContents {
     std::vector<std::string> names;
 };
 
+// The folder's contents as the standard library reads them; what the
+// systems' ReadFolder give.
+Result<FolderContents> ReadFolderContents(const std::string& folder, std::size_t maxEntries);
+
 // Files on disk. Paths are full paths in the platform's own form.
 class FileSystem {
 public:

@@ -403,31 +403,7 @@ Status PosixFileSystem::RemoveEmptyFolder(const std::string& path) {
 
 Result<FolderContents> PosixFileSystem::ReadFolder(const std::string& folder,
                                                    std::size_t maxEntries) const {
-    namespace fs = std::filesystem;
-    const fs::path top = std::filesystem::path(folder);
-    FolderContents contents;
-    std::error_code ec;
-    std::size_t seen = 0;
-    // Links are looked at, not followed: the bytes are the folder's own.
-    for (fs::recursive_directory_iterator
-             it(top, fs::directory_options::skip_permission_denied, ec),
-         end;
-         !ec && it != end; it.increment(ec)) {
-        if (++seen > maxEntries)
-            return Status::Failure("\"" + folder + "\" holds too many files to look through");
-        const fs::directory_entry& entry = *it;
-        if (it.depth() == 0)
-            contents.names.push_back(entry.path().filename().string());
-        std::error_code sized;
-        if (entry.is_regular_file(sized) && !entry.is_symlink(sized)) {
-            const std::uintmax_t bytes = entry.file_size(sized);
-            if (!sized)
-                contents.bytes += std::int64_t(bytes);
-        }
-    }
-    if (ec)
-        return Status::Failure("\"" + folder + "\" cannot be looked through: " + ec.message());
-    return contents;
+    return ReadFolderContents(folder, maxEntries);
 }
 
 }  // namespace pixcinch
