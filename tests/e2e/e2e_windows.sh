@@ -8,22 +8,11 @@
 #   e2e_windows.sh <pixcinch-VERSION-windows-x64.zip> <repository>
 
 here=$(cd "$(dirname "$0")" && pwd)
-zip=${1:?usage: $0 <pixcinch-VERSION-windows-x64.zip> <repository>}
-repository=${2:?usage: $0 <pixcinch-VERSION-windows-x64.zip> <repository>}
-source "$here/xsession.sh" "$zip"
+source "$here/wine_zip.sh" "$@"
 
-mkdir -p "$E2E_TMP/unpacked"
-(cd "$E2E_TMP/unpacked" && cmake -E tar xf "$zip") || fail "$zip cannot be unpacked"
-E2E_BIN=$(compgen -G "$E2E_TMP/unpacked/pixcinch-*-windows-x64" | head -n1)
-[ -f "$E2E_BIN/pixcinch.exe" ] || fail "the zip holds no pixcinch.exe"
-
-photos=${PIXCINCH_PHOTOS:?PIXCINCH_PHOTOS must name the folder of the test photographs}
 pictures="$E2E_TMP/pictures"
 mkdir -p "$pictures/out"
 cp "$photos/canon-1920x1280-q98.jpg" "$pictures/first.jpg"
-
-# How a path reads inside Wine, whose drive Z: is the root.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # wait_glob PATTERN SECONDS: the first path matching the pattern.
 wait_glob() {

@@ -8,24 +8,13 @@
 #   e2e_windows_names.sh <pixcinch-VERSION-windows-x64.zip> <repository>
 
 here=$(cd "$(dirname "$0")" && pwd)
-zip=${1:?usage: $0 <pixcinch-VERSION-windows-x64.zip> <repository>}
-repository=${2:?usage: $0 <pixcinch-VERSION-windows-x64.zip> <repository>}
-source "$here/xsession.sh" "$zip"
+source "$here/wine_zip.sh" "$@"
 
-mkdir -p "$E2E_TMP/unpacked"
-(cd "$E2E_TMP/unpacked" && cmake -E tar xf "$zip") || fail "$zip cannot be unpacked"
-E2E_BIN=$(compgen -G "$E2E_TMP/unpacked/pixcinch-*-windows-x64" | head -n1)
-[ -f "$E2E_BIN/pixcinch.exe" ] || fail "the zip holds no pixcinch.exe"
-
-photos=${PIXCINCH_PHOTOS:?PIXCINCH_PHOTOS must name the folder of the test photographs}
 pictures="$E2E_TMP/pictures"
 mkdir -p "$pictures"
 names=("17 Été à Paris.jpg" "写真 1.jpg")
 cp "$photos/canon-1920x1280-q98.jpg" "$pictures/${names[0]}"
 cp "$photos/olympus-2560x1600-444-q75.jpg" "$pictures/${names[1]}"
-
-# How a path reads inside Wine, whose drive Z: is the root.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Whether an editor of this run's Wine prefix is still running.
 editor_running() {
