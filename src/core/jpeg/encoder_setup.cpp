@@ -7,7 +7,7 @@
 
 namespace pixcinch::jpeg {
 
-bool ConfigureEncoder(Encoder& encoder, const jpeg_decompress_struct& in, const ShrinkPlan& plan,
+bool ConfigureEncoder(Encoder& encoder, J_COLOR_SPACE planeSpace, const ShrinkPlan& plan,
                       Quality quality, std::FILE* out) {
     jpeg_compress_struct& enc = encoder.info;
     const Layout& layout = plan.layout;
@@ -16,7 +16,7 @@ bool ConfigureEncoder(Encoder& encoder, const jpeg_decompress_struct& in, const 
                enc.image_width = JDIMENSION(plan.targetW);
                enc.image_height = JDIMENSION(plan.targetH);
                enc.input_components = layout.channels;
-               enc.in_color_space = plan.planar ? in.jpeg_color_space : layout.encodeFrom;
+               enc.in_color_space = plan.planar ? planeSpace : layout.encodeFrom;
                jpeg_set_defaults(&enc);
                jpeg_set_quality(&enc, quality.luma, TRUE);
                if (plan.ownCoefficients) {

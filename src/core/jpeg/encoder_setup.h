@@ -105,8 +105,9 @@ inline constexpr std::int64_t kProgressivePixels = 12'000'000;
 
 // Sets the compressor up to write the plan's picture into `out` at this
 // quality, and starts it unless the coefficients are our own (they start
-// it when they are written). False when libjpeg failed.
-bool ConfigureEncoder(Encoder& encoder, const jpeg_decompress_struct& in, const ShrinkPlan& plan,
+// it when they are written). `planeSpace`: the colour space of the source's
+// planes, for a planar plan. False when libjpeg failed.
+bool ConfigureEncoder(Encoder& encoder, J_COLOR_SPACE planeSpace, const ShrinkPlan& plan,
                       Quality quality, std::FILE* out);
 
 }  // namespace pixcinch::jpeg

@@ -69,4 +69,10 @@ std::pair<Axis, Axis> PlaneAxes(const jpeg_decompress_struct& in, const jpeg_com
                    StoredDownRunsBackwards(plan.orientation))};
 }
 
+std::pair<Axis, Axis> WholePlaneAxes(int width, int height, const jpeg_compress_struct& enc,
+                                     const ShrinkPlan& plan, int p) {
+    return {Placed(width, UprightTargetExtent(enc, plan, p, true), false),
+            Placed(height, UprightTargetExtent(enc, plan, p, false), false)};
+}
+
 }  // namespace pixcinch::jpeg

@@ -19,4 +19,9 @@ namespace pixcinch::jpeg {
 std::pair<Axis, Axis> PlaneAxes(const jpeg_decompress_struct& in, const jpeg_compress_struct& enc,
                                 const ShrinkPlan& plan, int p);
 
+// The same for a source whose planes all cover the whole upright picture
+// (`width` x `height` samples each): a decoded picture's YCbCr.
+std::pair<Axis, Axis> WholePlaneAxes(int width, int height, const jpeg_compress_struct& enc,
+                                     const ShrinkPlan& plan, int p);
+
 }  // namespace pixcinch::jpeg

@@ -2,6 +2,7 @@
 // larger than the original, and a copy of the coefficients as the last resort.
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "core/jpeg/exif.h"
 #include "core/jpeg/input_file.h"
 #include "core/jpeg/jpeg_codec.h"
+#include "core/jpeg/jpeg_source.h"
 #include "core/jpeg/libjpeg_session.h"
 #include "core/jpeg/quality_ladder.h"
 #include "core/jpeg/shrink_pass.h"
+#include "core/jpeg/shrink_run.h"
 
 namespace pixcinch::jpeg {
 namespace {
@@ -105,10 +108,75 @@ ShrinkResult CommitOrFail(AtomicFile& out, const ShrinkResult& result) {
     return result;
 }
 
+}  // namespace
+
 // The shrink proper. `unchanged`: the size asked for is the picture's own,
 // so one attempt at the standard quality is kept only when it is smaller
 // than the picture, which is otherwise copied as it is; a lower quality
-// would only spoil a picture nobody asked to change.
+// would only spoil a picture nobody asked to change. Only a JPEG is ever
+// copied: a picture of another format is always written anew as a JPEG.
+ShrinkResult RunShrink(const Original& original, AtomicFile& out, const Sizing& sizing,
+                       bool unchanged, int width, int height) {
+    InputFile* const jpeg = original.jpeg;
+    const std::int64_t bytes = original.bytes;
+    // Encode; when the result is larger than the original, try again lower.
+    // The first attempt chooses the luma's quality from the picture; the
+    // rungs below keep their distance from it.
+    KeptPlanes kept;
+    std::optional<CoefficientPlanes> coefficients;
+    int lumaShift = 0;
+    const bool wholePercent = !sizing.pixels && sizing.horizontal == 100 && sizing.vertical == 100;
+    for (std::size_t rung = 0;;) {
+        const Quality quality{kQualityLadder[rung].luma + lumaShift, kQualityLadder[rung].colour};
+        const std::unique_ptr<PictureSource> source = original.source();
+        Attempt attempt =
+            ShrinkOnce(*source, bytes, out, sizing, quality, rung == 0, kept, coefficients);
+        if (!attempt.result.ok()) {
+            return attempt.result;
+        }
+        if (rung == 0) {
+            lumaShift = attempt.lumaQuality - quality.luma;
+        }
+        const long size = attempt.outgrew > 0 ? long(attempt.outgrew) : out.Size();
+        if (unchanged && jpeg) {
+            if (size >= 0 && size < bytes) {
+                return CommitOrFail(out, attempt.result);
+            }
+            if (!out.Restart()) {
+                return Failure<ShrinkResult>(
+                    Problem::WriteFailed, "the new picture could not be written: " + out.error());
+            }
+            return CopyAsItIs(*jpeg, out, width, height);
+        }
+        if (size >= 0 && size <= bytes) {
+            return CommitOrFail(out, attempt.result);
+        }
+        if (rung + 1 == kRungs) {
+            const auto cannot = Failure<ShrinkResult>(
+                Problem::WriteFailed, "the picture cannot be made smaller than the original (" +
+                                          std::to_string(bytes) + " bytes)");
+            ShrinkResult copied;
+            if (!jpeg || !wholePercent || !out.Restart() || !CopyCoefficients(*jpeg, out, copied)) {
+                return cannot;
+            }
+            if (!copied.ok()) {
+                return copied;
+            }
+            if (out.Size() > bytes) {
+                return cannot;
+            }
+            return CommitOrFail(out, copied);
+        }
+        rung = NextRung(rung, size, attempt.colourBytes, bytes);
+        if (!out.Restart()) {
+            return Failure<ShrinkResult>(Problem::WriteFailed,
+                                         "the new picture could not be written: " + out.error());
+        }
+    }
+}
+
+namespace {
+
 ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
                     const Sizing& sizing, bool unchanged, int width, int height) {
     // Judge the input before creating anything beside the output.
@@ -121,58 +189,9 @@ ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
         return Failure<ShrinkResult>(Problem::WriteFailed,
                                      "the new picture could not be written: " + out.error());
     }
-    // Encode; when the result is larger than the original, try again lower.
-    // The first attempt chooses the luma's quality from the picture; the
-    // rungs below keep their distance from it.
-    KeptPlanes kept;
-    std::optional<CoefficientPlanes> coefficients;
-    int lumaShift = 0;
-    const bool wholePercent = !sizing.pixels && sizing.horizontal == 100 && sizing.vertical == 100;
-    for (std::size_t rung = 0;;) {
-        const Quality quality{kQualityLadder[rung].luma + lumaShift, kQualityLadder[rung].colour};
-        Attempt attempt = ShrinkOnce(input, out, sizing, quality, rung == 0, kept, coefficients);
-        if (!attempt.result.ok()) {
-            return attempt.result;
-        }
-        if (rung == 0) {
-            lumaShift = attempt.lumaQuality - quality.luma;
-        }
-        const long size = attempt.outgrew > 0 ? long(attempt.outgrew) : out.Size();
-        if (unchanged) {
-            if (size >= 0 && size < input.bytes) {
-                return CommitOrFail(out, attempt.result);
-            }
-            if (!out.Restart()) {
-                return Failure<ShrinkResult>(
-                    Problem::WriteFailed, "the new picture could not be written: " + out.error());
-            }
-            return CopyAsItIs(input, out, width, height);
-        }
-        if (size >= 0 && size <= input.bytes) {
-            return CommitOrFail(out, attempt.result);
-        }
-        if (rung + 1 == kRungs) {
-            const auto cannot = Failure<ShrinkResult>(
-                Problem::WriteFailed, "the picture cannot be made smaller than the original (" +
-                                          std::to_string(input.bytes) + " bytes)");
-            ShrinkResult copied;
-            if (!wholePercent || !out.Restart() || !CopyCoefficients(input, out, copied)) {
-                return cannot;
-            }
-            if (!copied.ok()) {
-                return copied;
-            }
-            if (out.Size() > input.bytes) {
-                return cannot;
-            }
-            return CommitOrFail(out, copied);
-        }
-        rung = NextRung(rung, size, attempt.colourBytes, input.bytes);
-        if (!out.Restart()) {
-            return Failure<ShrinkResult>(Problem::WriteFailed,
-                                         "the new picture could not be written: " + out.error());
-        }
-    }
+    const Original original{input.bytes, &input,
+                            [&input] { return std::make_unique<JpegSource>(input); }};
+    return RunShrink(original, out, sizing, unchanged, width, height);
 }
 
 }  // namespace

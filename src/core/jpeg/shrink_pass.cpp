@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "core/jpeg/codec_results.h"
-#include "core/jpeg/decode_rows.h"
 #include "core/jpeg/encoder_setup.h"
 #include "core/jpeg/libjpeg_session.h"
-#include "core/jpeg/plane_geometry.h"
 #include "core/jpeg/raw_planes.h"
 #include "core/jpeg/resampler.h"
 #include "core/jpeg/scan_statistics.h"
@@ -29,7 +27,9 @@
 //                         and writes the scans (scan_writer)
 //   a decoding thread     libjpeg's decoder, a few iMCU rows ahead of the
 //                         resampling (RawDecodeThread in decode_rows.h);
-//                         RGB- and CMYK-coded pictures decode on the caller's
+//                         RGB- and CMYK-coded pictures decode on the caller's,
+//                         and so does a decoded picture's colour conversion
+//                         (decoded_source.h)
 //   1 to 3 coding threads our DCT and trellis quantiser, an iMCU row each at
 //                         a time (CoefficientPlanes::Run); on the first
 //                         attempt the luma's quality is chosen once the whole
@@ -104,25 +104,22 @@ private:
     bool failed_ = false;
 };
 
-enum class Decoded { Whole, DecodeFailed, WriteFailed };
-
 // One pass: each stage a method that returns false, with the attempt's
 // result set, when it fails.
 class Pass {
 public:
-    Pass(InputFile& input, AtomicFile& out, KeptPlanes& kept,
+    Pass(PictureSource& source, std::int64_t originalBytes, AtomicFile& out, KeptPlanes& kept,
          std::optional<CoefficientPlanes>& coefficients)
-        : input_(input),
+        : source_(source),
+          originalBytes_(originalBytes),
           out_(out),
           kept_(kept),
-          coefficients_(coefficients),
-          file_(input.Rewound()),
-          decoder_(file_) {}
+          coefficients_(coefficients) {}
 
     Attempt Run(const Sizing& sizing, Quality quality, bool chooseLuma) {
         attempt_.lumaQuality = quality.luma;
         chooseLuma_ = chooseLuma;
-        attempt_.result = PlanShrink(decoder_, file_, sizing, plan_);
+        attempt_.result = source_.Plan(sizing, plan_);
         if (attempt_.result.ok() && SetUpEncoder(quality) && SetUpCoefficients() &&
             (replay_ || DecodeAndResample()) && Count() && attempt_.outgrew == 0 && WriteScans()) {
             attempt_.result.libraryMessage = kept_.libraryMessage;
@@ -138,7 +135,7 @@ private:
         return false;
     }
     bool DecodeFailed() {
-        attempt_.result = DecodeFailureFor<ShrinkResult>(decoder_, file_, decoder_.Failure());
+        attempt_.result = source_.Failed();
         return false;
     }
     bool EncodeFailed() {
@@ -153,7 +150,7 @@ private:
     }
 
     bool SetUpEncoder(Quality quality) {
-        return ConfigureEncoder(encoder_, decoder_.info(), plan_, quality, out_.stream()) ||
+        return ConfigureEncoder(encoder_, source_.PlaneSpace(), plan_, quality, out_.stream()) ||
                EncodeFailed();
     }
 
@@ -178,18 +175,14 @@ private:
 
     bool DecodeAndResample();
     bool QuantiseHeldLuma();
-    std::vector<std::unique_ptr<Resampler>> Resamplers(UprightRoute& route);
-    Decoded DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers);
-    Decoded DecodeRows(Resampler& resampler);
     bool Count();
     bool WriteScans();
 
-    InputFile& input_;
+    PictureSource& source_;
+    std::int64_t originalBytes_;
     AtomicFile& out_;
     KeptPlanes& kept_;
     std::optional<CoefficientPlanes>& coefficients_;
-    std::FILE* file_;
-    Decoder decoder_;
     Encoder encoder_;
     ShrinkPlan plan_;
     bool replay_ = false;
@@ -203,8 +196,7 @@ bool Pass::DecodeAndResample() {
     if (plan_.ownCoefficients) {
         coefficients_->Keep(kept_);
     }
-    jpeg_decompress_struct& in = decoder_.info();
-    if (!Guard(decoder_.errors(), [&] { jpeg_start_decompress(&in); })) {
+    if (!source_.Start()) {
         return DecodeFailed();
     }
     EncoderSide side(encoder_, plan_, coefficients_);
@@ -214,96 +206,24 @@ bool Pass::DecodeAndResample() {
     if (!route.error().empty()) {
         return Fail(Problem::WriteFailed, route.error());
     }
-    std::vector<std::unique_ptr<Resampler>> resamplers = Resamplers(route);
-    const Decoded decoded =
-        plan_.planar ? DecodePlanes(resamplers) : DecodeRows(*resamplers.front());
+    std::vector<std::unique_ptr<Resampler>> resamplers =
+        source_.Resamplers(encoder_.info, plan_, route);
+    const Decoded decoded = source_.Decode(resamplers);
     if (decoded == Decoded::WriteFailed) {
         return WriteFailed(side, route);
     }
     if (decoded == Decoded::DecodeFailed) {
         return DecodeFailed();
     }
-    // Reading to the end marker catches damage after the last row.
-    DecodeFailure failure;
-    if (!decoder_.Finish(failure)) {
-        attempt_.result = DecodeFailureFor<ShrinkResult>(decoder_, file_, failure);
-        return false;
+    if (!source_.Finish()) {
+        return DecodeFailed();
     }
     if (!route.Drain([&side](int plane) { return side.Wants(plane); })) {
         return WriteFailed(side, route);
     }
     kept_.complete = plan_.ownCoefficients && kept_.samples && kept_.imcuRows > 0;
-    kept_.libraryMessage = decoder_.ToleratedWarning();
+    kept_.libraryMessage = source_.ToleratedWarning();
     return true;
-}
-
-// The decoder's side: one resampler per plane of the stored picture.
-std::vector<std::unique_ptr<Resampler>> Pass::Resamplers(UprightRoute& route) {
-    const jpeg_decompress_struct& in = decoder_.info();
-    std::vector<std::unique_ptr<Resampler>> resamplers;
-    if (!plan_.planar) {
-        const auto [across, down] = PlaneAxes(in, encoder_.info, plan_, 0);
-        resamplers.push_back(std::make_unique<Resampler>(
-            int(in.output_width), int(in.output_height), plan_.storedTargetW, plan_.storedTargetH,
-            plan_.layout.channels, across, down,
-            [&route](const std::uint8_t* row) { return route.Push(0, row); }));
-        return resamplers;
-    }
-    for (int p = 0; p < in.num_components; ++p) {
-        const jpeg_component_info& source = in.comp_info[p];
-        const auto [across, down] = PlaneAxes(in, encoder_.info, plan_, p);
-        resamplers.push_back(std::make_unique<Resampler>(
-            int(source.downsampled_width), int(source.downsampled_height), route.storedWidth(p),
-            route.storedHeight(p), 1, across, down,
-            [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
-    }
-    return resamplers;
-}
-
-// Decodes on the decoding thread, an iMCU row of planes at a time.
-Decoded Pass::DecodePlanes(std::vector<std::unique_ptr<Resampler>>& resamplers) {
-    jpeg_decompress_struct& in = decoder_.info();
-    RawDecodeThread decoding(in, decoder_.errors());
-    std::vector<int> rowsOut(std::size_t(in.num_components), 0);
-    while (RawRows* rows = decoding.Next()) {
-        for (std::size_t p = 0; p < rows->components.size(); ++p) {
-            const RawRows::Component& plane = rows->components[p];
-            for (int r = 0; r < plane.rowsPerCall && rowsOut[p] < plane.height; ++r) {
-                ++rowsOut[p];
-                if (!resamplers[p]->PushRow(plane.pointers[std::size_t(r)])) {
-                    return Decoded::WriteFailed;
-                }
-            }
-        }
-        decoding.Done(rows);
-    }
-    return decoding.failed() ? Decoded::DecodeFailed : Decoded::Whole;
-}
-
-// Decodes here, a few interleaved rows at a time.
-Decoded Pass::DecodeRows(Resampler& resampler) {
-    jpeg_decompress_struct& in = decoder_.info();
-    RowBatch batch(in);
-    while (in.output_scanline < in.output_height) {
-        JDIMENSION got = 0;
-        if (!Guard(decoder_.errors(), [&] { got = batch.Read(in); })) {
-            return Decoded::DecodeFailed;
-        }
-        for (JDIMENSION r = 0; r < got; ++r) {
-            std::uint8_t* row = batch.pointers[r];
-            if (plan_.invertCmyk) {
-                // Without an Adobe marker CMYK is stored plainly; the writer
-                // always adds the marker, which declares it inverted.
-                for (std::size_t i = 0; i < batch.rowBytes; ++i) {
-                    row[i] = std::uint8_t(255 - row[i]);
-                }
-            }
-            if (!resampler.PushRow(row)) {
-                return Decoded::WriteFailed;
-            }
-        }
-    }
-    return Decoded::Whole;
 }
 
 // Waits for the coefficients, chooses their coding, and tells from the
@@ -331,7 +251,7 @@ bool Pass::Count() {
     // the coded data (1 byte in 256), its headers and the colour profile.
     const std::int64_t expected =
         counted + counted / 256 + kHeaderBytes + std::int64_t(plan_.icc.size());
-    if (counted > 0 && expected > input_.bytes) {
+    if (counted > 0 && expected > originalBytes_) {
         // Too large: the caller tries again lower, without the scans being
         // written for nothing first (the q75 forest photo at 95 %: 60 ms a
         // rung). Only a file within a few hundred bytes of the original's
@@ -382,10 +302,10 @@ bool Pass::WriteScans() {
 
 }  // namespace
 
-Attempt ShrinkOnce(InputFile& input, AtomicFile& out, const Sizing& sizing, Quality quality,
-                   bool chooseLuma, KeptPlanes& kept,
+Attempt ShrinkOnce(PictureSource& source, std::int64_t originalBytes, AtomicFile& out,
+                   const Sizing& sizing, Quality quality, bool chooseLuma, KeptPlanes& kept,
                    std::optional<CoefficientPlanes>& coefficients) {
-    return Pass(input, out, kept, coefficients).Run(sizing, quality, chooseLuma);
+    return Pass(source, originalBytes, out, kept, coefficients).Run(sizing, quality, chooseLuma);
 }
 
 }  // namespace pixcinch::jpeg

@@ -7,8 +7,8 @@
 
 #include "core/jpeg/atomic_file.h"
 #include "core/jpeg/coefficient_planes.h"
-#include "core/jpeg/input_file.h"
 #include "core/jpeg/jpeg_codec.h"
+#include "core/jpeg/picture_source.h"
 #include "core/jpeg/quality_ladder.h"
 #include "core/jpeg/shrink_plan.h"
 
@@ -29,8 +29,9 @@ struct Attempt {
 // what the attempts before made. With `chooseLuma`, the luma's quality is
 // chosen from the picture (luma_quality.h) where our own quantiser codes
 // it, and `quality.luma` is only for libjpeg's encoder.
-Attempt ShrinkOnce(InputFile& input, AtomicFile& out, const Sizing& sizing, Quality quality,
-                   bool chooseLuma, KeptPlanes& kept,
+// `originalBytes`: the size the new picture must not outgrow.
+Attempt ShrinkOnce(PictureSource& source, std::int64_t originalBytes, AtomicFile& out,
+                   const Sizing& sizing, Quality quality, bool chooseLuma, KeptPlanes& kept,
                    std::optional<CoefficientPlanes>& coefficients);
 
 }  // namespace pixcinch::jpeg

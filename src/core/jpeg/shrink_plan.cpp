@@ -50,6 +50,26 @@ int ChooseDctScale(int storedWidth, int storedHeight, int targetWidth, int targe
     return 8;
 }
 
+ShrinkResult PlanSizes(const Sizing& sizing, int storedW, int storedH, ShrinkPlan& plan) {
+    const bool swap = SwapsAxes(plan.orientation);
+    const int uprightW = swap ? storedH : storedW;
+    const int uprightH = swap ? storedW : storedH;
+    plan.targetW = sizing.pixels ? sizing.horizontal : Scaled(uprightW, sizing.horizontal);
+    plan.targetH = sizing.pixels ? sizing.vertical : Scaled(uprightH, sizing.vertical);
+    if (plan.targetW < 1 || plan.targetH < 1 || plan.targetW > uprightW ||
+        plan.targetH > uprightH) {
+        // A shrink never enlarges: a size past the picture's is a wrong request.
+        return Failure<ShrinkResult>(
+            Problem::BadRequest, "the new size " + std::to_string(plan.targetW) + " x " +
+                                     std::to_string(plan.targetH) +
+                                     " is larger than the picture's " + std::to_string(uprightW) +
+                                     " x " + std::to_string(uprightH));
+    }
+    plan.storedTargetW = swap ? plan.targetH : plan.targetW;
+    plan.storedTargetH = swap ? plan.targetW : plan.targetH;
+    return ShrinkResult{};
+}
+
 ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, const Sizing& sizing, ShrinkPlan& plan) {
     DecodeFailure failure;
     if (!decoder.ReadHeader(failure)) {
@@ -66,23 +86,10 @@ ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, const Sizing& sizing,
     // Sizes: the percentages apply to the upright picture; the resampler works
     // on the stored one, so the target is turned back for it.
     plan.orientation = ReadExifOrientation(decoder.exif().data(), decoder.exif().size());
-    const bool swap = SwapsAxes(plan.orientation);
     const int storedW = int(in.image_width), storedH = int(in.image_height);
-    const int uprightW = swap ? storedH : storedW;
-    const int uprightH = swap ? storedW : storedH;
-    plan.targetW = sizing.pixels ? sizing.horizontal : Scaled(uprightW, sizing.horizontal);
-    plan.targetH = sizing.pixels ? sizing.vertical : Scaled(uprightH, sizing.vertical);
-    if (plan.targetW < 1 || plan.targetH < 1 || plan.targetW > uprightW ||
-        plan.targetH > uprightH) {
-        // A shrink never enlarges: a size past the picture's is a wrong request.
-        return Failure<ShrinkResult>(
-            Problem::BadRequest, "the new size " + std::to_string(plan.targetW) + " x " +
-                                     std::to_string(plan.targetH) +
-                                     " is larger than the picture's " + std::to_string(uprightW) +
-                                     " x " + std::to_string(uprightH));
+    if (ShrinkResult sized = PlanSizes(sizing, storedW, storedH, plan); !sized.ok()) {
+        return sized;
     }
-    plan.storedTargetW = swap ? plan.targetH : plan.targetW;
-    plan.storedTargetH = swap ? plan.targetW : plan.targetH;
 
     // Decode at the DCT scale that still leaves at least a factor of four
     // for the resampler (see ChooseDctScale).

@@ -52,6 +52,11 @@ struct ShrinkPlan {
     std::vector<unsigned char> icc;  // the colour profile, copied to the new picture
 };
 
+// The new picture's sizes, upright and as the source lies stored, from the
+// stored size and `plan.orientation`; a BadRequest for a size past the
+// picture's.
+ShrinkResult PlanSizes(const Sizing& sizing, int storedW, int storedH, ShrinkPlan& plan);
+
 // Reads the header and sets `decoder` up to decode at the scale and in the
 // colours `plan` needs. A result whose problem is None when it could.
 ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, const Sizing& sizing, ShrinkPlan& plan);
