@@ -2,6 +2,7 @@
 
 #include "core/jpeg/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -67,7 +68,76 @@ bool LooksLikeText(const unsigned char* head, std::size_t length, bool fileGoesO
     return length > 0;
 }
 
+// The brands of the ISO media files that hold HEIF pictures: HEVC-coded
+// stills and sequences, the generic image and sequence brands, and AVIF.
+constexpr std::string_view kHeifBrands[] = {"heic", "heix", "hevc", "heim", "heis", "hevm",
+                                            "hevs", "mif1", "msf1", "avif", "avis"};
+
+bool IsHeifBrand(const unsigned char* brand) {
+    const std::string_view seen(reinterpret_cast<const char*>(brand), 4);
+    for (std::string_view known : kHeifBrands) {
+        if (seen == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The "ftyp" box comes first: its size, "ftyp", the major brand, a minor
+// version, then the compatible brands up to the box's end. A file whose
+// major brand is some other (a phone's "MiHE", say) still names "mif1"
+// among its compatible ones.
+bool IsHeif(const unsigned char* head, std::size_t length) {
+    if (length < 16 || std::memcmp(head + 4, "ftyp", 4) != 0) {
+        return false;
+    }
+    const std::size_t box = (std::size_t(head[0]) << 24) | (std::size_t(head[1]) << 16) |
+                            (std::size_t(head[2]) << 8) | std::size_t(head[3]);
+    if (box < 16) {
+        return false;
+    }
+    if (IsHeifBrand(head + 8)) {
+        return true;
+    }
+    for (std::size_t at = 16; at + 4 <= std::min(box, length); at += 4) {
+        if (IsHeifBrand(head + at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+Format SniffFormat(const unsigned char* head, std::size_t length) {
+    if (length >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+        return Format::Jpeg;
+    }
+    if (length >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        return Format::Png;
+    }
+    if (length >= 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+        std::memcmp(head + 8, "WEBP", 4) == 0) {
+        return Format::Webp;
+    }
+    if (IsHeif(head, length)) {
+        return Format::Heif;
+    }
+    return Format::Other;
+}
+
+SniffedFile SniffFile(const std::string& path) {
+    SniffedFile sniffed;
+    native::OpenedFile opened = native::OpenForReading(path);
+    if (opened.problem != native::OpenedFile::Problem::None) {
+        return sniffed;
+    }
+    unsigned char head[kSniffBytes] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, opened.file.get());
+    sniffed.format = SniffFormat(head, got);
+    sniffed.bytes = opened.bytes;
+    return sniffed;
+}
 
 std::string DescribeContent(const unsigned char* head, std::size_t length, bool fileGoesOn) {
     for (const Signature& s : kSignatures) {

@@ -40,4 +40,29 @@ InputFile OpenJpegInput(const std::string& path);
 // than `head`. Only called for non-JPEG content.
 std::string DescribeContent(const unsigned char* head, std::size_t length, bool fileGoesOn);
 
+// The formats the editor opens, told by their first bytes alone.
+enum class Format {
+    Jpeg,
+    Png,    // the PNG signature
+    Webp,   // RIFF....WEBP
+    Heif,   // an ISO media file whose "ftyp" box names a HEIF brand (HEIC, AVIF...)
+    Other,  // anything else, and a file too short to tell: the JPEG codec's to refuse
+};
+
+// What the first bytes say the picture is.
+Format SniffFormat(const unsigned char* head, std::size_t length);
+
+// How many first bytes SniffFormat looks at, at most.
+inline constexpr std::size_t kSniffBytes = 64;
+
+struct SniffedFile {
+    // Other when the file cannot be opened or read: the JPEG codec then
+    // says why, as it always has.
+    Format format = Format::Other;
+    std::int64_t bytes = 0;  // the file's size
+};
+
+// Opens the file only to read its first bytes.
+SniffedFile SniffFile(const std::string& path);
+
 }  // namespace pixcinch::jpeg
