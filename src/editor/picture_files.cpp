@@ -6,9 +6,9 @@
 #include <iostream>
 #include <random>
 
+#include "core/codec/input/input_file.h"
 #include "core/codec/sources/sources.h"
 #include "core/jpeg/decoded_picture.h"
-#include "core/jpeg/input_file.h"
 #include "core/jpeg/shrink_decoded.h"
 #include "core/platform/native_files.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/jpeg/input_file.h"
+#include "core/codec/input/input_file.h"
 
 using namespace pixcinch::jpeg;
 
