@@ -78,6 +78,21 @@ TEST(DecodedShrink, WritesTheScaledSizeInTheRightColours) {
     }
 }
 
+// A new picture too large to hold every coefficient (over 56 MB of them)
+// streams through libjpeg's raw-data input instead: the same planes, the
+// other writer.
+TEST(DecodedShrink, StreamsAPictureTooLargeToHoldWhole) {
+    const DecodedPicture picture = Gradient(4500, 4500);
+    TempFolder folder;
+    const std::string out = folder / "out.jpg";
+    const ShrinkResult result = ShrinkDecoded(picture, kRoomy, out, 100, 100);
+    ASSERT_TRUE(result.ok()) << result.detail;
+    const Image written = DecodeJpeg(ReadBytes(out));
+    ASSERT_EQ(written.width, 4500);
+    ASSERT_EQ(written.height, 4500);
+    EXPECT_LT(MeanDifference(written, AsImage(picture)), 3.0);
+}
+
 // Saturated blocks: the colour planes stay on the luma, in the right order.
 TEST(DecodedShrink, KeepsSaturatedColours) {
     const Rgb colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 255, 255}};
