@@ -57,7 +57,7 @@ inline constexpr std::size_t kSniffBytes = 64;
 
 struct SniffedFile {
     // Other when the file cannot be opened or read: the JPEG codec then
-    // says why, as it always has.
+    // says why.
     Format format = Format::Other;
     std::int64_t bytes = 0;  // the file's size
 };
