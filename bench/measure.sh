@@ -12,7 +12,7 @@ build=$(cd "${1:-./build}" && pwd)
 runs=${RUNS:-3}
 source "$here/common.sh"
 need jpegtran identify g++
-library=$build/src/core/jpeg/libpixcinch_jpeg.a
+library=$build/src/core/codec/libpixcinch_jpeg.a
 [[ -f $library ]] || { echo "no codec library at $library (build it first)" >&2; exit 1; }
 
 work=$(mktemp -d)

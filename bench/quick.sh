@@ -101,7 +101,7 @@ if [[ ${1:-} == --row ]]; then
 fi
 
 build=$(cd "${1:-./build}" && pwd)
-library=$build/src/core/jpeg/libpixcinch_jpeg.a
+library=$build/src/core/codec/libpixcinch_jpeg.a
 [[ -f $library ]] || { echo "no codec library at $library (build it first)" >&2; exit 1; }
 need vipsthumbnail jpegtran djpeg identify g++ bc butteraugli_main node
 [[ -d $here/node/node_modules/sharp ]] ||

@@ -126,53 +126,6 @@ void Join(Answer& into, const Answer& more) {
 
 }  // namespace
 
-// libjpeg's own words go to the error stream; the answers carry the user's.
-static void LogLibraryMessage(const std::string& path, const std::string& message) {
-    if (!message.empty()) {
-        std::cerr << "pixcinch-editor: " << path << ": " << message << '\n';
-    }
-}
-
-jpeg::Measurement JpegFiles::Probe(const std::string& path) {
-    jpeg::Measurement probe = jpeg::ProbeJpeg(path);
-    LogLibraryMessage(path, probe.libraryMessage);
-    return probe;
-}
-
-jpeg::ShrinkResult JpegFiles::ShrinkToSize(const std::string& inputPath,
-                                           const std::string& outputPath, int width, int height) {
-    jpeg::ShrinkResult result = jpeg::ShrinkJpegToSize(inputPath, outputPath, width, height);
-    LogLibraryMessage(inputPath, result.libraryMessage);
-    return result;
-}
-
-jpeg::ShrinkResult JpegFiles::Shrink(const std::string& inputPath, const std::string& outputPath,
-                                     int horizontalPercent, int verticalPercent) {
-    jpeg::ShrinkResult result =
-        jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent, verticalPercent);
-    LogLibraryMessage(inputPath, result.libraryMessage);
-    return result;
-}
-
-std::string JpegFiles::FreshPathBeside(const std::string& near) {
-    const std::size_t slash = near.find_last_of(native::PathSeparators());
-    const std::string folder =
-        slash == std::string::npos ? std::string() : near.substr(0, slash + 1);
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (;;) {
-        const std::string candidate =
-            folder + ".pixcinch-editor-" + std::to_string(random() % 1'000'000'000) + ".jpg";
-        if (native::KindAt(candidate) == native::PathKind::Missing) {
-            return candidate;
-        }
-    }
-}
-
-void JpegFiles::Remove(const std::string& path) {
-    native::RemoveQuietly(path);  // an intermediate left behind costs disk, not data
-}
-
 std::string WithJpegExtension(const std::string& name) {
     const std::size_t slash = name.find_last_of(native::PathSeparators());
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);

@@ -18,7 +18,8 @@
 
 namespace pixcinch::editor {
 
-// The seam to the picture files: the program uses the codec, tests record calls.
+// The seam to the picture files: the program uses the codecs (picture_files.h),
+// tests record calls.
 class PictureFiles {
 public:
     virtual ~PictureFiles() = default;
@@ -32,17 +33,6 @@ public:
     // A path beside `near` that nothing uses yet, for intermediate results.
     virtual std::string FreshPathBeside(const std::string& near) = 0;
     virtual void Remove(const std::string& path) = 0;
-};
-
-class JpegFiles final : public PictureFiles {
-public:
-    jpeg::Measurement Probe(const std::string& path) override;
-    jpeg::ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
-                              int horizontalPercent, int verticalPercent) override;
-    jpeg::ShrinkResult ShrinkToSize(const std::string& inputPath, const std::string& outputPath,
-                                    int width, int height) override;
-    std::string FreshPathBeside(const std::string& near) override;
-    void Remove(const std::string& path) override;
 };
 
 enum class Screen {

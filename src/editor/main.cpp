@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "core/editor_protocol/editor_modes.h"
-#include "core/jpeg/jpeg_codec.h"
 #include "core/platform/large_pages.h"
 #include "core/platform/native_files.h"
 #include "core/platform/sandbox.h"
 #include "editor/editor.h"
 #include "editor/measure.h"
+#include "editor/picture_files.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int Predict(const std::vector<std::string>& arguments) {
         Usage();
         return 2;
     }
-    pixcinch::editor::JpegFiles files;
+    pixcinch::editor::CodecFiles files;
     const pixcinch::editor::Prediction prediction =
         pixcinch::editor::PredictRun(files, arguments[1], *target, arguments[2]);
     if (!prediction.ok()) {
@@ -65,17 +65,13 @@ int Predict(const std::vector<std::string>& arguments) {
 }
 
 int Measure(const std::string& picture) {
-    const pixcinch::jpeg::Measurement measured = pixcinch::jpeg::MeasureJpeg(picture);
-    // libjpeg's own words help whoever reads the error stream, never the user.
-    if (!measured.libraryMessage.empty())
-        std::cerr << picture << ": " << measured.libraryMessage << std::endl;
-    std::cout << pixcinch::editor::MeasureAnswer(measured) << std::endl;
+    std::cout << pixcinch::editor::MeasureAnswer(picture) << std::endl;
     return 0;
 }
 
 int Session() {
     std::ios::sync_with_stdio(false);
-    pixcinch::editor::JpegFiles files;
+    pixcinch::editor::CodecFiles files;
     pixcinch::editor::Editor editor(files);
     pixcinch::editor::RunSession(std::cin, std::cout, editor);
     return 0;

@@ -2,6 +2,8 @@
 
 #include "editor/measure.h"
 
+#include "editor/picture_files.h"
+
 namespace pixcinch::editor {
 namespace {
 
@@ -56,7 +58,7 @@ std::string MeasureAnswer(const jpeg::Measurement& measured) {
 }
 
 std::string MeasureAnswer(const std::string& path) {
-    return MeasureAnswer(jpeg::MeasureJpeg(path));
+    return MeasureAnswer(MeasurePicture(path));
 }
 
 }  // namespace pixcinch::editor

@@ -2,7 +2,7 @@
 // guesses fall, the coefficients come out as where nothing is guessed, so
 // a shrink writes the same file on every machine.
 
-#include "core/jpeg/coefficient_planes.h"
+#include "core/codec/encode/coefficient_planes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/jpeg/encoder_setup.h"
+#include "core/codec/encode/encoder_setup.h"
 
 namespace pixcinch::jpeg {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/jpeg/encoder_setup.h"
-#include "core/jpeg/exif.h"
-#include "core/jpeg/luma_quality.h"
-#include "core/jpeg/oriented_buffer.h"
-#include "core/jpeg/zigzag.h"
+#include "core/codec/encode/encoder_setup.h"
+#include "core/codec/encode/luma_quality.h"
+#include "core/codec/encode/zigzag.h"
+#include "core/codec/input/exif.h"
+#include "core/codec/shrink/oriented_buffer.h"
 #include "native/temp_folder.h"
 #include "support/images.h"
 #include "support/strings.h"

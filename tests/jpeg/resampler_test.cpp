@@ -1,7 +1,7 @@
 // The horizontal pass four outputs at a time against the bank's taps one by
 // one: the same samples out, to the last bit, at every kind of ratio.
 
-#include "core/jpeg/resampler.h"
+#include "core/codec/shrink/resampler.h"
 
 #include <gtest/gtest.h>
 

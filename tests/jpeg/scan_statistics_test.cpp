@@ -1,4 +1,4 @@
-#include "core/jpeg/scan_statistics.h"
+#include "core/codec/encode/scan_statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/jpeg/trellis.h"
+#include "core/codec/encode/trellis.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/jpeg/coefficient_planes.h"
+#include "core/codec/encode/coefficient_planes.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "native/temp_folder.h"
 

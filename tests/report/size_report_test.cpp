@@ -226,8 +226,12 @@ void CheckUnmeasurableFileIsNamedWithItsProblem(
     const std::string whole = Gradient(320, 240, 90);
     if (kind == "empty")
         WriteFixture(dir, "holiday photo.jpg", {});
-    else if (kind == "png")
-        WriteFixture(dir, "holiday photo.jpg", PngFile());
+    else if (kind == "gif")
+        // A 1x1 GIF, a format the editor does not open (a PNG goes to its decoder).
+        WriteFixture(dir, "holiday photo.jpg",
+                     std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\x01\0\x01"
+                                 "\0\0\x02\x02D\x01\0;",
+                                 35));
     else if (kind == "text")
         WriteFixture(dir, "holiday photo.jpg", "Dear Ann,\nthe photos are attached.\n");
     else if (kind == "byte")
@@ -271,7 +275,7 @@ TEST(SizeReport, UnmeasurableFileIsNamedWithItsProblem) {
     const std::string noCause = "\x01";
     rows.push_back({"missing", "missing", "does not exist", noCause});
     rows.push_back({"empty", "empty", "empty", noCause});
-    rows.push_back({"PNG named .jpg", "png", "not a JPEG picture; it seems to be a PNG", noCause});
+    rows.push_back({"GIF named .jpg", "gif", "not a JPEG picture; it seems to be a GIF", noCause});
     rows.push_back(
         {"text named .jpg", "text", "not a JPEG picture; it seems to be a text", noCause});
     rows.push_back({"one binary byte", "byte", "not a JPEG picture", "text"});

@@ -1,0 +1,134 @@
+// Telling each picture's format and handing it to its codec.
+
+#include "editor/picture_files.h"
+
+#include <cstdint>
+#include <iostream>
+#include <random>
+
+#include "core/codec/input/input_file.h"
+#include "core/codec/sources/sources.h"
+#include "core/jpeg/decoded_picture.h"
+#include "core/jpeg/shrink_decoded.h"
+#include "core/platform/native_files.h"
+
+namespace pixcinch::editor {
+namespace {
+
+using jpeg::Format;
+
+// The libraries' own words go to the error stream; the answers carry the user's.
+void LogLibraryMessage(const std::string& path, const std::string& message) {
+    if (!message.empty()) {
+        std::cerr << "pixcinch-editor: " << path << ": " << message << '\n';
+    }
+}
+
+template <class Result>
+Result Logged(const std::string& path, Result result) {
+    LogLibraryMessage(path, result.libraryMessage);
+    return result;
+}
+
+bool Decoded(Format format) {
+    return format == Format::Png || format == Format::Webp || format == Format::Heif;
+}
+
+jpeg::Measurement ProbeDecoded(Format format, const std::string& path) {
+    switch (format) {
+        case Format::Png:
+            return codec::ProbePng(path);
+        case Format::Webp:
+            return codec::ProbeWebp(path);
+        default:
+            return codec::ProbeHeif(path);
+    }
+}
+
+// Every picture of another format comes through here decoded. Its values
+// are in its own profile when it carries one; the new JPEG carries the
+// profile too, so viewers show the colours right. Turning them into sRGB
+// instead (codec::ToSrgb in core/codec/colour.h) belongs here, once it exists.
+jpeg::DecodedPicture Decode(Format format, const std::string& path) {
+    switch (format) {
+        case Format::Png:
+            return codec::DecodePng(path);
+        case Format::Webp:
+            return codec::DecodeWebp(path);
+        default:
+            return codec::DecodeHeif(path);
+    }
+}
+
+}  // namespace
+
+jpeg::Measurement CodecFiles::Probe(const std::string& path) {
+    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    if (Decoded(sniffed.format)) {
+        return Logged(path, ProbeDecoded(sniffed.format, path));
+    }
+    return Logged(path, jpeg::ProbeJpeg(path));
+}
+
+jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::string& outputPath,
+                                      int horizontalPercent, int verticalPercent) {
+    const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
+    if (!Decoded(sniffed.format)) {
+        return Logged(inputPath,
+                      jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent, verticalPercent));
+    }
+    const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);
+    return Logged(inputPath, jpeg::ShrinkDecoded(picture, sniffed.bytes, outputPath,
+                                                 horizontalPercent, verticalPercent));
+}
+
+jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
+                                            const std::string& outputPath, int width, int height) {
+    const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
+    if (!Decoded(sniffed.format)) {
+        return Logged(inputPath, jpeg::ShrinkJpegToSize(inputPath, outputPath, width, height));
+    }
+    const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);
+    return Logged(inputPath,
+                  jpeg::ShrinkDecodedToSize(picture, sniffed.bytes, outputPath, width, height));
+}
+
+std::string CodecFiles::FreshPathBeside(const std::string& near) {
+    const std::size_t slash = near.find_last_of(native::PathSeparators());
+    const std::string folder =
+        slash == std::string::npos ? std::string() : near.substr(0, slash + 1);
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (;;) {
+        const std::string candidate =
+            folder + ".pixcinch-editor-" + std::to_string(random() % 1'000'000'000) + ".jpg";
+        if (native::KindAt(candidate) == native::PathKind::Missing) {
+            return candidate;
+        }
+    }
+}
+
+void CodecFiles::Remove(const std::string& path) {
+    native::RemoveQuietly(path);  // an intermediate left behind costs disk, not data
+}
+
+jpeg::Measurement MeasurePicture(const std::string& path) {
+    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    if (!Decoded(sniffed.format)) {
+        return Logged(path, jpeg::MeasureJpeg(path));
+    }
+    // Decoding every pixel is what proves the picture opens; its size is
+    // the decoded one, upright.
+    const jpeg::DecodedPicture picture = Decode(sniffed.format, path);
+    jpeg::Measurement measured;
+    measured.problem = picture.problem;
+    measured.detail = picture.detail;
+    measured.libraryMessage = picture.libraryMessage;
+    if (picture.ok()) {
+        measured.width = picture.width;
+        measured.height = picture.height;
+    }
+    return Logged(path, measured);
+}
+
+}  // namespace pixcinch::editor

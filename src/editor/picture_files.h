@@ -1,0 +1,31 @@
+#pragma once
+
+// The editor's picture files: each picture's format told by its content,
+// never its name, and its probe, measurement and shrink handed to the JPEG
+// codec or to the decoder of its format (core/codec/sources/sources.h),
+// whose decoded picture then goes through the same shrink. A run and its
+// prediction both come here, so they stay the same for every format.
+
+#include <string>
+
+#include "core/jpeg/jpeg_codec.h"
+#include "editor/editor.h"
+
+namespace pixcinch::editor {
+
+class CodecFiles final : public PictureFiles {
+public:
+    jpeg::Measurement Probe(const std::string& path) override;
+    jpeg::ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
+                              int horizontalPercent, int verticalPercent) override;
+    jpeg::ShrinkResult ShrinkToSize(const std::string& inputPath, const std::string& outputPath,
+                                    int width, int height) override;
+    std::string FreshPathBeside(const std::string& near) override;
+    void Remove(const std::string& path) override;
+};
+
+// The size report's measurement: every pixel decoded, the size upright.
+// The library's own words go to the error stream.
+jpeg::Measurement MeasurePicture(const std::string& path);
+
+}  // namespace pixcinch::editor
