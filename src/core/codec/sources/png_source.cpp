@@ -7,8 +7,9 @@
 // it is a still shown instead of the animation by programs that do not play
 // it, and that still is what is read here too.
 //
-// Colour: an iCCP profile is handed on in `icc`; gAMA and cHRM are left
-// alone (sRGB assumed), as most viewers do for photos. PNG has no
+// Colour: an iCCP profile is handed on in `icc`; without one the samples
+// are taken as sRGB, whatever gAMA and cHRM say (left alone, as most viewers
+// do for photos). PNG has no
 // orientation of its own: an eXIf chunk is not read, so the stored size is
 // the upright one.
 
@@ -37,6 +38,9 @@ constexpr png_alloc_size_t kChunkMallocMax = 16u << 20;
 constexpr std::string_view kCutShort =
     "the PNG picture is damaged: part of its picture data is missing (the file may have been "
     "cut short while it was copied or downloaded)";
+
+constexpr std::string_view kCorrupt =
+    "the PNG picture is damaged: its compressed picture data is corrupt";
 
 // What the reader met, beyond libpng's own words.
 struct Session {
@@ -93,13 +97,20 @@ std::pair<Problem, std::string> Cause(const Session& s) {
                 "wide and high"};
     if (Says(m, "CRC error"))
         return {Problem::Damaged, "the PNG picture is damaged: its data does not check out"};
+    // zlib's words for the pixel data, and the filter byte before each row.
+    if (m.rfind("IDAT: ", 0) == 0 || Says(m, "bad adaptive filter"))
+        return {Problem::Damaged, std::string(kCorrupt)};
     if (Says(m, "IHDR") || Says(m, "PNG file") || Says(m, "signature"))
         return {Problem::Damaged, "the PNG picture's header is damaged"};
+    // The chunks themselves: a length or a name that means nothing.
+    if (Says(m, "invalid chunk type") || Says(m, "out of range") || Says(m, "chunk length") ||
+        Says(m, "Missing"))
+        return {Problem::Damaged, "the PNG picture is damaged: its structure is broken"};
     if (Says(m, "Out of memory") || Says(m, "Insufficient memory") || Says(m, "too large"))
         return {Problem::TooLarge,
                 "the picture is too large: decoding it needs more memory than this program "
                 "allows"};
-    return {Problem::Damaged, "the PNG picture is damaged: its compressed picture data is corrupt"};
+    return {Problem::Damaged, std::string(kCorrupt)};
 }
 
 struct Reader {
@@ -157,14 +168,14 @@ int SetUpRgb(png_structp png, png_infop info) {
     return png_get_channels(png, info);
 }
 
-// The colour profile the samples are in, unless the file says sRGB.
+// The colour profile the samples are in. A profile comes before sRGB (and
+// before gAMA and cHRM, which stay unread); where a file has both, libpng
+// keeps the first and drops the other.
 void TakeProfile(png_structp png, png_infop info, DecodedPicture& picture) {
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
-    if (png_get_valid(png, info, PNG_INFO_sRGB))
-        return;
     if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && length > 0)
         picture.icc.assign(profile, profile + length);
 }
