@@ -37,6 +37,10 @@ im -seed 3 -size 64x48 plasma:fractal -strip "$scratch/plasma.png"
 python3 png_chunks.py truncated truncated-in-idat.png "$scratch/plasma.png"
 python3 png_chunks.py bad-crc bad-crc.png "$scratch/plasma.png"
 
+# Large enough that a fresh process maps its buffers (tests/codec's locked test).
+im -size 3000x2000 'xc:rgba(10,120,200,0.5)' -strip -define png:color-type=6 large-flat.png
+cwebp -quiet -q 80 large-flat.png -o large-flat.webp
+
 cwebp -quiet -q 95 "$scratch/quarters.png" -o lossy.webp
 cwebp -quiet -lossless -exact alpha.png -o lossless-alpha.webp
 cwebp -quiet -q 95 -alpha_q 100 alpha.png -o lossy-alpha.webp
