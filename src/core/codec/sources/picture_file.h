@@ -5,9 +5,11 @@
 // regular file or empty.
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "core/platform/native_files.h"
 
@@ -41,5 +43,20 @@ Result Refusal(jpeg::Problem problem, std::string detail, std::string libraryMes
 inline constexpr int kMaxSide = 65535;
 std::string TooLargeText(std::int64_t width, std::int64_t height);
 bool TooLarge(std::int64_t width, std::int64_t height);
+
+// Within the pixel cap, but more than the editor's memory limit lets it take.
+inline constexpr const char* kOutOfMemory =
+    "the picture is too large: decoding it needs more memory than this program allows";
+
+// `decode()`, with a failed allocation of the picture's buffers (the
+// editor's address space is limited) told as a picture too large.
+template <class Decode>
+jpeg::DecodedPicture WithinMemory(Decode&& decode) {
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        return Refusal<jpeg::DecodedPicture>(jpeg::Problem::TooLarge, kOutOfMemory);
+    }
+}
 
 }  // namespace pixcinch::codec

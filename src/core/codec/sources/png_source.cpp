@@ -107,9 +107,7 @@ std::pair<Problem, std::string> Cause(const Session& s) {
         Says(m, "Missing"))
         return {Problem::Damaged, "the PNG picture is damaged: its structure is broken"};
     if (Says(m, "Out of memory") || Says(m, "Insufficient memory") || Says(m, "too large"))
-        return {Problem::TooLarge,
-                "the picture is too large: decoding it needs more memory than this program "
-                "allows"};
+        return {Problem::TooLarge, kOutOfMemory};
     return {Problem::Damaged, std::string(kCorrupt)};
 }
 
@@ -230,29 +228,7 @@ bool Guarded(Reader& r, Step&& step) {
     return true;
 }
 
-}  // namespace
-
-Measurement ProbePng(const std::string& path) {
-    PictureFile input = OpenPicture(path);
-    if (!input.file)
-        return Refusal<Measurement>(input.problem, input.detail);
-    if (!IsPng(input.file.get()))
-        return Refusal<Measurement>(Problem::NotJpeg, "the file is not a PNG picture");
-    Reader r(input.file.get());
-    if (!r.ok())
-        return Refusal<Measurement>(Problem::TooLarge, "the picture is too large: out of memory");
-    if (!Guarded(r, [&] { png_read_info(r.png, r.info); }))
-        return Failed<Measurement>(r.session);
-    Measurement m;
-    m.width = int(png_get_image_width(r.png, r.info));
-    m.height = int(png_get_image_height(r.png, r.info));
-    if (TooLarge(m.width, m.height))
-        return Refusal<Measurement>(Problem::TooLarge, TooLargeText(m.width, m.height));
-    m.libraryMessage = r.session.warnings;
-    return m;
-}
-
-DecodedPicture DecodePng(const std::string& path) {
+DecodedPicture DecodePngFile(const std::string& path) {
     PictureFile input = OpenPicture(path);
     if (!input.file)
         return Refusal<DecodedPicture>(input.problem, input.detail);
@@ -260,8 +236,7 @@ DecodedPicture DecodePng(const std::string& path) {
         return Refusal<DecodedPicture>(Problem::NotJpeg, "the file is not a PNG picture");
     Reader r(input.file.get());
     if (!r.ok())
-        return Refusal<DecodedPicture>(Problem::TooLarge,
-                                       "the picture is too large: out of memory");
+        return Refusal<DecodedPicture>(Problem::TooLarge, kOutOfMemory);
     static const png_byte kColourChunks[] = "iCCP\0sRGB";
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kColourChunks, 2);
     DecodedPicture picture;
@@ -282,6 +257,32 @@ DecodedPicture DecodePng(const std::string& path) {
         return Failed<DecodedPicture>(r.session);
     picture.libraryMessage = r.session.warnings.empty() ? "" : "libpng: " + r.session.warnings;
     return picture;
+}
+
+}  // namespace
+
+Measurement ProbePng(const std::string& path) {
+    PictureFile input = OpenPicture(path);
+    if (!input.file)
+        return Refusal<Measurement>(input.problem, input.detail);
+    if (!IsPng(input.file.get()))
+        return Refusal<Measurement>(Problem::NotJpeg, "the file is not a PNG picture");
+    Reader r(input.file.get());
+    if (!r.ok())
+        return Refusal<Measurement>(Problem::TooLarge, kOutOfMemory);
+    if (!Guarded(r, [&] { png_read_info(r.png, r.info); }))
+        return Failed<Measurement>(r.session);
+    Measurement m;
+    m.width = int(png_get_image_width(r.png, r.info));
+    m.height = int(png_get_image_height(r.png, r.info));
+    if (TooLarge(m.width, m.height))
+        return Refusal<Measurement>(Problem::TooLarge, TooLargeText(m.width, m.height));
+    m.libraryMessage = r.session.warnings.empty() ? "" : "libpng: " + r.session.warnings;
+    return m;
+}
+
+DecodedPicture DecodePng(const std::string& path) {
+    return WithinMemory([&] { return DecodePngFile(path); });
 }
 
 }  // namespace pixcinch::codec

@@ -47,10 +47,7 @@ Result Failed(VP8StatusCode status) {
             return Refusal<Result>(Problem::Unsupported, "this kind of WebP picture cannot be read",
                                    StatusWords(status));
         case VP8_STATUS_OUT_OF_MEMORY:
-            return Refusal<Result>(Problem::TooLarge,
-                                   "the picture is too large: decoding it needs more memory than "
-                                   "this program allows",
-                                   StatusWords(status));
+            return Refusal<Result>(Problem::TooLarge, kOutOfMemory, StatusWords(status));
         default:
             return Refusal<Result>(Problem::Damaged,
                                    "the WebP picture is damaged: its compressed picture data is "
@@ -145,6 +142,29 @@ VP8StatusCode DecodeFirstFrame(const std::vector<std::uint8_t>& bytes, DecodedPi
     return VP8_STATUS_OK;
 }
 
+DecodedPicture DecodeWebpFile(const std::string& path) {
+    DecodedPicture picture;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, true, bytes, picture))
+        return picture;
+    WebPBitstreamFeatures features;
+    if (const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+        status != VP8_STATUS_OK)
+        return Failed<DecodedPicture>(status);
+    if (TooLarge(features.width, features.height))
+        return Refusal<DecodedPicture>(Problem::TooLarge,
+                                       TooLargeText(features.width, features.height));
+    picture.width = features.width;
+    picture.height = features.height;
+    const VP8StatusCode status = features.has_animation
+                                     ? DecodeFirstFrame(bytes, picture)
+                                     : DecodeStill(bytes, features.has_alpha, picture);
+    if (status != VP8_STATUS_OK)
+        return Failed<DecodedPicture>(status);
+    TakeProfile(bytes, picture);
+    return picture;
+}
+
 }  // namespace
 
 Measurement ProbeWebp(const std::string& path) {
@@ -171,26 +191,7 @@ Measurement ProbeWebp(const std::string& path) {
 }
 
 DecodedPicture DecodeWebp(const std::string& path) {
-    DecodedPicture picture;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, true, bytes, picture))
-        return picture;
-    WebPBitstreamFeatures features;
-    if (const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
-        status != VP8_STATUS_OK)
-        return Failed<DecodedPicture>(status);
-    if (TooLarge(features.width, features.height))
-        return Refusal<DecodedPicture>(Problem::TooLarge,
-                                       TooLargeText(features.width, features.height));
-    picture.width = features.width;
-    picture.height = features.height;
-    const VP8StatusCode status = features.has_animation
-                                     ? DecodeFirstFrame(bytes, picture)
-                                     : DecodeStill(bytes, features.has_alpha, picture);
-    if (status != VP8_STATUS_OK)
-        return Failed<DecodedPicture>(status);
-    TakeProfile(bytes, picture);
-    return picture;
+    return WithinMemory([&] { return DecodeWebpFile(path); });
 }
 
 }  // namespace pixcinch::codec
