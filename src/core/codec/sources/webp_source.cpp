@@ -8,6 +8,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "core/codec/sources/on_white.h"
@@ -19,9 +20,12 @@ namespace {
 
 using jpeg::Problem;
 
-// Enough for the headers of nearly every file; the probe reads on only when
-// chunks before the picture (a large profile) need more.
+// Enough for the headers of nearly every file; the probe reads on, up to the
+// second limit, only when chunks before the picture (a large profile) need
+// more.
 constexpr std::int64_t kHeadBytes = 64 << 10;
+constexpr std::int64_t kLongHeadBytes = 16 << 20;
+constexpr std::int64_t kWholeFile = INT64_MAX;
 
 constexpr const char* kCutShort =
     "the WebP picture is damaged: part of its picture data is missing (the file may have been "
@@ -61,17 +65,17 @@ bool IsWebp(const std::vector<std::uint8_t>& head) {
            std::equal(head.begin() + 8, head.begin() + 12, "WEBP");
 }
 
-// The file's bytes, all of them or its head; a failure says why not.
+// The file's first `limit` bytes (all of them when it is shorter); a failure
+// says why not.
 template <class Result>
-bool ReadFile(const std::string& path, bool whole, std::vector<std::uint8_t>& bytes,
+bool ReadFile(const std::string& path, std::int64_t limit, std::vector<std::uint8_t>& bytes,
               Result& failure) {
     PictureFile input = OpenPicture(path);
     if (!input.file) {
         failure = Refusal<Result>(input.problem, input.detail);
         return false;
     }
-    if (!ReadHead(input.file.get(), whole ? input.bytes : std::min(input.bytes, kHeadBytes),
-                  bytes)) {
+    if (!ReadHead(input.file.get(), std::min(input.bytes, limit), bytes)) {
         failure = Refusal<Result>(Problem::Unreadable, "the file could not be read to its end");
         return false;
     }
@@ -145,7 +149,7 @@ VP8StatusCode DecodeFirstFrame(const std::vector<std::uint8_t>& bytes, DecodedPi
 DecodedPicture DecodeWebpFile(const std::string& path) {
     DecodedPicture picture;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, true, bytes, picture))
+    if (!ReadFile(path, kWholeFile, bytes, picture))
         return picture;
     WebPBitstreamFeatures features;
     if (const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
@@ -170,12 +174,12 @@ DecodedPicture DecodeWebpFile(const std::string& path) {
 Measurement ProbeWebp(const std::string& path) {
     Measurement failure;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, false, bytes, failure))
+    if (!ReadFile(path, kHeadBytes, bytes, failure))
         return failure;
     WebPBitstreamFeatures features;
     VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
     if (status == VP8_STATUS_NOT_ENOUGH_DATA && bytes.size() == std::size_t(kHeadBytes)) {
-        if (!ReadFile(path, true, bytes, failure))
+        if (!ReadFile(path, kLongHeadBytes, bytes, failure))
             return failure;
         status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
     }
