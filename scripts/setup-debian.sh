@@ -7,9 +7,10 @@ packages="
     cmake g++ make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libjpeg62-turbo-dev libgtest-dev libseccomp-dev
+    libpng-dev libwebp-dev liblcms2-dev
     fonts-dejavu-core
     xdg-utils
-    xvfb xauth xdotool openbox imagemagick procps
+    xvfb xauth xdotool openbox imagemagick webp procps
     at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
     desktop-file-utils appstream dpkg-dev file lintian
 "

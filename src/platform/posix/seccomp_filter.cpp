@@ -7,7 +7,11 @@
 // fixture in tests/data, the whole test suite), each call with the arguments
 // seen; a call that appears nowhere there is refused, and a call allowed only
 // for a library's rarer path says which. Paths are not the filter's to limit
-// (it cannot read them): Landlock and the private root are.
+// (it cannot read them): Landlock and the private root are. The PNG and WebP
+// decoders (libpng with zlib, libwebp with its demuxer) and the colour
+// conversion (lcms2) needed nothing new: under the filter they read the
+// picture through stdio and take memory, as libjpeg does
+// (tests/codec/png_webp_locked_test decodes every such fixture locked down).
 
 #include "platform/posix/seccomp_filter.h"
 

@@ -1,0 +1,98 @@
+// Colour conversion to sRGB through lcms2, in place, row block by row block.
+
+#include "core/codec/colour.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace pixcinch::codec {
+namespace {
+
+// lcms2's own words for what it refused, kept per call (its context), not
+// in a process-wide handler.
+void Collect(cmsContext context, cmsUInt32Number, const char* text) {
+    auto* words = static_cast<std::string*>(cmsGetContextUserData(context));
+    if (words && words->size() < 500)
+        *words += (words->empty() ? "" : "; ") + std::string(text);
+}
+
+struct ContextFree {
+    void operator()(cmsContext c) const { cmsDeleteContext(c); }
+};
+struct ProfileClose {
+    void operator()(void* p) const { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); }
+};
+struct TransformFree {
+    void operator()(void* t) const { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(t)); }
+};
+
+// Grey pixels arrive expanded to RGB; a grey profile reads one of the three.
+void ConvertGrey(cmsHTRANSFORM transform, jpeg::DecodedPicture& picture) {
+    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+    constexpr std::size_t kBlock = 1 << 16;
+    std::vector<std::uint8_t> grey(std::min(pixels, kBlock));
+    for (std::size_t start = 0; start < pixels; start += kBlock) {
+        const std::size_t count = std::min(kBlock, pixels - start);
+        std::uint8_t* rgb = picture.rgb.data() + start * 3;
+        for (std::size_t i = 0; i < count; ++i)
+            grey[i] = rgb[i * 3];
+        cmsDoTransform(transform, grey.data(), rgb, cmsUInt32Number(count));
+    }
+}
+
+void ConvertRgb(cmsHTRANSFORM transform, jpeg::DecodedPicture& picture) {
+    const std::size_t pixels = std::size_t(picture.width) * std::size_t(picture.height);
+    constexpr std::size_t kBlock = 1 << 20;
+    for (std::size_t start = 0; start < pixels; start += kBlock) {
+        std::uint8_t* rgb = picture.rgb.data() + start * 3;
+        cmsDoTransform(transform, rgb, rgb, cmsUInt32Number(std::min(kBlock, pixels - start)));
+    }
+}
+
+Status Convert(cmsContext context, jpeg::DecodedPicture& picture) {
+    std::unique_ptr<void, ProfileClose> input(
+        cmsOpenProfileFromMemTHR(context, picture.icc.data(), cmsUInt32Number(picture.icc.size())));
+    if (!input)
+        return Status::Failure("its colour profile is damaged");
+    const cmsColorSpaceSignature space = cmsGetColorSpace(input.get());
+    if (space != cmsSigRgbData && space != cmsSigGrayData)
+        return Status::Failure("its colour profile is not for RGB or grey pixels");
+    std::unique_ptr<void, ProfileClose> srgb(cmsCreate_sRGBProfileTHR(context));
+    if (!srgb)
+        return Status::Failure("no sRGB profile could be made");
+    const bool grey = space == cmsSigGrayData;
+    std::unique_ptr<void, TransformFree> transform(
+        cmsCreateTransformTHR(context, input.get(), grey ? TYPE_GRAY_8 : TYPE_RGB_8, srgb.get(),
+                              TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
+    if (!transform)
+        return Status::Failure("its colour profile cannot be used");
+    if (grey)
+        ConvertGrey(transform.get(), picture);
+    else
+        ConvertRgb(transform.get(), picture);
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status ToSrgb(jpeg::DecodedPicture& picture) {
+    if (picture.icc.empty())
+        return Status::Ok();
+    std::string words;
+    std::unique_ptr<_cmsContext_struct, ContextFree> context(cmsCreateContext(nullptr, &words));
+    Status result = Status::Failure("no colour context could be made");
+    if (context) {
+        cmsSetLogErrorHandlerTHR(context.get(), Collect);
+        result = Convert(context.get(), picture);
+    }
+    picture.icc.clear();
+    if (!result.ok())
+        return Status::Failure("the picture's colours are taken as sRGB: " + result.reason() +
+                               (words.empty() ? "" : " (lcms2: " + words + ")"));
+    return result;
+}
+
+}  // namespace pixcinch::codec
