@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <random>
 
+#include "core/codec/colour.h"
 #include "core/codec/input/input_file.h"
 #include "core/codec/sources/sources.h"
 #include "core/jpeg/decoded_picture.h"
@@ -30,6 +32,12 @@ Result Logged(const std::string& path, Result result) {
     return result;
 }
 
+// A picture of another format becomes a JPEG whatever its file's size: a
+// screenshot kept small by PNG's compression may make a larger JPEG, and is
+// still sent as one rather than refused. The quality ladder's retries are for
+// a JPEG that must not outgrow itself.
+constexpr std::int64_t kAnySize = std::numeric_limits<std::int64_t>::max() / 4;
+
 bool Decoded(Format format) {
     return format == Format::Png || format == Format::Webp || format == Format::Heif;
 }
@@ -45,11 +53,7 @@ jpeg::Measurement ProbeDecoded(Format format, const std::string& path) {
     }
 }
 
-// Every picture of another format comes through here decoded. Its values
-// are in its own profile when it carries one; the new JPEG carries the
-// profile too, so viewers show the colours right. Turning them into sRGB
-// instead (codec::ToSrgb in core/codec/colour.h) belongs here, once it exists.
-jpeg::DecodedPicture Decode(Format format, const std::string& path) {
+jpeg::DecodedPicture DecodeFormat(Format format, const std::string& path) {
     switch (format) {
         case Format::Png:
             return codec::DecodePng(path);
@@ -58,6 +62,19 @@ jpeg::DecodedPicture Decode(Format format, const std::string& path) {
         default:
             return codec::DecodeHeif(path);
     }
+}
+
+// Every picture of another format comes through here decoded, its colours
+// brought into sRGB: many mail programs ignore a profile, and a Display P3
+// photo kept as P3 looks dull there. A profile that cannot be used leaves the
+// values as they are, said on the error stream.
+jpeg::DecodedPicture Decode(Format format, const std::string& path) {
+    jpeg::DecodedPicture picture = DecodeFormat(format, path);
+    if (picture.ok()) {
+        if (const Status converted = codec::ToSrgb(picture); !converted)
+            LogLibraryMessage(path, converted.reason());
+    }
+    return picture;
 }
 
 }  // namespace
@@ -78,8 +95,8 @@ jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::s
                       jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent, verticalPercent));
     }
     const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);
-    return Logged(inputPath, jpeg::ShrinkDecoded(picture, sniffed.bytes, outputPath,
-                                                 horizontalPercent, verticalPercent));
+    return Logged(inputPath, jpeg::ShrinkDecoded(picture, kAnySize, outputPath, horizontalPercent,
+                                                 verticalPercent));
 }
 
 jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
@@ -90,7 +107,7 @@ jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
     }
     const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);
     return Logged(inputPath,
-                  jpeg::ShrinkDecodedToSize(picture, sniffed.bytes, outputPath, width, height));
+                  jpeg::ShrinkDecodedToSize(picture, kAnySize, outputPath, width, height));
 }
 
 std::string CodecFiles::FreshPathBeside(const std::string& near) {
