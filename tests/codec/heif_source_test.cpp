@@ -127,6 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"make-fixtures.py", Problem::NotJpeg,
                 "the file is not a HEIF picture; it seems to be a text file", true}));
 
+// Values in Display P3, told by nclx code points only, come with a profile
+// of those primaries (for the colour conversion); sRGB ones with none.
+TEST(HeifColour, NclxPrimariesOtherThanSrgbsGetAnIccProfile) {
+    const DecodedPicture picture = DecodeHeif(Fixture("display-p3-nclx.heic"));
+    ASSERT_TRUE(picture.ok()) << picture.detail;
+    ASSERT_GT(picture.icc.size(), 128u);
+    EXPECT_EQ(std::string(picture.icc.begin() + 36, picture.icc.begin() + 40), "acsp");
+    EXPECT_EQ(std::string(picture.icc.begin() + 16, picture.icc.begin() + 20), "RGB ");
+    // The values stay as stored: the profile says what they mean.
+    ExpectNear(At(picture, 24, 16), kRed, "top left");
+}
+
 TEST(HeifRefused, LibheifsOwnWordsGoToTheErrorStreamOnly) {
     const DecodedPicture picture = DecodeHeif(Fixture("truncated.heic"));
     EXPECT_FALSE(picture.libraryMessage.empty());

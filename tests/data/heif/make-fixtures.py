@@ -123,8 +123,8 @@ def shift_iloc(data, by):
     return bytes(out)
 
 
-def add_property(data, prop):
-    """Adds a property box to ipco and makes it essential for the primary item."""
+def add_property(data, prop, essential=True):
+    """Adds a property box to ipco and associates it with the primary item."""
     meta = find(data, "meta")
     iprp = find(data, "meta/iprp")
     ipco = find(data, "meta/iprp/ipco")
@@ -149,8 +149,9 @@ def add_property(data, prop):
             insert_at = (at, associations)
         at += 1 + associations * (2 if wide_index else 1)
     count_at, associations = insert_at
-    association = (struct.pack(">H", 0x8000 | index) if wide_index
-                   else bytes([0x80 | index]))
+    flag = 0x80 if essential else 0
+    association = (struct.pack(">H", flag << 8 | index) if wide_index
+                   else bytes([flag | index]))
     end_of_entry = count_at + 1 + associations * len(association)
     # Insert from the back so earlier positions stay valid.
     data = data[:end_of_entry] + association + data[end_of_entry:]
@@ -218,6 +219,10 @@ def main():
     # irot angle 1: a quarter turn anticlockwise, as the format counts it.
     outputs = {
         "irot-90.heic": add_property(heic, box("irot", bytes([1]))),
+        # nclx: Display P3 primaries (12), the sRGB curve (13), BT.601 matrix
+        # (6), full range. heif-enc 1.15 writes no colour box for a PNG.
+        "display-p3-nclx.heic": add_property(
+            heic, box("colr", b"nclx" + struct.pack(">HHHB", 12, 13, 6, 0x80)), essential=False),
         "truncated.heic": heic[:len(heic) * 2 // 3],
         "ispe-20000x20000.heic": set_ispe(heic, 20000, 20000),
         "unknown-codec.heic": heic.replace(b"hvc1", b"vvc1", 1),
