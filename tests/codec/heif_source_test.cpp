@@ -67,14 +67,19 @@ TEST_P(HeifUpright, ProbeAndDecodeAgreeOnTheUprightPicture) {
     ExpectNear(At(picture, w * 3 / 4, h * 3 / 4), want.bottomRight, "bottom right");
 }
 
-// irot 1 is a quarter turn anticlockwise: the right side comes to the top.
+// irot 1 is a quarter turn anticlockwise: the right side comes to the top;
+// imir 0 trades top and bottom (see make-fixtures.py); clap keeps the middle.
 // The EXIF orientation 6 in a file without irot is not applied (see
-// heif_source.cpp): the picture is shown as stored.
+// heif_source.cpp): the picture is shown as stored. A collection shows its
+// primary picture, the first.
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, HeifUpright,
     ::testing::Values(Upright{"plain.heic", 96, 64, kRed, kGreen, kBlue, kYellow},
                       Upright{"irot-90.heic", 64, 96, kGreen, kYellow, kRed, kBlue},
                       Upright{"exif-orientation-6.heic", 96, 64, kRed, kGreen, kBlue, kYellow},
+                      Upright{"imir-0.heic", 96, 64, kBlue, kYellow, kRed, kGreen},
+                      Upright{"clap-48x32.heic", 48, 32, kRed, kGreen, kBlue, kYellow},
+                      Upright{"collection.heic", 96, 64, kRed, kGreen, kBlue, kYellow},
                       Upright{"10-bit.heic", 96, 64, kRed, kGreen, kBlue, kYellow},
                       Upright{"plain.avif", 96, 64, kRed, kGreen, kBlue, kYellow},
                       Upright{"alpha.heic", 96, 64, kRed, kGreen, kLightBlue, kWhite},

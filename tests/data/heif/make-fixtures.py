@@ -211,6 +211,10 @@ def main():
         run("heif-enc", "-q", "90", alpha, "-o", "alpha.heic")
         run("heif-enc", "-q", "90", "-A", alpha, "-o", "alpha.avif")
         run("heif-enc", "-q", "90", "-b", "10", deep, "-o", "10-bit.heic")
+        # Two pictures in one file: the first is the primary one.
+        other = os.path.join(work, "other.png")
+        run("convert", "-size", "32x32", "xc:#808080", "-define", "png:color-type=2", other)
+        run("heif-enc", "-q", "90", plain, other, "-o", "collection.heic")
 
     with open("plain.heic", "rb") as f:
         heic = f.read()
@@ -223,6 +227,13 @@ def main():
         # (6), full range. heif-enc 1.15 writes no colour box for a PNG.
         "display-p3-nclx.heic": add_property(
             heic, box("colr", b"nclx" + struct.pack(">HHHB", 12, 13, 6, 0x80)), essential=False),
+        # clap: the middle 48 x 32 (each fraction n/1; offsets from the centre).
+        "clap-48x32.heic": add_property(heic, box("clap", struct.pack(">8I", 48, 1, 32, 1, 0, 1, 0, 1))),
+        # imir 0: top and bottom trade places. The field was first called the
+        # axis (0 "vertical"), read both ways by readers; the format's 2021
+        # amendment made it a mode, 0 exchanging top and bottom, as phones
+        # and libheif had read it.
+        "imir-0.heic": add_property(heic, box("imir", bytes([0]))),
         "truncated.heic": heic[:len(heic) * 2 // 3],
         "ispe-20000x20000.heic": set_ispe(heic, 20000, 20000),
         "unknown-codec.heic": heic.replace(b"hvc1", b"vvc1", 1),
