@@ -40,6 +40,7 @@ const Case kCases[] = {
     {"10-bit.heic", Problem::None},       {"alpha.heic", Problem::None},
     {"plain.avif", Problem::None},        {"alpha.avif", Problem::None},
     {"truncated.heic", Problem::Damaged}, {"sequence.avif", Problem::Unsupported},
+    {"grid-2x2.heic", Problem::None},  // its tiles decoded on libheif's threads
 };
 
 // 0: every case gave its answer; 3: the lock is not on; 10 + i: case i gave

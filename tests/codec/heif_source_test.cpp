@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Upright{"imir-0.heic", 96, 64, kBlue, kYellow, kRed, kGreen},
                       Upright{"clap-48x32.heic", 48, 32, kRed, kGreen, kBlue, kYellow},
                       Upright{"collection.heic", 96, 64, kRed, kGreen, kBlue, kYellow},
+                      Upright{"grid-2x2.heic", 128, 128, kRed, kGreen, kBlue, kYellow},
                       Upright{"10-bit.heic", 96, 64, kRed, kGreen, kBlue, kYellow},
                       Upright{"plain.avif", 96, 64, kRed, kGreen, kBlue, kYellow},
                       Upright{"alpha.heic", 96, 64, kRed, kGreen, kLightBlue, kWhite},

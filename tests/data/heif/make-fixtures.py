@@ -182,6 +182,121 @@ def as_sequence(data):
     return ftyp + box("moov", mvhd) + data[mdat[1]:mdat[3]]
 
 
+def full_box(kind, version, payload, flags=0):
+    return box(kind, bytes([version]) + flags.to_bytes(3, "big") + payload)
+
+
+def read_iloc(payload):
+    """The items of an iloc box's payload (after its size and type)."""
+    version = payload[0]
+    sizes = (payload[4] >> 4, payload[4] & 15, payload[5] >> 4, payload[5] & 15 if version else 0)
+    offset_size, length_size, base_size, index_size = sizes
+    at = 6
+    count_size = 4 if version == 2 else 2
+    count = int.from_bytes(payload[at:at + count_size], "big")
+    at += count_size
+    items = []
+    for _ in range(count):
+        id_size = 4 if version == 2 else 2
+        item = {"id": int.from_bytes(payload[at:at + id_size], "big"), "method": 0}
+        at += id_size
+        if version:
+            item["method"] = int.from_bytes(payload[at:at + 2], "big") & 15
+            at += 2
+        item["reference"] = int.from_bytes(payload[at:at + 2], "big")
+        item["base"] = int.from_bytes(payload[at + 2:at + 2 + base_size], "big")
+        at += 2 + base_size
+        extents = []
+        extent_count = int.from_bytes(payload[at:at + 2], "big")
+        at += 2
+        for _ in range(extent_count):
+            index = int.from_bytes(payload[at:at + index_size], "big")
+            at += index_size
+            offset = int.from_bytes(payload[at:at + offset_size], "big")
+            length = int.from_bytes(payload[at + offset_size:at + offset_size + length_size], "big")
+            at += offset_size + length_size
+            extents.append((index, offset, length))
+        item["extents"] = extents
+        items.append(item)
+    return version, sizes, items
+
+
+def write_iloc(version, sizes, items):
+    offset_size, length_size, base_size, index_size = sizes
+    out = bytes([offset_size << 4 | length_size, base_size << 4 | index_size])
+    out += len(items).to_bytes(4 if version == 2 else 2, "big")
+    for item in items:
+        out += item["id"].to_bytes(4 if version == 2 else 2, "big")
+        if version:
+            out += item["method"].to_bytes(2, "big")
+        out += item["reference"].to_bytes(2, "big") + item["base"].to_bytes(base_size, "big")
+        out += len(item["extents"]).to_bytes(2, "big")
+        for index, offset, length in item["extents"]:
+            out += index.to_bytes(index_size, "big") + offset.to_bytes(offset_size, "big")
+            out += length.to_bytes(length_size, "big")
+    return full_box("iloc", version, out)
+
+
+def as_grid(data, columns, rows, tile_width, tile_height):
+    """A collection of equal tiles (as heif-enc writes several pictures) made
+    into one grid picture of them, row by row, as phones store their photos:
+    a grid item, primary, whose data (in a second mdat at the end) gives the
+    layout, referring to the tiles by dimg; the tiles stay as they are."""
+    meta = find(data, "meta")
+    children = {b[0]: data[b[1]:b[3]] for b in boxes(data, meta[1] + 12, meta[3])}
+    kinds = list(children)
+    assert "iref" not in kinds and "idat" not in kinds  # plain tiles, as heif-enc writes 64 x 64 ones
+    version, sizes, items = read_iloc(children["iloc"][8:])
+    tiles = [item["id"] for item in items]
+    grid = max(tiles) + 1
+    children["pitm"] = full_box("pitm", 0, struct.pack(">H", grid))
+    iinf = children["iinf"]
+    count = struct.unpack(">H", iinf[12:14])[0]
+    infe = full_box("infe", 2, struct.pack(">HH", grid, 0) + b"grid" + b"\x00")
+    # The tiles are hidden (flag 1): they are parts, not pictures of their own.
+    tiles_infe = bytearray(iinf[14:])
+    for b in boxes(bytes(tiles_infe), 0, len(tiles_infe)):
+        tiles_infe[b[1] + 11] |= 1
+    children["iinf"] = full_box("iinf", 0, struct.pack(">H", count + 1) + bytes(tiles_infe) + infe)
+    children["iref"] = full_box(
+        "iref", 0, box("dimg", struct.pack(">HH", grid, len(tiles)) + b"".join(
+            struct.pack(">H", t) for t in tiles)))
+    iprp = children["iprp"]
+    ipco = [b for b in boxes(iprp, 8, len(iprp)) if b[0] == "ipco"][0]
+    ipma = [b for b in boxes(iprp, 8, len(iprp)) if b[0] == "ipma"][0]
+    properties = iprp[ipco[1] + 8:ipco[3]]
+    index = len(boxes(properties, 0, len(properties))) + 1
+    properties += full_box("ispe", 0, struct.pack(">II", columns * tile_width, rows * tile_height))
+    associations = iprp[ipma[1]:ipma[3]]
+    ipma_version, ipma_flags = associations[8], int.from_bytes(associations[9:12], "big")
+    assert ipma_version == 0 and not ipma_flags & 1
+    entries = struct.unpack(">I", associations[12:16])[0]
+    ipma_payload = (struct.pack(">I", entries + 1) + associations[16:]
+                    + struct.pack(">HBB", grid, 1, index))
+    children["iprp"] = box("iprp", box("ipco", properties) + full_box("ipma", 0, ipma_payload))
+    layout = struct.pack(">BBBBHH", 0, 0, rows - 1, columns - 1, columns * tile_width,
+                         rows * tile_height)
+
+    def assemble(shift, grid_offset):
+        moved = [dict(item, base=item["base"] + shift if item["base"] else 0,
+                      extents=[(i, o + shift if not item["base"] else o, n)
+                               for i, o, n in item["extents"]]) for item in items]
+        moved.append({"id": grid, "method": 0, "reference": 0, "base": 0,
+                      "extents": [(0, grid_offset, len(layout))]})
+        children["iloc"] = write_iloc(version, sizes, moved)
+        order = [k for k in kinds if k != "iref"] + ["iref"]
+        return full_box("meta", 0, b"".join(children[k] for k in order))
+
+    ftyp = find(data, "ftyp")
+    mdat = find(data, "mdat")
+    first = assemble(0, 0)
+    shift = len(first) - (meta[3] - meta[1])
+    tail = data[ftyp[1]:ftyp[3]] + first + data[mdat[1]:mdat[3]]
+    final = assemble(shift, len(tail) + 8)
+    assert len(final) == len(first)
+    return data[ftyp[1]:ftyp[3]] + final + data[mdat[1]:mdat[3]] + box("mdat", layout)
+
+
 # --- the fixtures ---------------------------------------------------------
 
 def main():
@@ -215,6 +330,16 @@ def main():
         other = os.path.join(work, "other.png")
         run("convert", "-size", "32x32", "xc:#808080", "-define", "png:color-type=2", other)
         run("heif-enc", "-q", "90", plain, other, "-o", "collection.heic")
+        # Four flat 64 x 64 tiles for a 2 x 2 grid, as a collection first (64
+        # is x265's block: smaller pictures heif-enc wraps in a grid each).
+        quadrants = []
+        for n, colour in enumerate(["#ff0000", "#00ff00", "#0000ff", "#ffff00"]):
+            quadrants.append(os.path.join(work, f"tile{n}.png"))
+            run("convert", "-size", "64x64", "xc:" + colour, "-define", "png:color-type=2",
+                quadrants[-1])
+        run("heif-enc", "-q", "90", *quadrants, "-o", os.path.join(work, "tiles.heic"))
+        with open(os.path.join(work, "tiles.heic"), "rb") as f:
+            tiles = f.read()
 
     with open("plain.heic", "rb") as f:
         heic = f.read()
@@ -234,6 +359,7 @@ def main():
         # amendment made it a mode, 0 exchanging top and bottom, as phones
         # and libheif had read it.
         "imir-0.heic": add_property(heic, box("imir", bytes([0]))),
+        "grid-2x2.heic": as_grid(tiles, 2, 2, 64, 64),
         "truncated.heic": heic[:len(heic) * 2 // 3],
         "ispe-20000x20000.heic": set_ispe(heic, 20000, 20000),
         "unknown-codec.heic": heic.replace(b"hvc1", b"vvc1", 1),
