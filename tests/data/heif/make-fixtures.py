@@ -237,11 +237,13 @@ def write_iloc(version, sizes, items):
     return full_box("iloc", version, out)
 
 
-def as_grid(data, columns, rows, tile_width, tile_height):
+def as_grid(data, columns, rows, tile_width, tile_height, width=0, height=0):
     """A collection of equal tiles (as heif-enc writes several pictures) made
     into one grid picture of them, row by row, as phones store their photos:
     a grid item, primary, whose data (in a second mdat at the end) gives the
-    layout, referring to the tiles by dimg; the tiles stay as they are."""
+    layout, referring to the tiles by dimg; the tiles stay as they are.
+    The picture is `width` x `height` (the tiles' whole by default), cut from
+    the tiles' top left as a phone's 4032 x 3024 is from 4096 x 3072."""
     meta = find(data, "meta")
     children = {b[0]: data[b[1]:b[3]] for b in boxes(data, meta[1] + 12, meta[3])}
     kinds = list(children)
@@ -266,16 +268,18 @@ def as_grid(data, columns, rows, tile_width, tile_height):
     ipma = [b for b in boxes(iprp, 8, len(iprp)) if b[0] == "ipma"][0]
     properties = iprp[ipco[1] + 8:ipco[3]]
     index = len(boxes(properties, 0, len(properties))) + 1
-    properties += full_box("ispe", 0, struct.pack(">II", columns * tile_width, rows * tile_height))
+    width, height = width or columns * tile_width, height or rows * tile_height
+    properties += full_box("ispe", 0, struct.pack(">II", width, height))
     associations = iprp[ipma[1]:ipma[3]]
     ipma_version, ipma_flags = associations[8], int.from_bytes(associations[9:12], "big")
-    assert ipma_version == 0 and not ipma_flags & 1
+    assert ipma_version == 0
     entries = struct.unpack(">I", associations[12:16])[0]
+    association = struct.pack(">H", index) if ipma_flags & 1 else bytes([index])
     ipma_payload = (struct.pack(">I", entries + 1) + associations[16:]
-                    + struct.pack(">HBB", grid, 1, index))
-    children["iprp"] = box("iprp", box("ipco", properties) + full_box("ipma", 0, ipma_payload))
-    layout = struct.pack(">BBBBHH", 0, 0, rows - 1, columns - 1, columns * tile_width,
-                         rows * tile_height)
+                    + struct.pack(">HB", grid, 1) + association)
+    children["iprp"] = box("iprp", box("ipco", properties)
+                           + full_box("ipma", 0, ipma_payload, ipma_flags))
+    layout = struct.pack(">BBBBHH", 0, 0, rows - 1, columns - 1, width, height)
 
     def assemble(shift, grid_offset):
         moved = [dict(item, base=item["base"] + shift if item["base"] else 0,
