@@ -125,6 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "the picture is too large: it has 20000 × 20000 pixels, more than the 300 "
                 "million pixels Pixcinch opens",
                 true},
+        Refused{"ispe-40000x100.heic", Problem::TooLarge,
+                "the picture is too large: it declares a side of more than 32768 pixels", true},
+        // The header's size is what the rows are read by: a decoder that
+        // gives fewer pixels must not be read past.
+        Refused{"ispe-200x100-coded-96x64.heic", Problem::Damaged,
+                "the HEIC picture is damaged: its picture data does not have the size it "
+                "declares",
+                false},
         Refused{"unknown-codec.heic", Problem::Unsupported,
                 "this HEIC file holds no picture Pixcinch can show", false},
         Refused{"sequence.avif", Problem::Unsupported,

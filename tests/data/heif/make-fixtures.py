@@ -366,6 +366,8 @@ def main():
         "grid-2x2.heic": as_grid(tiles, 2, 2, 64, 64),
         "truncated.heic": heic[:len(heic) * 2 // 3],
         "ispe-20000x20000.heic": set_ispe(heic, 20000, 20000),
+        "ispe-40000x100.heic": set_ispe(heic, 40000, 100),
+        "ispe-200x100-coded-96x64.heic": set_ispe(heic, 200, 100),
         "unknown-codec.heic": heic.replace(b"hvc1", b"vvc1", 1),
         "sequence.avif": as_sequence(avif),
     }

@@ -18,8 +18,8 @@ namespace {
 
 using jpeg::Problem;
 
-// libheif 1.15 refuses, from the header, a picture with a side of this many
-// pixels or more (its own default, restated so a later libheif lifting it
+// libheif 1.15 refuses, from the header, a picture with a side of more than
+// this many pixels (its own default, restated so a later libheif lifting it
 // changes nothing here). The pixel cap comes on top.
 constexpr int kMaxSide = 32768;
 
@@ -164,7 +164,7 @@ HeifFailure HeifSession::Refusal(const heif_error& error) const {
             if (error.subcode == heif_suberror_Security_limit_exceeded)
                 return Failure(Problem::TooLarge,
                                "the picture is too large: it declares a side of more than " +
-                                   std::to_string(kMaxSide - 1) + " pixels",
+                                   std::to_string(kMaxSide) + " pixels",
                                library);
             return Failure(Problem::TooLarge,
                            "the picture is too large: decoding it needs more memory than this "
