@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the HEIC picture is damaged: part of its picture data is missing", true},
         Refused{"ispe-20000x20000.heic", Problem::TooLarge,
                 "the picture is too large: it has 20000 × 20000 pixels, more than the 300 "
-                "million pixels Pixcinch opens",
+                "million this program can handle",
                 true},
         Refused{"ispe-40000x100.heic", Problem::TooLarge,
                 "the picture is too large: it declares a side of more than 32768 pixels", true},

@@ -44,7 +44,7 @@ bool WithinPixelCap(int width, int height, Result& result) {
     result.problem = Problem::TooLarge;
     result.detail = "the picture is too large: it has " + PixelSize(width, height) +
                     ", more than the " + std::to_string(jpeg::kMaxPixels / 1'000'000) +
-                    " million pixels Pixcinch opens";
+                    " million this program can handle";
     return false;
 }
 
