@@ -113,7 +113,10 @@ HeifFailure HeifSession::Decode(bool withAlpha, HeifImage& image) const {
     options->ignore_transformations = 0;  // clap, irot and imir make it upright
     options->convert_hdr_to_8bit = 1;     // 10- and 12-bit pictures to 8 bits
     // An error rather than made-up pixels where the data is broken, as the
-    // JPEG reader refuses what libjpeg only warns about.
+    // JPEG reader refuses what libjpeg only warns about. This covers
+    // libheif's own checks only: libde265 conceals garbled coded data
+    // without a word (such a stream decodes to a picture), and libheif 1.15
+    // passes on no warning of its.
     options->strict_decoding = 1;
     heif_image* decoded = nullptr;
     const heif_error error = heif_decode_image(
