@@ -7,7 +7,7 @@ packages="
     cmake g++ make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libjpeg62-turbo-dev libgtest-dev libseccomp-dev
-    libpng-dev libwebp-dev liblcms2-dev
+    libpng-dev libwebp-dev liblcms2-dev libheif-dev
     fonts-dejavu-core
     xdg-utils
     xvfb xauth xdotool openbox imagemagick webp procps
@@ -20,6 +20,9 @@ if [ "${1:-}" = "--bench" ]; then
     # with butteraugli; mozjpeg comes from npm (sharp, in bench/node).
     bench=1
     packages="$packages libvips-tools libjpeg-turbo-progs time bc libjxl-devtools"
+    # heif-enc makes the 12-megapixel HEIC the decoder is timed on (and
+    # tests/data/heif/make-fixtures.py's fixtures).
+    packages="$packages libheif-examples"
     command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 fi
 

@@ -111,8 +111,11 @@ std::vector<Allowed> AllowList() {
         {"set_robust_list", "", {}},  // each new thread
         {"rseq", "", {}},             // each new thread
         // How many workers: glibc's get_nprocs falls back to the affinity mask
-        // when /sys and /proc are closed to it. Its own only.
-        {"sched_getaffinity", "own only", {{Equal(0, 0)}}},
+        // when /sys and /proc are closed to it. Its own only. dav1d (AVIF)
+        // counts its threads with pthread_getaffinity_np, which names the
+        // calling thread by its id: the main thread's is the process id (a
+        // worker thread's is refused, and dav1d then decodes on one thread).
+        {"sched_getaffinity", "own only", {{Equal(0, 0)}, {Equal(0, self)}}},
         // A clock without a vDSO (some virtual machines) is read by the call.
         {"clock_gettime", "", {}},
         // std::random_device (the temporary's name) where the CPU has no RDRAND.
@@ -125,7 +128,8 @@ std::vector<Allowed> AllowList() {
         // isatty() on standard output decides stdio's buffering; no other
         // terminal control (TIOCSTI would type into the user's terminal).
         {"ioctl", "TCGETS only", {{Equal(1, TCGETS)}}},
-        // The lock-down reads itself back for --sandbox-report.
+        // The lock-down reads itself back for --sandbox-report. (dav1d's
+        // workers name themselves with PR_SET_NAME: refused, and they run on.)
         {"prctl",
          "PR_GET_SECCOMP, PR_GET_NO_NEW_PRIVS",
          {{Equal(0, PR_GET_SECCOMP)}, {Equal(0, PR_GET_NO_NEW_PRIVS)}}},
