@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/codec/sources/heif_colour.h"
-#include "core/jpeg/input_file.h"
+#include "core/codec/input/input_file.h"
 #include "core/platform/native_files.h"
 
 namespace pixcinch::codec {
