@@ -784,7 +784,7 @@ TEST(InstructionsWindowTest, TheManualKeepsItsLookInTheSystemsView) {
         EXPECT_EQ(look.alignment, PFA_LEFT) << Narrow(heading);
         EXPECT_TRUE(look.bold) << Narrow(heading);
     }
-    for (const wchar_t* text : {L"Pixcinch makes JPEG", L"Out of the box", L"Keys: "}) {
+    for (const wchar_t* text : {L"Pixcinch makes photos", L"Out of the box", L"Keys: "}) {
         const Look look = lookOf(text);
         EXPECT_EQ(look.alignment, PFA_LEFT) << Narrow(text);
         EXPECT_FALSE(look.bold) << Narrow(text);
