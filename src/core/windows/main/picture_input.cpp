@@ -202,9 +202,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
 
 std::string CommandLineHelp() {
     return "Usage: pixcinch [PHOTO...]\n"
-           "Makes photos smaller so that they can be sent by e-mail, always as JPEG.\n"
-           "A photo is a JPEG (.jpg, .jpeg, .jpe, .jfif), HEIC or HEIF (.heic, .heif,\n"
-           ".hif), PNG (.png), WebP (.webp) or AVIF (.avif) file.\n"
+           "Makes photos smaller so that they can be sent by e-mail, as JPEG files.\n"
+           "A photo may be a JPEG (.jpg, .jpeg, .jpe, .jfif), HEIC or HEIF (.heic,\n"
+           ".heif, .hif), PNG (.png), WebP (.webp) or AVIF (.avif) file.\n"
            "\n"
            "With a photo named, the main window opens, measures it and starts\n"
            "shrinking it at once, as if it had been picked with Select File.\n"
