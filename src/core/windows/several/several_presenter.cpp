@@ -718,8 +718,9 @@ void SeveralPresenter::RemoveFolderIfUnused() {
     m_madeFolder.clear();
 }
 
-// Each picture's target in `folder`, under its own name with a JPEG ending, once the user has
-// agreed to replace the files already there; nothing when they did not.
+// Each picture's target in `folder`, under its own name with a JPEG ending,
+// once the user has agreed to replace the files already there; nothing when
+// they did not.
 std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const std::string& folder) {
     FileSystem& files = m_platform.files();
     const char separator = m_platform.environment().PathSeparator();
