@@ -178,7 +178,8 @@ TEST(MainPresenter, SelectFileMeasuresThePictureAndStartsARun) {
                          "Circle Shape4 red above 800", "SetText lblHeight 1280",
                          "Circle Shape5 red above 600", "StartEditor", "Enable cmdResize",
                          "Enable cmdSaveAs", "Enable mnuFileSaveAs"}));
-    EXPECT_EQ(rig.platform.dialog.Filter().rfind("jpg files (*.jpg)|*.jpg", 0), 0u);
+    EXPECT_EQ(rig.platform.dialog.Filter().rfind("Pictures (*.jpg *.jpeg *.jpe *.jfif *.heic", 0),
+              0u);
 }
 
 TEST(MainPresenter, SelectFileOfAnUnreadablePictureSaysSoAndStartsNothing) {
@@ -320,7 +321,7 @@ TEST(MainPresenter, SaveAsGivesANameWithoutAnEndingJpg) {
     } cases[] = {
         {"holiday", "holiday.jpg"},         {"holiday.", "holiday.jpg"},
         {".holiday", ".holiday.jpg"},       {"holiday.JPEG", "holiday.JPEG"},
-        {"holiday.png", "holiday.png"},     {"v1.2/holiday", "v1.2/holiday.jpg"},
+        {"holiday.bmp", "holiday.bmp"},     {"v1.2/holiday", "v1.2/holiday.jpg"},
         {"Été à Paris", "Été à Paris.jpg"},
     };
     for (const auto& c : cases) {
@@ -340,6 +341,77 @@ TEST(MainPresenter, SaveAsGivesANameWithoutAnEndingJpg) {
         EXPECT_EQ(fs::file_size(rig.work.Path("holiday")), fs::file_size(kCanon));
         EXPECT_EQ(rig.view.texts["lblFileName"], saved);
         EXPECT_EQ(rig.platform.dialog.FileName(), saved);
+    }
+}
+
+// The result is a JPEG, so the dialog offers the picture's own name with a
+// JPEG ending, in its folder; Cancel leaves the picture as it was.
+TEST(MainPresenter, SaveAsOffersThePicturesNameAsAJpeg) {
+    const struct {
+        const char* picture;
+        const char* offered;
+    } cases[] = {
+        {"IMG_1234.HEIC", "IMG_1234.jpg"},
+        {"shot.png", "shot.jpg"},
+        {"photo.JPG", "photo.JPG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        Rig rig;
+        // A JPEG under the other name stands for what its decoder reads.
+        const std::string picture = rig.work.Path(c.picture);
+        Copy(kCanon, picture);
+        rig.Select(picture);
+        rig.FinishRun(kCmyk);
+        std::string offered;
+        rig.platform.dialog.onShow = [&] { offered = rig.platform.dialog.FileName(); };
+        rig.presenter.SaveAsClicked();
+
+        EXPECT_EQ(offered, rig.work.Path(c.offered));
+        EXPECT_EQ(rig.platform.dialog.FileName(), picture);
+        EXPECT_EQ(rig.view.texts["lblFileName"], picture);
+        EXPECT_TRUE(rig.view.enabled["cmdSaveAs"]);
+    }
+}
+
+// A name typed with another kind of picture's ending would hold a JPEG under
+// that name: the JPEG name is offered instead, and No saves nothing.
+TEST(MainPresenter, SaveAsOffersAJpegNameForAnotherPicturesEnding) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Rig rig;
+        const std::string picture = rig.work.Path("IMG_1234.HEIC");
+        Copy(kCanon, picture);
+        rig.Select(picture);
+        rig.FinishRun(kCmyk);
+        rig.platform.dialog.answers.push_back(picture);
+        rig.platform.messageBoxes.answers.push_back(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        rig.presenter.SaveAsClicked();
+        rig.platform.work.FinishAll();
+
+        const std::string jpeg = rig.work.Path("IMG_1234.jpg");
+        ASSERT_GE(rig.platform.messageBoxes.shown.size(), 1u);
+        EXPECT_EQ(rig.platform.messageBoxes.shown[0].text,
+                  "Pixcinch saves pictures as JPEG, so \"" + picture +
+                      "\" would hold a JPEG under another kind of picture's name.\n\nSave it as "
+                      "\"" +
+                      jpeg + "\" instead?");
+        EXPECT_EQ(rig.platform.messageBoxes.shown[0].code,
+                  MessageCode::YesNo | MessageCode::Exclamation);
+        // The picture under its own name is never touched.
+        EXPECT_EQ(fs::file_size(picture), fs::file_size(kCanon));
+        if (yes) {
+            EXPECT_EQ(rig.platform.messageBoxes.shown.size(), 1u);
+            EXPECT_EQ(fs::file_size(jpeg), fs::file_size(kCmyk));
+            EXPECT_EQ(rig.view.texts["lblFileName"], jpeg);
+            EXPECT_EQ(rig.platform.dialog.FileName(), jpeg);
+        } else {
+            EXPECT_TRUE(rig.Saw({"Message File not saved!"}));
+            EXPECT_FALSE(fs::exists(jpeg));
+            EXPECT_TRUE(fs::exists(rig.WorkFile()));
+            EXPECT_EQ(rig.platform.dialog.FileName(), picture);
+            EXPECT_TRUE(rig.view.enabled["cmdSaveAs"]);
+        }
     }
 }
 

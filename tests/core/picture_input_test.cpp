@@ -40,25 +40,82 @@ private:
     }
 };
 
-TEST(PictureInput, JpegNamesInAnyLetterCase) {
-    for (const char* name : {"a.jpg", "b.JPEG", "c.Jpe", "d.jfif", "/x.y/holiday photo.JPG"})
-        EXPECT_TRUE(HasJpegName(name)) << name;
-    for (const char* name : {"a.png", "jpg", "a.jpg.txt", "a.jp", ""})
-        EXPECT_FALSE(HasJpegName(name)) << name;
+// What Pixcinch opens, and which of those are already JPEG names.
+TEST(PictureInput, PictureNamesInAnyLetterCase) {
+    const struct {
+        const char* name;
+        bool picture;
+        bool jpeg;
+    } cases[] = {
+        {"a.jpg", true, true},
+        {"b.JPEG", true, true},
+        {"c.Jpe", true, true},
+        {"d.jfif", true, true},
+        {"/x.y/holiday photo.JPG", true, true},
+        {"IMG_1234.HEIC", true, false},
+        {"e.heif", true, false},
+        {"f.HIF", true, false},
+        {"screen shot.png", true, false},
+        {"g.WebP", true, false},
+        {"h.avif", true, false},
+        {"jpg", false, false},
+        {"heic", false, false},
+        {"a.jpg.txt", false, false},
+        {"a.png.txt", false, false},
+        {"a.jp", false, false},
+        {"a.gif", false, false},
+        {"a.bmp", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HasPictureName(c.name), c.picture);
+        EXPECT_EQ(HasJpegName(c.name), c.jpeg);
+    }
+    EXPECT_EQ(PictureEndingsText(),
+              ".jpg, .jpeg, .jpe, .jfif, .heic, .heif, .hif, .png, .webp or .avif");
 }
 
-TEST(PictureInput, OneLocalJpegIsTheDroppedPicture) {
+// What a shrunk picture is saved as always says JPEG.
+TEST(PictureInput, TheResultsNameIsAJpegName) {
+    const struct {
+        const char* name;
+        const char* saved;
+    } cases[] = {
+        {"IMG_1234.HEIC", "IMG_1234.jpg"},
+        {"/p/IMG_1234.heic", "/p/IMG_1234.jpg"},
+        {"C:\\p\\shot.PNG", "C:\\p\\shot.jpg"},
+        {"a.heif", "a.jpg"},
+        {"a.hif", "a.jpg"},
+        {"a.webp", "a.jpg"},
+        {"a.AVIF", "a.jpg"},
+        {"a.b.png", "a.b.jpg"},
+        // A JPEG name is kept, letter case and all.
+        {"IMG_1.JPG", "IMG_1.JPG"},
+        {"b.jpeg", "b.jpeg"},
+        {"c.jfif", "c.jfif"},
+        // Any other name, which the editor may still read as a picture.
+        {"scan", "scan.jpg"},
+        {"notes.png.txt", "notes.png.txt.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JpegNameFor(c.name), c.saved) << c.name;
+}
+
+TEST(PictureInput, OneLocalPictureIsTheDroppedPicture) {
     ListedFiles files;
-    files.files = {"/pics/Holiday Photo.JPEG"};
-    const Result<std::string> picture = DroppedPicture({{true, "/pics/Holiday Photo.JPEG"}}, files);
-    ASSERT_TRUE(picture) << picture.reason();
-    EXPECT_EQ(*picture, "/pics/Holiday Photo.JPEG");
+    files.files = {"/pics/Holiday Photo.JPEG", "/pics/IMG_1234.HEIC", "/pics/shot.png"};
+    for (const std::string& name : files.files) {
+        const Result<std::string> picture = DroppedPicture({{true, name}}, files);
+        ASSERT_TRUE(picture) << picture.reason();
+        EXPECT_EQ(*picture, name);
+    }
 }
 
 // Anything else is refused with the reason, in the user's words.
 TEST(PictureInput, AnyOtherDropIsRefusedWithAReason) {
     ListedFiles files;
-    files.files = {"/pics/first.jpg", "/pics/b.jpg", "/pics/picture.png"};
+    files.files = {"/pics/first.jpg", "/pics/b.jpg", "/pics/picture.gif"};
     const struct {
         const char* name;
         std::vector<DroppedItem> items;
@@ -66,23 +123,23 @@ TEST(PictureInput, AnyOtherDropIsRefusedWithAReason) {
     } cases[] = {
         {"two pictures",
          {{true, "/pics/first.jpg"}, {true, "/pics/b.jpg"}},
-         "2 files were dropped. Pixcinch shrinks one picture at a time: drop a single .jpg file "
-         "onto the window."},
-        {"a PNG",
-         {{true, "/pics/picture.png"}},
-         "\"/pics/picture.png\" is not a JPEG picture. Pixcinch shrinks files whose names end in "
-         ".jpg, .jpeg, .jpe or .jfif."},
-        {"a folder with a JPEG name",
-         {{true, "/pics/album.jpg"}},
-         "\"/pics/album.jpg\" is not a JPEG picture. Pixcinch shrinks files whose names end in "
-         ".jpg, .jpeg, .jpe or .jfif."},
+         "2 files were dropped. Pixcinch shrinks one picture at a time: drop a single picture "
+         "file onto the window."},
+        {"a GIF",
+         {{true, "/pics/picture.gif"}},
+         "\"/pics/picture.gif\" is not a picture file. Pixcinch shrinks files whose names end in "
+         ".jpg, .jpeg, .jpe, .jfif, .heic, .heif, .hif, .png, .webp or .avif."},
+        {"a folder with a picture's name",
+         {{true, "/pics/album.heic"}},
+         "\"/pics/album.heic\" is not a picture file. Pixcinch shrinks files whose names end in "
+         ".jpg, .jpeg, .jpe, .jfif, .heic, .heif, .hif, .png, .webp or .avif."},
         {"a web address",
          {{false, "https://example.org/photo.jpg"}},
          "\"https://example.org/photo.jpg\" is not a file on this computer. Save the picture in a "
          "folder first, then drop that file onto the window."},
         {"plain text",
          {},
-         "Only a JPEG picture can be dropped here. Drop one .jpg file from a folder onto the "
+         "Only a picture can be dropped here. Drop one picture file from a folder onto the "
          "window."},
     };
     for (const auto& c : cases) {
@@ -120,6 +177,12 @@ TEST(CommandLine, ReadsTheArguments) {
         {"nothing", {}, A::Run, {}},
         {"relative", {"trip/a.jpg"}, A::Run, {"/home/u/trip/a.jpg"}},
         {"absolute", {"/p/b.jpeg"}, A::Run, {"/p/b.jpeg"}},
+        // The editor tells what a file holds; every picture's name reaches it.
+        {"other pictures",
+         {"IMG_1234.HEIC", "/p/shot.png", "file:///p/a.webp", "b.avif", "c.heif", "d.hif"},
+         A::Run,
+         {"/home/u/IMG_1234.HEIC", "/p/shot.png", "/p/a.webp", "/home/u/b.avif", "/home/u/c.heif",
+          "/home/u/d.hif"}},
         {"file URL", {"file:///p/my%20c.jpg"}, A::Run, {"/p/my c.jpg"}},
         {"file URL beyond ASCII", {"file:///p/%C3%A9t%C3%A9.jpg"}, A::Run, {"/p/été.jpg"}},
         {"file URL on this computer", {"file://localhost/p/d.jpg"}, A::Run, {"/p/d.jpg"}},
@@ -154,6 +217,7 @@ TEST(CommandLine, WindowsPathsKeepTheirDrivesAndBackslashes) {
         {"trip\\a.jpg", "C:\\Users\\ann\\trip\\a.jpg"},
         {"trip/a.jpg", "C:\\Users\\ann\\trip\\a.jpg"},
         {"D:\\p\\b.jpg", "D:\\p\\b.jpg"},
+        {"D:\\p\\IMG_1234.HEIC", "D:\\p\\IMG_1234.HEIC"},
         {"\\\\server\\share\\c.jpg", "\\\\server\\share\\c.jpg"},
         {"file:///D:/p/my%20c.jpg", "D:\\p\\my c.jpg"},
     };
@@ -173,7 +237,7 @@ TEST(CommandLine, ErrorsNameWhatWasWrong) {
 }
 
 TEST(CommandLine, HelpAndVersion) {
-    EXPECT_TRUE(CommandLineHelp().starts_with("Usage: pixcinch [PHOTO.jpg...]\n"));
+    EXPECT_TRUE(CommandLineHelp().starts_with("Usage: pixcinch [PHOTO...]\n"));
     EXPECT_EQ(CommandLineVersion(), "Pixcinch " PIXCINCH_PROJECT_VERSION "\n");
 }
 

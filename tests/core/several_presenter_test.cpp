@@ -500,6 +500,76 @@ TEST(SeveralPresenter, ShrinkAllWritesIntoTheSuggestedFolderAndSendAllAttachesEv
                         In(suggested, kCmyk)));
 }
 
+// Pictures of other kinds show their own names in the list, and are written
+// and attached as JPEGs under JPEG names, which the message's size counts.
+TEST(SeveralPresenter, OtherPicturesShowTheirNamesAndAreWrittenAsJpegs) {
+    Rig rig;
+    rig.thresholds.ResizePercent = 50;
+    // JPEGs under the other names stand for what their decoders read.
+    rig.Load({rig.Copy(kCanon, "IMG_1234.HEIC"), rig.Copy(kOlympus, "shot.png"),
+              rig.Copy(kCmyk, "photo.JPG")});
+    ASSERT_EQ(rig.view.rows.size(), 3u);
+    EXPECT_EQ(rig.view.rows[0].cells[0].text, "IMG_1234.HEIC");
+    EXPECT_EQ(rig.view.rows[1].cells[0].text, "shot.png");
+    EXPECT_EQ(rig.view.rows[2].cells[0].text, "photo.JPG");
+
+    // A limit met exactly by the attachments' names: a count by the
+    // pictures' own names would be over it.
+    const auto at = [](int percent, const std::string& heic) {
+        const std::int64_t each = 100 * percent * percent;
+        return Message({{heic, each}, {"shot.jpg", each}, {"photo.JPG", each}});
+    };
+    ASSERT_GT(at(43, "IMG_1234.HEIC"), at(43, "IMG_1234.jpg"));
+    rig.TypeLimit(LimitText(at(43, "IMG_1234.jpg")));
+    EXPECT_EQ(rig.presenter.Percent(), 43);
+
+    const std::string suggested = (rig.folder / "Smaller pictures");
+    rig.platform.dialog.folderAnswers.push_back(suggested);
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    std::set<std::string> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(suggested)))
+        written.insert(Utf8(entry.path().filename()));
+    EXPECT_EQ(written, (std::set<std::string>{"IMG_1234.jpg", "shot.jpg", "photo.JPG"}));
+    rig.presenter.SendAllClicked();
+    EXPECT_TRUE(rig.Has("Mail " + In(suggested, "IMG_1234.jpg") + " " + In(suggested, "shot.jpg") +
+                        " " + In(suggested, "photo.JPG")));
+}
+
+// Two pictures that would be saved under one name, in any letter case, are
+// named before a folder is asked for or anything is written.
+TEST(SeveralPresenter, PicturesThatWouldShareANameAreCaughtBeforeAnythingIsWritten) {
+    const std::string remedy =
+        ", and one folder cannot hold both. Remove one of them from the list, or rename it, "
+        "then shrink them again.";
+    const struct {
+        const char* first;
+        const char* second;
+        std::string said;
+    } cases[] = {
+        {"IMG_1.HEIC", "IMG_1.jpg",
+         "\"IMG_1.HEIC\" and \"IMG_1.jpg\" would both be saved as \"IMG_1.jpg\"" + remedy},
+        {"a.png", "A.PNG", "\"a.png\" and \"A.PNG\" would both be saved as \"a.jpg\"" + remedy},
+        {"x.webp", "x.avif", "\"x.webp\" and \"x.avif\" would both be saved as \"x.jpg\"" + remedy},
+        {"IMG_2.heic", "IMG_2.heic", "Two of the pictures are called \"IMG_2.heic\"" + remedy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Rig rig;
+        // Apart, so that a system that ignores letter case keeps both.
+        fs::create_directory(rig.folder / "one");
+        fs::create_directory(rig.folder / "two");
+        rig.Load({rig.Copy(kCanon, std::string("one/") + c.first),
+                  rig.Copy(kCmyk, std::string("two/") + c.second)});
+        rig.presenter.ShrinkAllClicked();
+
+        ASSERT_FALSE(rig.platform.messageBoxes.shown.empty());
+        EXPECT_EQ(rig.platform.messageBoxes.shown.back().text, c.said);
+        EXPECT_TRUE(rig.platform.dialog.folderStarts.empty());
+        EXPECT_TRUE(rig.platform.editors.started.empty());
+    }
+}
+
 // Names in any letters, from the command line and from Add..., are shown and
 // written as they are, and the folder suggested is beside them.
 TEST(SeveralPresenter, NamesInAnyLettersAreShownAndWrittenAsTheyAre) {

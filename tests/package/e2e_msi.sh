@@ -131,7 +131,7 @@ for lnk in "Start Menu/Programs/Pixcinch.lnk" "SendTo/Pixcinch.lnk"; do
         fail "the icon $icon of $lnk is not an icon file"
 done
 
-# Open with: the application's key, the JPEG types listing it, no default taken.
+# Open with: the application's key, the picture types listing it, no default taken.
 classes='HKCU\Software\Classes'
 app="$classes\\Applications\\pixcinch.exe"
 command=$(reg_value "$app\\shell\\open\\command" '')
@@ -146,6 +146,16 @@ done
 [ "$(reg_value "$viewer" '')" = Viewer.jpg ] || fail "Pixcinch took .jpg over from the viewer"
 [ "$(reg_value "$classes\\Pixcinch.jpg\\shell\\open\\command" '')" = "\"$exe\" \"%1\"" ] ||
     fail "the Pixcinch.jpg type does not open the program"
+# The other pictures it opens, under a type of their own; their defaults, if
+# Wine gave them any, stay.
+for type in .heic .heif .hif .png .webp .avif; do
+    has_value "$app\\SupportedTypes" "$type" || fail "$type is not a supported type"
+    has_value "$classes\\$type\\OpenWithProgids" Pixcinch.picture ||
+        fail "$type does not list Pixcinch among its programs"
+    [ "$(reg_value "$classes\\$type" '')" != Pixcinch.picture ] || fail "Pixcinch took over $type"
+done
+[ "$(reg_value "$classes\\Pixcinch.picture\\shell\\open\\command" '')" = "\"$exe\" \"%1\"" ] ||
+    fail "the Pixcinch.picture type does not open the program"
 
 # Settings ▸ Apps: name, version, publisher, size, icon.
 entries=$(uninstall_entries)

@@ -36,6 +36,11 @@ done
 [ "$(ls "$root/usr/bin")" = pixcinch ] || fail "usr/bin holds more than pixcinch: $(ls "$root/usr/bin")"
 grep -qx 'Exec=pixcinch %F' "$root/usr/share/applications/$app_id.desktop" ||
     fail "the desktop entry does not pass the photo to pixcinch"
+# The file manager offers it for every picture it opens.
+for type in image/jpeg image/heic image/heif image/avif image/png image/webp; do
+    grep -q "^MimeType=\(.*;\)\?$type;" "$root/usr/share/applications/$app_id.desktop" ||
+        fail "the desktop entry does not open $type"
+done
 
 photo="$E2E_TMP/pictures/from the desktop.jpg"
 mkdir -p "$(dirname "$photo")"

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "core/windows/main/main_presenter.h"
 #include "frontends/qt/platform/qt_services.h"
 
 using namespace pixcinch;
@@ -19,6 +20,11 @@ private slots:
             << "JPEG|*.jpg;*.jpeg" << QStringList{"JPEG (*.jpg *.jpeg)"};
         QTest::newRow("two pairs")
             << "jpg files (*.jpg)|*.jpg|All|*.*" << QStringList{"jpg files (*.jpg)", "All (*.*)"};
+        QTest::newRow("the open dialog's")
+            << QString::fromLatin1(kOpenFileFilter)
+            << QStringList{
+                   "Pictures (*.jpg *.jpeg *.jpe *.jfif *.heic *.heif *.hif *.png *.webp *.avif)",
+                   "jpg files (*.jpg)", "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)"};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("pattern missing") << "Pictures" << QStringList{};
     }

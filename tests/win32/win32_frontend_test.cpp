@@ -29,6 +29,7 @@
 #include "core/platform/platform.h"
 #include "core/rules/several_settings.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/main/main_presenter.h"
 #include "core/windows/several/mail_size.h"
 #include "fakes/fake_background.h"
 #include "fakes/journal.h"
@@ -69,6 +70,12 @@ TEST(DialogFilterTest, PairsBecomeNulSeparatedWithAClosingNul) {
     EXPECT_EQ(DialogFilter("jpg files (*.jpg)|*.jpg"), L"jpg files (*.jpg)\0*.jpg\0\0"s);
     EXPECT_EQ(DialogFilter("a|*.a|b (*.b; *.c)|*.b;*.c"), L"a\0*.a\0b (*.b; *.c)\0*.b;*.c\0\0"s);
     EXPECT_EQ(DialogFilter(""), L"");
+    // The open dialog's: every picture first, the classic entry kept as it was.
+    EXPECT_EQ(DialogFilter(kOpenFileFilter),
+              L"Pictures (*.jpg *.jpeg *.jpe *.jfif *.heic *.heif *.hif *.png *.webp *.avif)\0"
+              L"*.jpg;*.jpeg;*.jpe;*.jfif;*.heic;*.heif;*.hif;*.png;*.webp;*.avif\0"
+              L"jpg files (*.jpg)\0*.jpg\0"
+              L"JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)\0*.jpg;*.jpeg;*.jpe;*.jfif\0\0"s);
 }
 
 // With no picture yet, a dialog starts in the user's Pictures folder; with
@@ -777,7 +784,7 @@ TEST(InstructionsWindowTest, TheManualKeepsItsLookInTheSystemsView) {
         EXPECT_EQ(look.alignment, PFA_LEFT) << Narrow(heading);
         EXPECT_TRUE(look.bold) << Narrow(heading);
     }
-    for (const wchar_t* text : {L"Pixcinch makes JPEG", L"Out of the box", L"Keys: "}) {
+    for (const wchar_t* text : {L"Pixcinch makes photos", L"Out of the box", L"Keys: "}) {
         const Look look = lookOf(text);
         EXPECT_EQ(look.alignment, PFA_LEFT) << Narrow(text);
         EXPECT_FALSE(look.bold) << Narrow(text);

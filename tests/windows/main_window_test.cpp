@@ -171,11 +171,14 @@ private slots:
         rig.platform.dialog.answers = {std::nullopt};
         rig.Click("cmdSelectFile");
         QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
-        // The classic entry stays first, the default; every JPEG name follows.
-        QCOMPARE(
-            Q(rig.platform.dialog.filterWhenShown.front()),
-            QStringLiteral("jpg files (*.jpg)|*.jpg|"
-                           "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif"));
+        // Every picture Pixcinch opens first, the default; the classic entry
+        // and every JPEG name follow.
+        QCOMPARE(Q(rig.platform.dialog.filterWhenShown.front()),
+                 QStringLiteral(
+                     "Pictures (*.jpg *.jpeg *.jpe *.jfif *.heic *.heif *.hif *.png *.webp *.avif)|"
+                     "*.jpg;*.jpeg;*.jpe;*.jfif;*.heic;*.heif;*.hif;*.png;*.webp;*.avif|"
+                     "jpg files (*.jpg)|*.jpg|"
+                     "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif"));
         QVERIFY(rig.Text("lblFileName").isEmpty());
         QCOMPARE(rig.Color("Shape4"), IndicatorColor::Unset);
         QVERIFY(!rig.Find<QPushButton>("cmdResize")->isEnabled());

@@ -69,22 +69,21 @@ private slots:
         QCOMPARE(rig.Records().value(2), photo);
         QVERIFY(rig.window->findChild<QPushButton*>("cmdResize")->isEnabled());
         QVERIFY(rig.window->findChild<QPushButton*>("cmdSaveAs")->isEnabled());
-        // As after Select File, the save dialog will show the JPEG filter.
-        QVERIFY(
-            Q(rig.platform.dialog.Filter()).startsWith(QLatin1String("jpg files (*.jpg)|*.jpg|")));
+        // As after Select File, the save dialog will show the same filter.
+        QCOMPARE(Q(rig.platform.dialog.Filter()), QLatin1String(kOpenFileFilter));
     }
 
     void dropsOfAnythingElseChangeNothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
-        QTest::newRow("a PNG") << "png"
-                               << "is not a JPEG picture";
+        QTest::newRow("a GIF") << "gif"
+                               << "is not a picture file";
         QTest::newRow("a folder with a JPEG name") << "folder"
-                                                   << "is not a JPEG picture";
+                                                   << "is not a picture file";
         QTest::newRow("a web address") << "web"
                                        << "is not a file on this computer";
         QTest::newRow("plain text") << "text"
-                                    << "Only a JPEG picture can be dropped here";
+                                    << "Only a picture can be dropped here";
     }
     void dropsOfAnythingElseChangeNothing() {
         QFETCH(QString, kind);
@@ -97,10 +96,11 @@ private slots:
         const int runs = int(rig.platform.editors.started.size());
 
         QMimeData data;
-        if (kind == "png") {
-            const QString png = rig.pictures.filePath("picture.png");
-            QImage(20, 20, QImage::Format_RGB32).save(png, "PNG");
-            data.setUrls({QUrl::fromLocalFile(png)});
+        if (kind == "gif") {
+            // Pixcinch does not open GIFs, whatever the file holds.
+            const QString gif = rig.pictures.filePath("picture.gif");
+            QImage(20, 20, QImage::Format_RGB32).save(gif, "PNG");
+            data.setUrls({QUrl::fromLocalFile(gif)});
         } else if (kind == "folder") {
             QDir(rig.pictures.path()).mkdir("album.jpg");
             data.setUrls({QUrl::fromLocalFile(rig.pictures.filePath("album.jpg"))});

@@ -425,41 +425,73 @@ void MainPresenter::SaveAsClicked() {
         return;
     }
     const std::string current = dialog.FileName();
+    // The result is a JPEG whatever the picture was, so it is offered under
+    // the picture's name with a JPEG ending, in the picture's folder.
+    dialog.SetFileName(JpegNameFor(current));
     dialog.SetCancelError(true);
-    if (dialog.ChooseSaveFile()) {
-        NotSaved = false;
-        // A folder's name stays as typed, for the message that it is one.
-        const std::string typed = dialog.FileName();
-        const std::string chosen =
-            m_platform.files().KindOf(typed) == PathKind::Folder
-                ? typed
-                : WithEnding(typed, m_platform.environment().PathSeparator());
-        dialog.SetFileName(chosen);
-        if (const std::optional<std::string> refused = CannotSaveAt(chosen)) {
-            // Nothing changes, not even which picture is current.
-            dialog.SetFileName(current);
-            Tell(*refused);
-        } else if (!SaveWorkFileTo(chosen) || NotSaved) {
-            // Declined or failed: the picture the window shows stays the
-            // current one, so the prediction, Resize and a later Save As
-            // keep working on it and never on the name that was turned down.
-            dialog.SetFileName(current);
-        } else {
-            m_savedPicture = chosen;
-            m_view.SetEnabled("mnuFileSendMail", true);
-            m_view.SetText("lblFileName", ShownName(chosen));
-            ShowOriginalSize([this](bool measured) {
-                m_view.SetEnabled("cmdResize", true);
-                if (measured)
-                    m_view.SetEnabled("cmdSaveAs", false);
-            });
-        }
-    }
+    const std::optional<std::string> chosen =
+        dialog.ChooseSaveFile() ? ChosenTarget() : std::optional<std::string>();
+    if (chosen)
+        SaveChosen(current, *chosen);
+    else
+        dialog.SetFileName(current);
     dialog.SetCancelError(false);
 }
 
+// Where the name typed in the dialog saves, by the rules of its ending;
+// nothing when the user declined.
+std::optional<std::string> MainPresenter::ChosenTarget() {
+    const std::string typed = m_platform.fileDialog().FileName();
+    // A folder's name stays as typed, for the message that it is one.
+    if (m_platform.files().KindOf(typed) == PathKind::Folder)
+        return typed;
+    return JpegTarget(WithEnding(typed, m_platform.environment().PathSeparator()));
+}
+
+// A name ending as a picture of another kind would hold a JPEG that other
+// programs misread by its name, so the user is offered the JPEG name
+// instead; nothing when they decline.
+std::optional<std::string> MainPresenter::JpegTarget(const std::string& typed) {
+    if (HasJpegName(typed) || !HasPictureName(typed))
+        return typed;
+    const std::string jpeg = JpegNameFor(typed);
+    if (m_platform.messages().ShowMessage(
+            "Pixcinch saves pictures as JPEG, so \"" + ShownName(typed) +
+                "\" would hold a JPEG under another kind of picture's name.\n\nSave it as \"" +
+                ShownName(jpeg) + "\" instead?",
+            MessageCode::YesNo | MessageCode::Exclamation) == MessageAnswer::Yes)
+        return jpeg;
+    Tell("File not saved!");
+    return std::nullopt;
+}
+
+void MainPresenter::SaveChosen(const std::string& current, const std::string& chosen) {
+    FileDialog& dialog = m_platform.fileDialog();
+    NotSaved = false;
+    dialog.SetFileName(chosen);
+    if (const std::optional<std::string> refused = CannotSaveAt(chosen)) {
+        // Nothing changes, not even which picture is current.
+        dialog.SetFileName(current);
+        Tell(*refused);
+    } else if (!SaveWorkFileTo(chosen) || NotSaved) {
+        // Declined or failed: the picture the window shows stays the
+        // current one, so the prediction, Resize and a later Save As
+        // keep working on it and never on the name that was turned down.
+        dialog.SetFileName(current);
+    } else {
+        m_savedPicture = chosen;
+        m_view.SetEnabled("mnuFileSendMail", true);
+        m_view.SetText("lblFileName", ShownName(chosen));
+        ShowOriginalSize([this](bool measured) {
+            m_view.SetEnabled("cmdResize", true);
+            if (measured)
+                m_view.SetEnabled("cmdSaveAs", false);
+        });
+    }
+}
+
 // A name typed without an ending gets ".jpg", since the system tells a
-// picture by its ending; a name with any ending is kept as typed.
+// picture by its ending; a name with any ending is kept as typed here.
 std::string MainPresenter::WithEnding(const std::string& path, char separator) {
     const std::size_t slash = path.find_last_of(std::string{'/', separator});
     const std::string_view name =

@@ -23,9 +23,12 @@ namespace pixcinch {
 struct Platform;
 struct Thresholds;
 
-// The open dialog's filter: the classic "*.jpg" entry first, as the default,
-// then every name a JPEG picture goes by.
+// The open dialog's filter: every picture Pixcinch opens first, as the
+// default (the endings of picture_input.h), then the classic "*.jpg" entry
+// and every name a JPEG picture goes by.
 inline constexpr const char* kOpenFileFilter =
+    "Pictures (*.jpg *.jpeg *.jpe *.jfif *.heic *.heif *.hif *.png *.webp *.avif)|"
+    "*.jpg;*.jpeg;*.jpe;*.jfif;*.heic;*.heif;*.hif;*.png;*.webp;*.avif|"
     "jpg files (*.jpg)|*.jpg|"
     "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif";
 
@@ -117,6 +120,9 @@ private:
     void StopMeasuring(const Column& column);
     void SetProgress(const std::string& text);
     static std::string WithEnding(const std::string& path, char separator);
+    std::optional<std::string> ChosenTarget();
+    std::optional<std::string> JpegTarget(const std::string& typed);
+    void SaveChosen(const std::string& current, const std::string& chosen);
     std::optional<std::string> CannotSaveAt(const std::string& target) const;
     bool SaveWorkFileTo(const std::string& target);
     void OnRunProgress(int step);

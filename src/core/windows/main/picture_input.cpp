@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 
 #include "core/platform/app_info.h"
@@ -88,31 +89,56 @@ std::string Native(std::string path, char separator) {
 }  // namespace
 
 bool HasJpegName(std::string_view path) {
-    for (const char* extension : {".jpg", ".jpeg", ".jpe", ".jfif"}) {
-        if (EndsWithNoCase(path, extension))
-            return true;
-    }
-    return false;
+    return std::any_of(std::begin(kJpegEndings), std::end(kJpegEndings),
+                       [path](std::string_view ending) { return EndsWithNoCase(path, ending); });
+}
+
+bool HasPictureName(std::string_view path) {
+    return HasJpegName(path) ||
+           std::any_of(std::begin(kOtherPictureEndings), std::end(kOtherPictureEndings),
+                       [path](std::string_view ending) { return EndsWithNoCase(path, ending); });
+}
+
+std::string PictureEndingsText() {
+    std::vector<std::string_view> endings(std::begin(kJpegEndings), std::end(kJpegEndings));
+    endings.insert(endings.end(), std::begin(kOtherPictureEndings), std::end(kOtherPictureEndings));
+    std::string text;
+    for (std::size_t i = 0; i < endings.size(); ++i)
+        text += std::string(i == 0                    ? ""
+                            : i + 1 == endings.size() ? " or "
+                                                      : ", ") +
+                std::string(endings[i]);
+    return text;
+}
+
+std::string JpegNameFor(std::string_view name) {
+    if (HasJpegName(name))
+        return std::string(name);
+    for (std::string_view ending : kOtherPictureEndings)
+        if (EndsWithNoCase(name, ending))
+            return std::string(name.substr(0, name.size() - ending.size())) + ".jpg";
+    return std::string(name) + ".jpg";
 }
 
 Result<std::string> DroppedPicture(const std::vector<DroppedItem>& items, const FileSystem& files) {
     if (items.empty())
         return Status::Failure(
-            "Only a JPEG picture can be dropped here. "
-            "Drop one .jpg file from a folder onto the window.");
+            "Only a picture can be dropped here. "
+            "Drop one picture file from a folder onto the window.");
     if (items.size() > 1)
         return Status::Failure(std::to_string(items.size()) +
                                " files were dropped. Pixcinch shrinks one picture at a "
-                               "time: drop a single .jpg file onto the window.");
+                               "time: drop a single picture file onto the window.");
     const DroppedItem& item = items.front();
     if (!item.localFile)
         return Status::Failure("\"" + ShownName(item.text) +
                                "\" is not a file on this computer. Save the picture "
                                "in a folder first, then drop that file onto the window.");
-    if (!HasJpegName(item.text) || !files.FileExists(item.text))
+    if (!HasPictureName(item.text) || !files.FileExists(item.text))
         return Status::Failure("\"" + ShownName(item.text) +
-                               "\" is not a JPEG picture. Pixcinch shrinks files whose "
-                               "names end in .jpg, .jpeg, .jpe or .jfif.");
+                               "\" is not a picture file. Pixcinch shrinks files whose "
+                               "names end in " +
+                               PictureEndingsText() + ".");
     return item.text;
 }
 
@@ -175,8 +201,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
 }
 
 std::string CommandLineHelp() {
-    return "Usage: pixcinch [PHOTO.jpg...]\n"
-           "Makes JPEG photos smaller so that they can be sent by e-mail.\n"
+    return "Usage: pixcinch [PHOTO...]\n"
+           "Makes photos smaller so that they can be sent by e-mail, as JPEG files.\n"
+           "A photo may be a JPEG (.jpg, .jpeg, .jpe, .jfif), HEIC or HEIF (.heic,\n"
+           ".heif, .hif), PNG (.png), WebP (.webp) or AVIF (.avif) file.\n"
            "\n"
            "With a photo named, the main window opens, measures it and starts\n"
            "shrinking it at once, as if it had been picked with Select File.\n"

@@ -10,8 +10,24 @@ namespace pixcinch {
 
 class FileSystem;
 
+// The endings of the pictures Pixcinch opens: the JPEG names first, then
+// those of the formats the editor turns into JPEG. Matched in any letter case.
+inline constexpr std::string_view kJpegEndings[] = {".jpg", ".jpeg", ".jpe", ".jfif"};
+inline constexpr std::string_view kOtherPictureEndings[] = {".heic", ".heif", ".hif",
+                                                            ".png",  ".webp", ".avif"};
+
 // True when the file name ends in one of the JPEG extensions, in any letter case.
 bool HasJpegName(std::string_view path);
+// True when it ends in any of the endings above: a name Pixcinch opens.
+bool HasPictureName(std::string_view path);
+// The endings above for the user: ".jpg, .jpeg, ... or .avif".
+std::string PictureEndingsText();
+
+// The name a shrunk picture is saved under, which always holds a JPEG: a JPEG
+// name as it is, another picture's ending replaced by ".jpg" (IMG_1.HEIC
+// gives IMG_1.jpg), and ".jpg" added to any other name. Works on a bare name
+// and on a full path alike, since only the ending changes.
+std::string JpegNameFor(std::string_view name);
 
 // One thing dropped onto the main window, as the front-end received it.
 struct DroppedItem {
@@ -20,7 +36,7 @@ struct DroppedItem {
 };
 
 // The one picture a drop onto the main window names: a single local file with
-// a JPEG name. Anything else is refused with a reason for the user.
+// a picture's name. Anything else is refused with a reason for the user.
 Result<std::string> DroppedPicture(const std::vector<DroppedItem>& items, const FileSystem& files);
 
 // The pictures of a drop of several files onto the main window, for the

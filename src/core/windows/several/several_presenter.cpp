@@ -11,6 +11,7 @@
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/main/main_presenter.h"
+#include "core/windows/main/picture_input.h"
 #include "core/windows/main/start_state.h"
 #include "core/windows/several/mail_size.h"
 #include "core/windows/several/size_limit.h"
@@ -363,7 +364,8 @@ std::optional<SeveralPresenter::Totals> SeveralPresenter::TotalsAt(const Setting
         if (!predicted)
             return std::nullopt;
         totals.pictures += predicted->bytes;
-        attachments.push_back({picture->name, predicted->bytes});
+        // The attachment is the shrunk file, under the name it is saved as.
+        attachments.push_back({JpegNameFor(picture->name), predicted->bytes});
     }
     totals.message = MessageBytes(attachments);
     return totals;
@@ -682,12 +684,28 @@ std::optional<std::string> SeveralPresenter::ShrinkProblem() const {
             "shows its size.");
     if (Usable().empty())
         return std::string("There are no pictures to shrink. Add some with Add\u2026 first.");
-    std::set<std::string> names;
-    for (const Picture* picture : Usable())
-        if (!names.insert(Lowered(picture->name)).second)
-            return "Two of the pictures are called \"" + ShownName(picture->name) +
-                   "\", and one folder cannot hold both. Remove one of them from the list, or "
-                   "rename it, then shrink them again.";
+    return SameTargetProblem();
+}
+
+// Two pictures that would be saved under one name, in any letter case, as
+// the folder may be on a system that does not tell them apart: IMG_1.HEIC
+// and IMG_1.jpg both become IMG_1.jpg. Caught before anything is written.
+std::optional<std::string> SeveralPresenter::SameTargetProblem() const {
+    const std::string remedy =
+        ", and one folder cannot hold both. Remove one of them from the list, or rename it, "
+        "then shrink them again.";
+    std::map<std::string, const Picture*> byTarget;
+    for (const Picture* picture : Usable()) {
+        const std::string target = JpegNameFor(picture->name);
+        const auto [found, added] = byTarget.emplace(Lowered(target), picture);
+        if (added)
+            continue;
+        const std::string& first = found->second->name;
+        if (first == picture->name)
+            return "Two of the pictures are called \"" + ShownName(picture->name) + "\"" + remedy;
+        return "\"" + ShownName(first) + "\" and \"" + ShownName(picture->name) +
+               "\" would both be saved as \"" + ShownName(JpegNameFor(first)) + "\"" + remedy;
+    }
     return std::nullopt;
 }
 
@@ -712,8 +730,9 @@ void SeveralPresenter::RemoveFolderIfUnused() {
     m_madeFolder.clear();
 }
 
-// Each picture's target in `folder`, under its own name, once the user has
-// agreed to replace the files already there; nothing when they did not.
+// Each picture's target in `folder`, under its own name with a JPEG ending,
+// once the user has agreed to replace the files already there; nothing when
+// they did not.
 std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const std::string& folder) {
     FileSystem& files = m_platform.files();
     const char separator = m_platform.environment().PathSeparator();
@@ -722,8 +741,8 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
     std::vector<ShrinkAll::Item> items;
     std::size_t existing = 0;
     for (const Picture* picture : Usable()) {
-        const std::string target =
-            folder + (endsInSeparator ? "" : std::string(1, separator)) + picture->name;
+        const std::string target = folder + (endsInSeparator ? "" : std::string(1, separator)) +
+                                   JpegNameFor(picture->name);
         const PathKind kind = files.KindOf(target);
         if (kind != PathKind::Nothing && kind != PathKind::File) {
             Tell("\"" + ShownName(target) +

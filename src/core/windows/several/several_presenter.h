@@ -135,6 +135,7 @@ private:
     void ContinueSearch();
 
     std::optional<std::string> ShrinkProblem() const;
+    std::optional<std::string> SameTargetProblem() const;
     std::optional<std::string> AskFolder();
     void RemoveFolderIfUnused();
     std::optional<std::vector<ShrinkAll::Item>> TargetsIn(const std::string& folder);
