@@ -287,7 +287,11 @@ private slots:
         const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 801, 601);
         const QString shrunk = WriteJpeg(rig.pictures.filePath("shrunk.jpg"), 400, 300);
         const QString notJpeg = rig.pictures.filePath("fake.jpg");
-        QImage(20, 20, QImage::Format_RGB32).save(notJpeg, "PNG");
+        {
+            QFile notes(notJpeg);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("shopping list\n");
+        }
         rig.platform.dialog.answers = {U(photo), U(notJpeg)};
         rig.Click("cmdSelectFile");
         if (runFinished)

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/codec/sources/heif_colour.h"
 #include "core/codec/input/input_file.h"
+#include "core/codec/sources/heif_colour.h"
 #include "core/platform/native_files.h"
 
 namespace pixcinch::codec {
