@@ -130,20 +130,29 @@ build_from_source() {
         sources_ready=yes
     fi
     work="$(mktemp -d)"
-    trap 'rm -rf "$work"' EXIT
+    trap 'end_build "$?"' EXIT
     chown _apt "$work" 2>/dev/null || true
     (cd "$work" && apt-get source -qq "$package" >/dev/null)
     source_dir="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)"
     version="$(cd "$source_dir" && dpkg-parsechangelog -S Version)"
     started="$(date +%s)"
+    # Another project's warnings are no news: the log is shown when a build fails.
     (
         cd "$source_dir"
         "$2"
-    )
+    ) >"$work/build.log" 2>&1
     echo "$version${3:+ $3}" >"$prefix/.$package"
     echo "setup-windows-cross: $package $version built in $(($(date +%s) - started)) s"
     rm -rf "$work"
     trap - EXIT
+}
+
+end_build() {
+    if [ "$1" -ne 0 ] && [ -f "$work/build.log" ]; then
+        echo "setup-windows-cross: building $package failed; the end of its log:" >&2
+        tail -n 40 "$work/build.log" >&2
+    fi
+    rm -rf "$work"
 }
 
 # licence FILE...: the texts a program holding the library must ship with.
@@ -166,18 +175,18 @@ write_pkg_config() {
 
 zlib_build() {
     CHOST=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
-        ./configure --static --prefix="$prefix" >/dev/null
-    nice make -j2 libz.a >/dev/null
-    make install >/dev/null
+        ./configure --static --prefix="$prefix"
+    nice make -j2 libz.a
+    make install
     licence LICENSE
 }
 
 libpng_build() {
     # shellcheck disable=SC2086
     cmake -S . -B "$work/build" $cmake_args -DPNG_SHARED=OFF -DPNG_STATIC=ON \
-        -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF >/dev/null
-    nice cmake --build "$work/build" -j2 >/dev/null
-    cmake --install "$work/build" >/dev/null
+        -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
+    nice cmake --build "$work/build" -j2
+    cmake --install "$work/build"
     licence LICENSE
 }
 
@@ -187,21 +196,21 @@ libwebp_build() {
         -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
         -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
         -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF \
-        -DWEBP_BUILD_EXTRAS=OFF >/dev/null
-    nice cmake --build "$work/build" -j2 >/dev/null
-    cmake --install "$work/build" >/dev/null
+        -DWEBP_BUILD_EXTRAS=OFF
+    nice cmake --build "$work/build" -j2
+    cmake --install "$work/build"
     licence COPYING PATENTS
 }
 
 lcms2_build() {
     ./configure -q --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
         --prefix="$prefix" --disable-shared --enable-static \
-        --without-jpeg --without-tiff --without-zlib >/dev/null
+        --without-jpeg --without-tiff --without-zlib
     # The library alone: its command-line tools are not needed.
-    nice make -j2 -C src >/dev/null
-    make -C src install >/dev/null
-    make -C include install >/dev/null
-    make install-pkgconfigDATA >/dev/null
+    nice make -j2 -C src
+    make -C src install
+    make -C include install
+    make install-pkgconfigDATA
     licence COPYING
 }
 
@@ -222,9 +231,9 @@ dav1d_build() {
     # 8-bit pictures only: the shrink reads nothing deeper.
     meson setup "$work/build" --cross-file "$work/cross.ini" --prefix="$prefix" --libdir=lib \
         --buildtype=release --default-library=static -Dbitdepths=8 -Denable_tools=false \
-        -Denable_examples=false -Denable_tests=false -Denable_docs=false >/dev/null
-    nice ninja -C "$work/build" -j2 >/dev/null
-    meson install -C "$work/build" >/dev/null
+        -Denable_examples=false -Denable_tests=false -Denable_docs=false
+    nice ninja -C "$work/build" -j2
+    meson install -C "$work/build"
     licence COPYING
 }
 
@@ -232,9 +241,9 @@ libde265_build() {
     # shellcheck disable=SC2086
     cmake -S . -B "$work/build" $cmake_args -DBUILD_SHARED_LIBS=ON \
         -DCMAKE_SHARED_LINKER_FLAGS="$dll_flags" \
-        -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF >/dev/null
-    nice cmake --build "$work/build" -j2 >/dev/null
-    cmake --install "$work/build" >/dev/null
+        -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
+    nice cmake --build "$work/build" -j2
+    cmake --install "$work/build"
     licence COPYING
 }
 
@@ -245,7 +254,10 @@ libheif_build() {
         -DCMAKE_SHARED_LINKER_FLAGS="$dll_flags" -DENABLE_PLUGIN_LOADING=OFF \
         -DWITH_LIBDE265=ON -DWITH_LIBDE265_PLUGIN=OFF -DWITH_DAV1D=ON -DWITH_DAV1D_PLUGIN=OFF \
         -DWITH_X265=OFF -DWITH_AOM_ENCODER=OFF -DWITH_AOM_DECODER=OFF -DWITH_SvtEnc=OFF \
-        -DWITH_RAV1E=OFF -DWITH_EXAMPLES=OFF -DWITH_FUZZERS=OFF >"$work/configure.log" 2>&1
+        -DWITH_RAV1E=OFF -DWITH_EXAMPLES=OFF -DWITH_FUZZERS=OFF >"$work/configure.log" 2>&1 || {
+        cat "$work/configure.log"
+        exit 1
+    }
     # Without its decoders libheif would build and read nothing.
     for decoder in libde265 Dav1d; do
         if ! grep -q "^$decoder (.* decoder): found (built-in)" "$work/configure.log"; then
@@ -253,8 +265,8 @@ libheif_build() {
             exit 1
         fi
     done
-    nice cmake --build "$work/build" -j2 >/dev/null
-    cmake --install "$work/build" >/dev/null
+    nice cmake --build "$work/build" -j2
+    cmake --install "$work/build"
     # libheif.dll holds dav1d and loads libde265.dll itself: who links it needs neither.
     sed -i '/^Requires.private:/d' "$prefix/lib/pkgconfig/libheif.pc"
     licence COPYING
