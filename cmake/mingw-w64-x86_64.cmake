@@ -21,7 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 #   pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)  ->  PkgConfig::HEIF
 if(EXISTS "${PIXCINCH_MINGW_PREFIX}/bin/x86_64-w64-mingw32-pkg-config")
     set(PKG_CONFIG_EXECUTABLE "${PIXCINCH_MINGW_PREFIX}/bin/x86_64-w64-mingw32-pkg-config"
-        CACHE FILEPATH "pkg-config of the libraries built for MinGW-w64")
+        CACHE FILEPATH "pkg-config of the libraries built for MinGW-w64" FORCE)
 endif()
 
 # Every program runs from a plain folder: no libgcc, libstdc++ or winpthread DLL beside it.

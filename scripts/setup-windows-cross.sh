@@ -61,6 +61,7 @@ build_jpeg() {
     fi
     add_source_lines
     apt-get update -qq
+    sources_ready=yes
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
     # apt fetches as its own unprivileged user when it may write the folder.
@@ -83,6 +84,8 @@ build_jpeg() {
     rm -rf "$work"
     trap - EXIT
 }
+
+sources_ready=no
 
 build_gtest() {
     version="$(dpkg-query -W -f='${Version}' googletest)"
@@ -109,7 +112,6 @@ cmake_args="-DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release
 # Nothing of those runtimes or of the static libraries inside is exported.
 dll_flags="-static -static-libgcc -static-libstdc++"
 dll_flags="$dll_flags -Wl,--exclude-libs,libpthread.a:libgcc.a:libgcc_eh.a:libstdc++.a:libdav1d.a"
-sources_ready=no
 
 source_version() {
     apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
