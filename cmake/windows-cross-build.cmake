@@ -5,7 +5,8 @@ set(PIXCINCH_MINGW_PREFIX "/opt/pixcinch-mingw" CACHE PATH "Libraries built for 
 find_program(PIXCINCH_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(PIXCINCH_WINE wine)
 if(NOT PIXCINCH_MINGW_CXX OR NOT PIXCINCH_WINE OR NOT EXISTS ${PIXCINCH_MINGW_PREFIX}/lib/libjpeg.a
-   OR NOT EXISTS ${PIXCINCH_MINGW_PREFIX}/include/jpegint.h)
+   OR NOT EXISTS ${PIXCINCH_MINGW_PREFIX}/include/jpegint.h
+   OR NOT EXISTS ${PIXCINCH_MINGW_PREFIX}/bin/libheif.dll)
     message(WARNING "MinGW-w64, Wine or the libraries built for MinGW are missing "
                     "(scripts/setup-windows-cross.sh): the Windows programs are not built")
     return()

@@ -2,12 +2,14 @@
 #   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DSOURCE=<pixcinch.wxs> -DVERSION=<x.y.z>
 #         -DICON=<pixcinch.ico> -DFOLDER=<folder> -DREADME=<README.txt> -DOUTPUT=<msi>
 #         -P build_msi.cmake
-# FOLDER holds pixcinch.exe, pixcinch-editor.exe and the manual.
+# FOLDER holds pixcinch.exe, pixcinch-editor.exe, the DLLs beside them, the
+# manual and Licences.txt.
 
 # Settings ▸ Apps shows the size the installer states, in kilobytes.
 set(bytes 0)
-foreach(file "${FOLDER}/pixcinch.exe" "${FOLDER}/pixcinch-editor.exe"
-             "${FOLDER}/Pixcinch Instructions.rtf" "${README}")
+foreach(file "${FOLDER}/pixcinch.exe" "${FOLDER}/pixcinch-editor.exe" "${FOLDER}/libheif.dll"
+             "${FOLDER}/libde265.dll" "${FOLDER}/Pixcinch Instructions.rtf"
+             "${FOLDER}/Licences.txt" "${README}")
     if(NOT EXISTS "${file}")
         message(FATAL_ERROR "${file} is missing")
     endif()

@@ -8,8 +8,9 @@ string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "^$|/$")
 list(SORT entries)
 set(expected
-    "${FOLDER}/Pixcinch Instructions.rtf" "${FOLDER}/README.txt"
-    "${FOLDER}/pixcinch-editor.exe" "${FOLDER}/pixcinch.exe")
+    "${FOLDER}/Pixcinch Instructions.rtf" "${FOLDER}/README.txt" "${FOLDER}/Licences.txt"
+    "${FOLDER}/pixcinch-editor.exe" "${FOLDER}/pixcinch.exe"
+    "${FOLDER}/libheif.dll" "${FOLDER}/libde265.dll")
 list(SORT expected)
 if(NOT entries STREQUAL expected)
     message(FATAL_ERROR "${ZIP} holds\n  ${entries}\nnot\n  ${expected}")

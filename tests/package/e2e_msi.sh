@@ -113,7 +113,7 @@ echo "the prefix was ready after $((SECONDS - started)) s"
 wine msiexec /i "$(windows_path "$msi")" /qn || fail "msiexec /i /qn failed with status $?"
 folder="$user_dir/AppData/Local/Programs/Pixcinch"
 installed=$(cd "$folder" 2>/dev/null && ls | tr '\n' '|')
-[ "$installed" = "Pixcinch Instructions.rtf|README.txt|pixcinch-editor.exe|pixcinch.exe|" ] ||
+[ "$installed" = "Licences.txt|Pixcinch Instructions.rtf|README.txt|libde265.dll|libheif.dll|pixcinch-editor.exe|pixcinch.exe|" ] ||
     fail "$folder holds '$installed'"
 grep -q 'Settings > Apps' "$folder/README.txt" || fail "the installed README is the zip's"
 exe="$c_user"'\AppData\Local\Programs\Pixcinch\pixcinch.exe'
