@@ -10,9 +10,9 @@
 #
 # usage: bench/formats.sh [build-dir]   (default ./build)
 # Pictures are made from the phone photograph in PIXCINCH_PHOTOS and kept in
-# FORMATS_CACHE (default <build>/formats-cache: the 200-megapixel HEIC takes
-# minutes to encode). RUNS (default 3) timed runs of each tool, median;
-# BIG_PERCENTS (default "25") the percentages of the 200-megapixel row.
+# FORMATS_CACHE (default <build>/formats-cache: making the 200-megapixel
+# HEIC takes a while). RUNS (default 5) timed runs of each tool, median;
+# BIG_PERCENTS (default "25 50") the percentages of the 200-megapixel row.
 # Needs: vipsthumbnail (libvips-tools, whose HEIF loader links libheif),
 # heif-enc (libheif-examples), cwebp (webp), butteraugli_main
 # (libjxl-devtools), ImageMagick, djpeg, /usr/bin/time, bc, g++, python3 and
@@ -25,7 +25,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-./build}" && pwd)
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 source "$here/common.sh"
 source "$here/rating.sh"
 magick=/usr/bin/convert
@@ -41,7 +41,7 @@ trap 'rm -rf "$work"' EXIT
 g++ -O2 -std=c++20 -o "$work/ssim" "$here/tools/ssim.cpp"
 ssim_tool=$work/ssim
 mozjpeg_qualities=(${MOZJPEG_QUALITIES:-50 55 60 65 70 75 80 85 90 95})
-read -r -a big_percents <<< "${BIG_PERCENTS:-25}"
+read -r -a big_percents <<< "${BIG_PERCENTS:-25 50}"
 
 # grid_heic <in.png> <out.heic> <x265 preset>: the picture in 512 x 512
 # tiles (the last row and column filled grey past its edge) made into one
@@ -71,8 +71,17 @@ spec.loader.exec_module(module)
 cols, rows, width, height = map(int, sys.argv[4:8])
 with open(sys.argv[2], "rb") as f:
     data = f.read()
+grid = bytearray(module.as_grid(data, cols, rows, 512, 512, width, height))
+# heif-enc lists the brands again for every picture it writes (9 KB of them
+# for 768 tiles), which vips then does not know as a HEIF: a phone's short
+# list, and the rest made a free box, so no offset in the file moves.
+size = int.from_bytes(grid[0:4], "big")
+assert grid[4:8] == b"ftyp"
+short = b"ftyp" + b"heic" + bytes(4) + b"mif1heicmiaf"
+grid[0:size] = (len(short) + 4).to_bytes(4, "big") + short + \
+    (size - len(short) - 4).to_bytes(4, "big") + b"free" + bytes(size - len(short) - 12)
 with open(sys.argv[3], "wb") as f:
-    f.write(module.as_grid(data, cols, rows, 512, 512, width, height))
+    f.write(grid)
 EOF
     mv "$out.tmp" "$out"
     rm -rf "$tiles"
@@ -117,6 +126,8 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 larger() { (($1 > $2)) && echo "$1" || echo "$2"; }
 ratio() { printf '%.3f' "$(echo "$1 / $2" | bc -l)"; }
 
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "load average before: $(load) on $(nproc) cores"
 failed=()
 printf '%-16s %4s %10s %8s %8s %6s %7s %7s %9s %9s %6s %7s %7s %s\n' picture '%' size \
     'ed s' 'vips s' ratio 'ed MB' 'vips MB' 'ed bytes' 'vips B' 'ed BA' 'vips BA' 'moz@BA' missed
@@ -177,19 +188,19 @@ echo
 printf '%-16s %4s %-52s %8s %7s\n' picture '%' 'editor answer' 'ed s' 'ed MB'
 big=$cache/phone-200mp.heic
 for p in "${big_percents[@]}"; do
-    read -r t m answer < <(predict "$p" "$big")
-    printf '%-16s %4s %-52s %8.2f %7d\n' "$(basename "$big")" "$p" "$answer" "$t" $((m / 1024))
+    read -r te m answer < <(predict "$p" "$big")
+    printf '%-16s %4s %-52s %8.2f %7d\n' "$(basename "$big")" "$p" "$answer" "$te" $((m / 1024))
     if [[ ! $answer =~ ^[0-9]+\ [0-9]+\ [0-9]+$ && ! $answer =~ ^error:\ .{8,} ]]; then
         failed+=("$(basename "$big") $p %: neither shrunk nor refused with a message")
     fi
     if [[ $answer =~ ^([0-9]+)\ ([0-9]+) ]]; then
         read -r t m < <(shrink_with vips "$big" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" "$p" \
             "$work/vips.jpg" "$work")
-        printf '%-16s %4s %-52s %8.2f %7d\n' "  vipsthumbnail" "$p" "same size" "$t" $((m / 1024))
+        printf '%-16s %4s %-52s %8.2f %7d\n' "  vipsthumbnail" "$p" "same size, editor's time over it: $(ratio "$te" "$t")" "$t" $((m / 1024))
     fi
 done
 
-echo
+echo "load average after: $(load)"
 if ((${#failed[@]})); then
     printf 'missed: %s\n' "${failed[@]}"
     exit 1
