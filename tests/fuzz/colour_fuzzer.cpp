@@ -1,29 +1,13 @@
-// libFuzzer entry point: arbitrary bytes as the colour profile of a small
-// decoded picture, through the conversion to sRGB. The whole input is the
-// profile, so the seeds are plain ICC files; its length picks the picture's
-// size and its bytes the pixels. Every profile must end in converted pixels
-// or a reason, with the profile cleared and every pixel kept.
+// libFuzzer entry point: arbitrary bytes as a picture's colour profile,
+// through the conversion to sRGB (see fuzz_colour.h). The whole input is the
+// profile, so the seeds are plain ICC files.
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "core/codec/colour.h"
-#include "fuzz_picture_file.h"
+#include "fuzz_colour.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pixcinch::jpeg::DecodedPicture picture;
-    picture.width = 1 + int(size % 7);
-    picture.height = 1 + int((size / 7) % 5);
-    const std::size_t bytes = std::size_t(picture.width) * std::size_t(picture.height) * 3;
-    picture.rgb.resize(bytes);
-    for (std::size_t i = 0; i < bytes; ++i)
-        picture.rgb[i] = size == 0 ? std::uint8_t(i) : std::uint8_t(data[i % size] + i);
-    picture.icc.assign(data, data + size);
-
-    const pixcinch::Status result = pixcinch::codec::ToSrgb(picture);
-    pixcinch::fuzz::Check(result.ok() == result.reason().empty(), "a dropped profile says why");
-    pixcinch::fuzz::Check(picture.icc.empty(), "the profile is cleared");
-    pixcinch::fuzz::Check(picture.rgb.size() == bytes, "every pixel is kept");
+    pixcinch::fuzz::ConvertWithProfile(data, size);
     return 0;
 }

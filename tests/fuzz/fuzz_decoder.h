@@ -22,9 +22,7 @@ constexpr std::int64_t kMaxFuzzedPixels = 1 << 20;
 using Probe = jpeg::Measurement (*)(const std::string&);
 using Decode = jpeg::DecodedPicture (*)(const std::string&);
 
-inline void TakePicture(const char* name, Probe probe, Decode decode, const std::uint8_t* data,
-                        std::size_t size) {
-    const std::string path = WriteInput(name, data, size);
+inline void TakePictureAt(const std::string& path, Probe probe, Decode decode) {
     const jpeg::Measurement probed = probe(path);
     Check(probed.ok() == probed.detail.empty(), "a refused probe says why");
     if (probed.ok() && std::int64_t(probed.width) * probed.height > kMaxFuzzedPixels)
@@ -45,6 +43,12 @@ inline void TakePicture(const char* name, Probe probe, Decode decode, const std:
     Check(colours.ok() == colours.reason().empty(), "a dropped profile says why");
     Check(picture.icc.empty() && picture.rgb.size() == bytes,
           "the conversion keeps every pixel and leaves sRGB");
+}
+
+// The fuzzer's way: the input written to `name` in this process's folder.
+inline void TakePicture(const char* name, Probe probe, Decode decode, const std::uint8_t* data,
+                        std::size_t size) {
+    TakePictureAt(WriteInput(name, data, size), probe, decode);
 }
 
 }  // namespace pixcinch::fuzz

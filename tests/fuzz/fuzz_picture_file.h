@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace pixcinch::fuzz {
 
 // A folder of this process's own, in memory where there is one
-// (`/dev/shm`), made once.
+// (`/dev/shm`), made once and removed when the fuzzer ends its run.
 inline const std::string& Folder() {
     static const std::string folder = [] {
         char memory[] = "/dev/shm/pixcinch-fuzz-XXXXXX";
@@ -27,6 +29,11 @@ inline const std::string& Folder() {
             std::abort();
         return std::string(made);
     }();
+    static const bool cleared = std::atexit([] {
+                                    std::error_code ignored;
+                                    std::filesystem::remove_all(Folder(), ignored);
+                                }) == 0;
+    (void)cleared;
     return folder;
 }
 
