@@ -37,16 +37,16 @@ void Replay(const fs::path& file) {
 }
 
 TEST(PictureCorpusReplay, EverySeedAndReproducerKeepsThePromises) {
-    int count = 0;
     for (const char* folder :
          {"corpus/png", "corpus/webp", "corpus/heif", "corpus/colour", "regressions/pictures"}) {
+        int count = 0;
         for (const auto& entry : fs::directory_iterator(fs::path(PIXCINCH_FUZZ_DIR) / folder)) {
             SCOPED_TRACE(entry.path().string());
             Replay(entry.path());
             ++count;
         }
+        EXPECT_GT(count, 0) << "nothing to replay in " << folder;
     }
-    EXPECT_GT(count, 50);
 }
 
 }  // namespace
