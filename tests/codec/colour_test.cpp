@@ -75,9 +75,12 @@ TEST(Colour, GreyProfileConvertsGreyPixels) {
 // (taken as sRGB) and the failure says so, for the error stream.
 TEST(Colour, UnusableProfileLeavesPixelsAsSrgb) {
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    std::vector<std::uint8_t> unknown = DisplayP3();
+    unknown[16] = 0xd2;  // a colour space lcms2 has no name for ("\xd2GB ")
     const std::vector<std::vector<std::uint8_t>> profiles = {
         std::vector<std::uint8_t>(200, 0x5a),  // damaged
         Saved(lab),                            // not for RGB pixels
+        unknown,
     };
     for (const auto& icc : profiles) {
         DecodedPicture picture = OnePixel(201, 60, 40, icc);

@@ -153,6 +153,15 @@ TEST(HeifColour, NclxPrimariesOtherThanSrgbsGetAnIccProfile) {
     ExpectNear(At(picture, 24, 16), kRed, "top left");
 }
 
+// libheif refuses a primaries code no standard names, yet hands back the
+// profile it made: the picture is still good, its values taken as sRGB.
+TEST(HeifColour, UnknownNclxPrimariesAreTakenAsSrgb) {
+    const DecodedPicture picture = DecodeHeif(Fixture("nclx-unknown-primaries.heic"));
+    ASSERT_TRUE(picture.ok()) << picture.detail;
+    EXPECT_TRUE(picture.icc.empty());
+    ExpectNear(At(picture, 24, 16), kRed, "top left");
+}
+
 TEST(HeifRefused, LibheifsOwnWordsGoToTheErrorStreamOnly) {
     const DecodedPicture picture = DecodeHeif(Fixture("truncated.heic"));
     EXPECT_FALSE(picture.libraryMessage.empty());

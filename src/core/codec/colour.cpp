@@ -5,6 +5,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,7 +58,9 @@ Status Convert(cmsContext context, jpeg::DecodedPicture& picture) {
         cmsOpenProfileFromMemTHR(context, picture.icc.data(), cmsUInt32Number(picture.icc.size())));
     if (!input)
         return Status::Failure("its colour profile is damaged");
-    const cmsColorSpaceSignature space = cmsGetColorSpace(input.get());
+    // As a number: the header's four bytes may be any, and a value outside
+    // lcms2's list is no valid C++ enumerator.
+    const auto space = std::uint32_t(cmsGetColorSpace(input.get()));
     if (space != cmsSigRgbData && space != cmsSigGrayData)
         return Status::Failure("its colour profile is not for RGB or grey pixels");
     std::unique_ptr<void, ProfileClose> srgb(cmsCreate_sRGBProfileTHR(context));

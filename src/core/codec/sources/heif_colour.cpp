@@ -75,10 +75,13 @@ std::vector<std::uint8_t> ProfileOf(const heif_image_handle* primary) {
         default:
             return {};
     }
+    // Owned before the error is looked at: libheif 1.15 hands back the
+    // profile it made even when it refuses the primaries' code.
     heif_color_profile_nclx* read = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(primary, &read).code != heif_error_Ok)
-        return {};
+    const heif_error error = heif_image_handle_get_nclx_color_profile(primary, &read);
     const std::unique_ptr<heif_color_profile_nclx, NclxRelease> nclx(read);
+    if (error.code != heif_error_Ok || !nclx)
+        return {};
     switch (nclx->color_primaries) {
         case heif_color_primaries_ITU_R_BT_709_5:
         case heif_color_primaries_unspecified:
