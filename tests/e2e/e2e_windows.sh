@@ -85,13 +85,5 @@ xdotool key Escape
 wait_gone Instructions 10 || fail "Escape did not close the Instructions window"
 
 # File > Exit, the menu's last item.
-keys "$main" alt+f
-sleep 0.5
-xdotool key Up Return
-for _ in $(seq 200); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
-! kill -0 "$program" 2>/dev/null || fail "the program did not end after File > Exit"
-wait "$program" || fail "the program ended with status $?"
+exit_through_file_menu "$main" "$program"
 echo "1 passed, 0 failed"

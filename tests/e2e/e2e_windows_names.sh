@@ -71,13 +71,5 @@ scratch=$(compgen -G "$E2E_TMP/pixcinch-wine.*/drive_c/users/*/Temp/pixcinch-*/c
 [ -z "$scratch" ] || fail "the window left its scratch folders: $scratch"
 
 main=$(wait_window Pixcinch 10) || fail "the main window is not there"
-keys "$main" alt+f
-sleep 0.5
-xdotool key Up Return
-for _ in $(seq 200); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
-! kill -0 "$program" 2>/dev/null || fail "the program did not end after File > Exit"
-wait "$program" || fail "the program ended with status $?"
+exit_through_file_menu "$main" "$program"
 echo "1 passed, 0 failed"

@@ -16,3 +16,17 @@ photos=${PIXCINCH_PHOTOS:?PIXCINCH_PHOTOS must name the folder of the test photo
 
 # How a path reads inside Wine, whose drive Z: is the root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# exit_through_file_menu WINDOW PID: File > Exit, the menu's last item, ends
+# the program, and it ends well.
+exit_through_file_menu() {
+    keys "$1" alt+f
+    sleep 0.5
+    xdotool key Up Return
+    for _ in $(seq 200); do
+        kill -0 "$2" 2>/dev/null || break
+        sleep 0.1
+    done
+    ! kill -0 "$2" 2>/dev/null || fail "the program did not end after File > Exit"
+    wait "$2" || fail "the program ended with status $?"
+}
