@@ -17,6 +17,7 @@
 
 #include "core/platform/platform.h"
 #include "fakes/fake_background.h"
+#include "fakes/fake_picture_viewer.h"
 
 namespace pixcinch::fakes {
 
@@ -420,6 +421,7 @@ struct FakePlatform final : Platform {
     FakeTrash fakeTrash;
     FakeMail fakeMail;
     FakeBackground work;  // the test finishes what it measures
+    FakePictureViewer pictures;
     FileSystem& fileSystem;
     Trash* trashInUse = &fakeTrash;
     MailProgram* mailInUse = &fakeMail;
@@ -439,6 +441,7 @@ struct FakePlatform final : Platform {
     Trash& trash() override { return *trashInUse; }
     MailProgram& mail() override { return *mailInUse; }
     Background& background() override { return *workers; }
+    PictureViewer& viewer() override { return pictures; }
 };
 
 }  // namespace pixcinch::fakes

@@ -14,6 +14,7 @@
 #include "core/platform/launcher.h"
 #include "core/platform/mail.h"
 #include "core/platform/message_box.h"
+#include "core/platform/picture_pixels.h"
 #include "core/platform/settings_store.h"
 #include "core/platform/system_info.h"
 #include "core/platform/trash.h"
@@ -38,6 +39,7 @@ struct Platform {
     virtual Trash& trash() = 0;
     virtual MailProgram& mail() = 0;
     virtual Background& background() = 0;
+    virtual PictureViewer& viewer() = 0;
 };
 
 // The services of the system the program runs on. The one place that picks

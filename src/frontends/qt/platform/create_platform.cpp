@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "core/editor_protocol/watched_launcher.h"
+#include "core/platform/no_picture_viewer.h"
 #include "core/platform/platform.h"
 #include "frontends/qt/platform/qt_services.h"
 #include "frontends/qt/qt_text.h"
@@ -64,6 +65,7 @@ public:
     Trash& trash() override { return m_trash; }
     MailProgram& mail() override { return m_mail; }
     Background& background() override { return m_background; }
+    PictureViewer& viewer() override { return m_viewer; }
 
 private:
     QtAppInfo m_appInfo;
@@ -82,6 +84,7 @@ private:
     FreedesktopTrash m_trash;
     XdgEmail m_mail{m_clock};
     QtBackground m_background;
+    NoPictureViewer m_viewer;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/editor_protocol/watched_launcher.h"
+#include "core/platform/no_picture_viewer.h"
 #include "core/platform/platform.h"
 #include "core/platform/utf8_path.h"
 #include "frontends/win32/platform/event_queue.h"
@@ -49,6 +50,7 @@ public:
     Trash& trash() override { return m_trash; }
     MailProgram& mail() override { return m_mail; }
     Background& background() override { return m_background; }
+    PictureViewer& viewer() override { return m_viewer; }
 
 private:
     win32::EventQueue m_queue;
@@ -69,6 +71,7 @@ private:
     win32::MapiMail m_mail;
     // Destroyed before the queue its answers are posted to.
     win32::ThreadBackground m_background;
+    NoPictureViewer m_viewer;
 };
 
 }  // namespace
