@@ -9,6 +9,7 @@
 
 #include "core/codec/colour.h"
 #include "core/codec/input/input_file.h"
+#include "core/codec/sources/jpeg_colour.h"
 #include "core/codec/sources/sources.h"
 #include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/shrink_decoded.h"
@@ -91,6 +92,9 @@ jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::s
                                       int horizontalPercent, int verticalPercent) {
     const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
     if (!Decoded(sniffed.format)) {
+        if (auto inSrgb = codec::ShrinkJpegInSrgb(inputPath, outputPath,
+                                                  {false, horizontalPercent, verticalPercent}))
+            return Logged(inputPath, *inSrgb);
         return Logged(inputPath,
                       jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent, verticalPercent));
     }
@@ -103,6 +107,8 @@ jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
                                             const std::string& outputPath, int width, int height) {
     const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
     if (!Decoded(sniffed.format)) {
+        if (auto inSrgb = codec::ShrinkJpegInSrgb(inputPath, outputPath, {true, width, height}))
+            return Logged(inputPath, *inSrgb);
         return Logged(inputPath, jpeg::ShrinkJpegToSize(inputPath, outputPath, width, height));
     }
     const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);

@@ -79,7 +79,59 @@ Status Convert(cmsContext context, jpeg::DecodedPicture& picture) {
     return Status::Ok();
 }
 
+// The grid of 8-bit values the profile is tried on, and how far from
+// sRGB's colour each may land: a tenth of the smallest difference an eye
+// tells apart side by side (about 2.3).
+constexpr int kGridSteps = 16;
+constexpr double kMostDeltaE = 1.0;
+
+std::vector<cmsCIELab> AsLab(cmsContext context, cmsHPROFILE profile,
+                             const std::vector<std::uint8_t>& rgb) {
+    std::unique_ptr<void, ProfileClose> lab(cmsCreateLab4ProfileTHR(context, nullptr));
+    std::unique_ptr<void, TransformFree> transform;
+    if (lab)
+        transform.reset(cmsCreateTransformTHR(context, profile, TYPE_RGB_8, lab.get(), TYPE_Lab_DBL,
+                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE));
+    if (!transform)
+        return {};
+    std::vector<cmsCIELab> colours(rgb.size() / 3);
+    cmsDoTransform(transform.get(), rgb.data(), colours.data(), cmsUInt32Number(colours.size()));
+    return colours;
+}
+
+bool ActsAsSrgb(cmsContext context, const std::vector<std::uint8_t>& icc) {
+    std::unique_ptr<void, ProfileClose> input(
+        cmsOpenProfileFromMemTHR(context, icc.data(), cmsUInt32Number(icc.size())));
+    if (!input || std::uint32_t(cmsGetColorSpace(input.get())) != cmsSigRgbData)
+        return false;
+    std::unique_ptr<void, ProfileClose> srgb(cmsCreate_sRGBProfileTHR(context));
+    if (!srgb)
+        return false;
+    std::vector<std::uint8_t> grid;
+    for (int r = 0; r < kGridSteps; ++r)
+        for (int g = 0; g < kGridSteps; ++g)
+            for (int b = 0; b < kGridSteps; ++b)
+                for (int level : {r, g, b})
+                    grid.push_back(std::uint8_t(level * 255 / (kGridSteps - 1)));
+    const std::vector<cmsCIELab> theirs = AsLab(context, input.get(), grid);
+    const std::vector<cmsCIELab> ours = AsLab(context, srgb.get(), grid);
+    if (theirs.empty() || theirs.size() != ours.size())
+        return false;
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+        if (!(cmsDeltaE(&theirs[i], &ours[i]) <= kMostDeltaE))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool IsSrgbProfile(const std::vector<std::uint8_t>& icc) {
+    if (icc.empty())
+        return false;
+    std::unique_ptr<_cmsContext_struct, ContextFree> context(cmsCreateContext(nullptr, nullptr));
+    return context && ActsAsSrgb(context.get(), icc);
+}
 
 Status ToSrgb(jpeg::DecodedPicture& picture) {
     if (picture.icc.empty())

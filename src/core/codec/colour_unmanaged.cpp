@@ -13,4 +13,9 @@ Status ToSrgb(jpeg::DecodedPicture& picture) {
         "the picture's colours are taken as sRGB: this build has no colour management");
 }
 
+// Nothing can be converted, so every profile is as good as sRGB here.
+bool IsSrgbProfile(const std::vector<std::uint8_t>&) {
+    return true;
+}
+
 }  // namespace pixcinch::codec

@@ -75,4 +75,16 @@ std::pair<Axis, Axis> WholePlaneAxes(int width, int height, const jpeg_compress_
             Placed(height, UprightTargetExtent(enc, plan, p, false), false)};
 }
 
+std::pair<Axis, Axis> StoredWholePlaneAxes(double across, double down,
+                                           const jpeg_compress_struct& enc, const ShrinkPlan& plan,
+                                           int p) {
+    const bool swap = SwapsAxes(plan.orientation);
+    const double uprightAcross = UprightTargetExtent(enc, plan, p, true);
+    const double uprightDown = UprightTargetExtent(enc, plan, p, false);
+    return {Placed(across, swap ? uprightDown : uprightAcross,
+                   StoredAcrossRunsBackwards(plan.orientation)),
+            Placed(down, swap ? uprightAcross : uprightDown,
+                   StoredDownRunsBackwards(plan.orientation))};
+}
+
 }  // namespace pixcinch::jpeg

@@ -24,4 +24,11 @@ std::pair<Axis, Axis> PlaneAxes(const jpeg_decompress_struct& in, const jpeg_com
 std::pair<Axis, Axis> WholePlaneAxes(int width, int height, const jpeg_compress_struct& enc,
                                      const ShrinkPlan& plan, int p);
 
+// The same for whole planes as the source lies stored, turned upright by
+// `plan.orientation`: `across` x `down` of their samples, a fraction where a
+// DCT scale leaves part of one (a JPEG decoded to pixels for its colours).
+std::pair<Axis, Axis> StoredWholePlaneAxes(double across, double down,
+                                           const jpeg_compress_struct& enc, const ShrinkPlan& plan,
+                                           int p);
+
 }  // namespace pixcinch::jpeg

@@ -1,0 +1,145 @@
+// JPEGs whose colours are not sRGB, shrunk by the editor's picture files
+// under the editor's own lock-down: the patches of each fixture
+// (tests/data/jpeg-colour) must come out as the sRGB colours they show, the
+// new picture carrying no profile; and JPEGs already in sRGB must come out
+// byte for byte as the JPEG codec writes them.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/jpeg/jpeg_codec.h"
+#include "core/platform/sandbox.h"
+#include "editor/picture_files.h"
+#include "native/temp_folder.h"
+#include "support/images.h"
+
+using namespace pixcinch;
+using namespace pixcinch::testing;
+
+namespace {
+
+const std::string kFixtures = PIXCINCH_FIXTURES;
+const std::string kPhotos = PIXCINCH_PHOTOS;
+
+struct Case {
+    const char* fixture;
+    int width, height;  // of the new picture, upright, at 100 %
+    Rgb first, second;  // the patches' colours: left and right, or top and bottom
+    int tolerance;
+    bool profileKept;  // the codec's own path, which keeps the picture's profile
+};
+
+// Display P3 (201, 60, 40) is sRGB (219, 41, 23); the CMYK patches were
+// separated from sRGB (180, 100, 60) and (60, 120, 170), through the press
+// profile or, for the one that carries it, an uncoated press's.
+const Case kCases[] = {
+    {"p3-red.jpg", 32, 16, {219, 41, 23}, {255, 255, 255}, 2, false},
+    {"p3-red-orientation-6.jpg", 16, 32, {219, 41, 23}, {255, 255, 255}, 2, false},
+    {"ycck-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 5, false},
+    {"ycck-uncoated-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 5, false},
+    {"cmyk-adobe-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 5, false},
+    {"cmyk-plain-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 5, false},
+    // A profile whose chunks do not check out is no profile: the values are
+    // sent as they are. So is one lcms2 cannot read, which stays with them.
+    {"p3-red-icc-chunk-broken.jpg", 32, 16, {201, 60, 40}, {255, 255, 255}, 2, false},
+    {"p3-red-icc-garbage.jpg", 32, 16, {201, 60, 40}, {255, 255, 255}, 2, true},
+};
+
+std::string OutputFor(const std::string& work, std::size_t i) {
+    return work + "/out-" + std::to_string(i) + ".jpg";
+}
+
+// Shrinks every case at 100 % in a locked child, which says on its standard
+// output "ok" or the failure's words, a line a case.
+std::string ShrunkLockedDown(const std::string& work, int& status) {
+    std::vector<std::string> files;
+    for (const Case& c : kCases)
+        files.push_back(kFixtures + "/" + c.fixture);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        for (const auto& layer : native::LockDown({files, work})) {
+            if (!layer.active && (layer.name == "seccomp" || layer.name == "no_new_privs"))
+                _exit(3);  // the lock itself is missing
+        }
+        editor::CodecFiles codec;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const jpeg::ShrinkResult result = codec.Shrink(files[i], OutputFor(work, i), 100, 100);
+            std::printf("%s\n", result.ok() ? "ok" : result.detail.c_str());
+        }
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, std::size_t(got));
+    close(pipeEnds[0]);
+    waitpid(child, &status, 0);
+    return said;
+}
+
+void ExpectNear(Rgb got, Rgb expected, int tolerance) {
+    EXPECT_NEAR(got.r, expected.r, tolerance);
+    EXPECT_NEAR(got.g, expected.g, tolerance);
+    EXPECT_NEAR(got.b, expected.b, tolerance);
+}
+
+TEST(JpegColour, PatchesComeOutAsTheSrgbColoursTheyShow) {
+    TempFolder work;
+    int status = 0;
+    const std::string said = ShrunkLockedDown(work.path().string(), status);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "3: the lock-down is missing";
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(kCases); ++i)
+        expected += "ok\n";
+    ASSERT_EQ(said, expected);
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.fixture);
+        const std::string bytes = ReadBytes(OutputFor(work.path().string(), i));
+        EXPECT_EQ(bytes.find("ICC_PROFILE") != std::string::npos, c.profileKept);
+        const Image shrunk = DecodeJpeg(bytes);
+        ASSERT_EQ(shrunk.width, c.width);
+        ASSERT_EQ(shrunk.height, c.height);
+        ASSERT_EQ(shrunk.channels, 3);
+        const bool across = c.width > c.height;
+        ExpectNear(shrunk.Pixel(across ? 8 : 8, across ? 8 : 8), c.first, c.tolerance);
+        ExpectNear(shrunk.Pixel(across ? 24 : 8, across ? 8 : 24), c.second, c.tolerance);
+    }
+}
+
+// Pictures without a profile and with the sRGB profiles cameras write (an
+// sRGB-coded header of its own and the common 1998 one) keep the codec's
+// own shrink: the same bytes as ShrinkJpeg.
+TEST(JpegColour, SrgbAndUnprofiledJpegsKeepTheCodecsBytes) {
+    TempFolder folder;
+    editor::CodecFiles codec;
+    for (const char* photo : {"canon-1920x1280-q98.jpg", "olympus-2560x1600-444-q75.jpg",
+                              "sony-2560x1600-prog422-q90.jpg"}) {
+        SCOPED_TRACE(photo);
+        const std::string input = kPhotos + "/" + photo;
+        const std::string viaEditor = folder / "editor.jpg", viaCodec = folder / "codec.jpg";
+        ASSERT_TRUE(codec.Shrink(input, viaEditor, 20, 20).ok());
+        ASSERT_TRUE(jpeg::ShrinkJpeg(input, viaCodec, 20, 20).ok());
+        EXPECT_TRUE(ReadBytes(viaEditor) == ReadBytes(viaCodec));
+        ASSERT_TRUE(codec.ShrinkToSize(input, viaEditor, 300, 200).ok());
+        ASSERT_TRUE(jpeg::ShrinkJpegToSize(input, viaCodec, 300, 200).ok());
+        EXPECT_TRUE(ReadBytes(viaEditor) == ReadBytes(viaCodec));
+    }
+}
+
+}  // namespace
