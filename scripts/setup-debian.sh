@@ -23,6 +23,10 @@ if [ "${1:-}" = "--bench" ]; then
     # heif-enc makes the 12-megapixel HEIC the decoder is timed on (and
     # tests/data/heif/make-fixtures.py's fixtures).
     packages="$packages libheif-examples"
+    # The sRGB profile and the FOGRA measurements (icc-profiles-free) and the
+    # profiler (argyll) the press profile and the JPEG colour fixtures are
+    # made with (resources/colour/README.md, tests/data/jpeg-colour/).
+    packages="$packages icc-profiles-free argyll"
     command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 fi
 
