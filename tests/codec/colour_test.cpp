@@ -8,6 +8,7 @@
 
 #include <vector>
 
+using pixcinch::codec::IsSrgbProfile;
 using pixcinch::codec::ToSrgb;
 using pixcinch::jpeg::DecodedPicture;
 
@@ -27,16 +28,34 @@ cmsToneCurve* SrgbCurve() {
     return cmsBuildParametricToneCurve(nullptr, 4, srgb);
 }
 
-// Display P3: its primaries, sRGB's transfer curve, D65.
-std::vector<std::uint8_t> DisplayP3() {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {
-        {0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    cmsToneCurve* curve = SrgbCurve();
+const cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
+const cmsCIExyYTRIPLE kSrgbPrimaries = {
+    {0.640, 0.330, 1.0}, {0.300, 0.600, 1.0}, {0.150, 0.060, 1.0}};
+
+// An RGB profile with one curve for the three channels (freed here).
+std::vector<std::uint8_t> RgbProfile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries,
+                                     cmsToneCurve* curve) {
     cmsToneCurve* curves[3] = {curve, curve, curve};
     std::vector<std::uint8_t> bytes = Saved(cmsCreateRGBProfile(&white, &primaries, curves));
     cmsFreeToneCurve(curve);
     return bytes;
+}
+
+// Display P3: its primaries, sRGB's transfer curve, D65.
+std::vector<std::uint8_t> DisplayP3() {
+    const cmsCIExyYTRIPLE primaries = {
+        {0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    return RgbProfile(kD65, primaries, SrgbCurve());
+}
+
+// sRGB's curve as a table of 1024 entries, as many cameras' profiles hold it.
+cmsToneCurve* TabulatedSrgbCurve() {
+    cmsToneCurve* srgb = SrgbCurve();
+    std::vector<cmsFloat32Number> table(1024);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = cmsEvalToneCurveFloat(srgb, cmsFloat32Number(i) / 1023.0f);
+    cmsFreeToneCurve(srgb);
+    return cmsBuildTabulatedToneCurveFloat(nullptr, cmsUInt32Number(table.size()), table.data());
 }
 
 DecodedPicture OnePixel(std::uint8_t r, std::uint8_t g, std::uint8_t b,
@@ -91,6 +110,30 @@ TEST(Colour, UnusableProfileLeavesPixelsAsSrgb) {
         EXPECT_TRUE(picture.icc.empty());
         EXPECT_EQ(picture.rgb, (std::vector<std::uint8_t>{201, 60, 40}));
     }
+}
+
+// sRGB is told by what a profile does to colours, whatever its curve's form;
+// a near miss in the shadows (gamma 2.2) or the primaries is no sRGB.
+TEST(Colour, SrgbIsToldByWhatTheProfileDoes) {
+    const cmsCIExyY d50 = {0.3457, 0.3585, 1.0};
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> icc;
+        bool srgb;
+    } cases[] = {
+        {"lcms2's sRGB", Saved(cmsCreate_sRGBProfile()), true},
+        {"sRGB with a tabulated curve", RgbProfile(kD65, kSrgbPrimaries, TabulatedSrgbCurve()),
+         true},
+        {"sRGB primaries, gamma 2.2", RgbProfile(kD65, kSrgbPrimaries, cmsBuildGamma(nullptr, 2.2)),
+         false},
+        {"sRGB primaries, D50 white", RgbProfile(d50, kSrgbPrimaries, SrgbCurve()), false},
+        {"Display P3", DisplayP3(), false},
+        {"grey", Saved(cmsCreateGrayProfile(cmsD50_xyY(), SrgbCurve())), false},
+        {"damaged", std::vector<std::uint8_t>(200, 0x5a), false},
+        {"none", {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSrgbProfile(c.icc), c.srgb) << c.name;
 }
 
 TEST(Colour, PictureWithoutProfileIsLeftAlone) {
