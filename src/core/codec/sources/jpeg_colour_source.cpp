@@ -5,8 +5,7 @@
 #include "core/codec/encode/encoder_setup.h"
 #include "core/codec/input/codec_results.h"
 #include "core/codec/shrink/plane_geometry.h"
-#include "core/codec/sources/decode_rows.h"
-#include "core/codec/sources/decoded_source.h"
+#include "core/codec/sources/srgb_rows.h"
 
 namespace pixcinch::jpeg {
 
@@ -72,24 +71,20 @@ std::vector<std::unique_ptr<Resampler>> JpegColourSource::Resamplers(
 Decoded JpegColourSource::Decode(std::vector<std::unique_ptr<Resampler>>& resamplers) {
     jpeg_decompress_struct& in = decoder_.info();
     const int width = int(in.output_width);
-    RowBatch batch(in);
-    std::vector<std::uint8_t> srgb(std::size_t(width) * 3), planes(std::size_t(width) * 3);
-    std::uint8_t* rows[3] = {planes.data(), planes.data() + width, planes.data() + 2 * width};
-    while (in.output_scanline < in.output_height) {
-        JDIMENSION got = 0;
-        if (!Guard(decoder_.errors(), [&] { got = batch.Read(in); })) {
-            failed_ = DecodeFailureFor<ShrinkResult>(decoder_, file_, decoder_.Failure());
-            return Decoded::DecodeFailed;
-        }
-        for (JDIMENSION r = 0; r < got; ++r) {
-            toSrgb_(batch.pointers[r], srgb.data(), width);
-            RgbRowToYcc(srgb.data(), width, rows[0], rows[1], rows[2]);
-            for (std::size_t p = 0; p < 3; ++p) {
-                if (!resamplers[p]->PushRow(rows[p])) {
+    SrgbRowsThread converting(in, decoder_.errors(), toSrgb_);
+    while (SrgbBlock* block = converting.Next()) {
+        for (int r = 0; r < block->rows; ++r) {
+            for (int p = 0; p < 3; ++p) {
+                if (!resamplers[std::size_t(p)]->PushRow(block->Plane(r, p, width))) {
                     return Decoded::WriteFailed;
                 }
             }
         }
+        converting.Done(block);
+    }
+    if (converting.failed()) {
+        failed_ = DecodeFailureFor<ShrinkResult>(decoder_, file_, decoder_.Failure());
+        return Decoded::DecodeFailed;
     }
     return Decoded::Whole;
 }
