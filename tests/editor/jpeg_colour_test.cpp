@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/codec/colour.h"
+#include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/jpeg_codec.h"
+#include "core/jpeg/shrink_decoded.h"
 #include "core/platform/sandbox.h"
 #include "editor/picture_files.h"
 #include "native/temp_folder.h"
@@ -25,6 +28,7 @@ namespace {
 
 const std::string kFixtures = PIXCINCH_FIXTURES;
 const std::string kPhotos = PIXCINCH_PHOTOS;
+const std::string kP3Profile = PIXCINCH_P3_PROFILE;
 
 struct Case {
     const char* fixture;
@@ -139,6 +143,58 @@ TEST(JpegColour, SrgbAndUnprofiledJpegsKeepTheCodecsBytes) {
         ASSERT_TRUE(codec.ShrinkToSize(input, viaEditor, 300, 200).ok());
         ASSERT_TRUE(jpeg::ShrinkJpegToSize(input, viaCodec, 300, 200).ok());
         EXPECT_TRUE(ReadBytes(viaEditor) == ReadBytes(viaCodec));
+    }
+}
+
+// The JPEG with the profile in one APP2 chunk after its start marker.
+std::string WithProfile(const std::string& jpeg, const std::string& icc) {
+    std::string chunk = std::string("ICC_PROFILE\0\x01\x01", 14) + icc;
+    const std::size_t length = chunk.size() + 2;
+    chunk.insert(0, {'\xff', '\xe2', char(length >> 8), char(length & 0xff)});
+    return jpeg.substr(0, 2) + chunk + jpeg.substr(2);
+}
+
+// A P3 picture large enough for several blocks and converting threads
+// comes out as its decoded pixels, converted, do through the decoded
+// picture's shrink: the same bytes, every time.
+TEST(JpegColour, RowsTakeTheDecodedPicturesWay) {
+    TempFolder folder;
+    const std::string icc = ReadBytes(kP3Profile);
+    const std::string plain = EncodeJpeg(TexturedImage(640, 480), 90);
+    const std::string input = folder / "p3.jpg";
+    WriteBytes(input, WithProfile(plain, icc));
+    editor::CodecFiles codec;
+    ASSERT_TRUE(codec.Shrink(input, folder / "first.jpg", 50, 50).ok());
+    ASSERT_TRUE(codec.Shrink(input, folder / "second.jpg", 50, 50).ok());
+
+    const Image decoded = DecodeJpeg(plain);
+    jpeg::DecodedPicture picture;
+    picture.width = decoded.width;
+    picture.height = decoded.height;
+    picture.rgb = decoded.pixels;
+    picture.icc.assign(icc.begin(), icc.end());
+    ASSERT_TRUE(codec::ToSrgb(picture).ok());
+    ASSERT_TRUE(jpeg::ShrinkDecoded(picture, 1 << 30, folder / "decoded.jpg", 50, 50).ok());
+    const std::string first = ReadBytes(folder / "first.jpg");
+    EXPECT_TRUE(first == ReadBytes(folder / "second.jpg"));
+    EXPECT_TRUE(first == ReadBytes(folder / "decoded.jpg"));
+}
+
+// A converted JPEG cut short is refused in the words the codec uses for it.
+TEST(JpegColour, DamageIsToldAsTheCodecTellsIt) {
+    TempFolder folder;
+    const std::string p3 =
+        WithProfile(EncodeJpeg(TexturedImage(640, 480), 90), ReadBytes(kP3Profile));
+    const std::string cmyk = ReadBytes(kPhotos + "/cmyk-150x103-adobe.jpg");
+    editor::CodecFiles codec;
+    for (const std::string& whole : {p3, cmyk}) {
+        const std::string cut = folder / "cut.jpg";
+        WriteBytes(cut, whole.substr(0, whole.size() * 3 / 5));
+        const jpeg::ShrinkResult got = codec.Shrink(cut, folder / "out.jpg", 50, 50);
+        const jpeg::ShrinkResult codecs = jpeg::ShrinkJpeg(cut, folder / "out.jpg", 50, 50);
+        EXPECT_FALSE(got.ok());
+        EXPECT_EQ(got.problem, codecs.problem);
+        EXPECT_EQ(got.detail, codecs.detail);
     }
 }
 
