@@ -92,8 +92,8 @@ jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::s
                                       int horizontalPercent, int verticalPercent) {
     const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
     if (!Decoded(sniffed.format)) {
-        if (auto inSrgb = codec::ShrinkJpegInSrgb(inputPath, outputPath,
-                                                  {false, horizontalPercent, verticalPercent}))
+        if (auto inSrgb =
+                codec::ShrinkJpegInSrgb(inputPath, outputPath, horizontalPercent, verticalPercent))
             return Logged(inputPath, *inSrgb);
         return Logged(inputPath,
                       jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent, verticalPercent));
@@ -107,7 +107,7 @@ jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
                                             const std::string& outputPath, int width, int height) {
     const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
     if (!Decoded(sniffed.format)) {
-        if (auto inSrgb = codec::ShrinkJpegInSrgb(inputPath, outputPath, {true, width, height}))
+        if (auto inSrgb = codec::ShrinkJpegInSrgbToSize(inputPath, outputPath, width, height))
             return Logged(inputPath, *inSrgb);
         return Logged(inputPath, jpeg::ShrinkJpegToSize(inputPath, outputPath, width, height));
     }

@@ -3,7 +3,9 @@
 // The editor's picture files: each picture's format told by its content,
 // never its name, and its probe, measurement and shrink handed to the JPEG
 // codec or to the decoder of its format (core/codec/sources/sources.h),
-// whose decoded picture then goes through the same shrink. A run and its
+// whose decoded picture then goes through the same shrink; a JPEG whose
+// colours are not sRGB is shrunk in sRGB (core/codec/sources/jpeg_colour.h),
+// any other by the JPEG codec as it is. A run and its
 // prediction both come here, so they stay the same for every format.
 
 #include <string>

@@ -6,7 +6,6 @@
 #include <lcms2.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "core/codec/input/input_file.h"
 #include "core/codec/input/libjpeg_session.h"
 #include "core/codec/shrink/atomic_file.h"
+#include "core/codec/shrink/shrink_plan.h"
 #include "core/codec/shrink/shrink_run.h"
 #include "core/codec/sources/jpeg_colour_source.h"
 #include "core/codec/sources/press_profile.h"
@@ -23,9 +23,6 @@ namespace pixcinch::codec {
 namespace {
 
 using jpeg::RowToSrgb;
-
-// What no picture's new size reaches.
-constexpr std::int64_t kAnySize = std::numeric_limits<std::int64_t>::max() / 4;
 
 struct ContextFree {
     void operator()(cmsContext c) const { cmsDeleteContext(c); }
@@ -87,7 +84,8 @@ bool ConnectCmyk(Conversion& conversion, const std::vector<std::uint8_t>& icc, b
         Profile own = Opened(context, icc.data(), icc.size(), cmsSigCmykData);
         if (own && Connect(conversion, own.get(), format, flags))
             return true;
-        conversion.note = "its CMYK colour profile cannot be used: the press profile is";
+        conversion.note =
+            "its CMYK colour profile cannot be used: read through the press profile instead";
     }
     const std::span<const std::uint8_t> press = PressProfile();
     Profile profile = Opened(context, press.data(), press.size(), cmsSigCmykData);
@@ -132,10 +130,8 @@ bool Judged(const jpeg::Sizing& sizing) {
            sizing.vertical <= 100;
 }
 
-// One shrink of the picture, aiming at `bytes` at most.
-jpeg::ShrinkResult ShrinkTo(const jpeg::InputFile& input, const Conversion& conversion,
-                            const std::string& outputPath, const jpeg::Sizing& sizing,
-                            std::int64_t bytes) {
+jpeg::ShrinkResult Shrink(const jpeg::InputFile& input, const Conversion& conversion,
+                          const std::string& outputPath, const jpeg::Sizing& sizing) {
     jpeg::AtomicFile out(outputPath);
     if (!out.error().empty()) {
         return jpeg::Failure<jpeg::ShrinkResult>(
@@ -144,28 +140,20 @@ jpeg::ShrinkResult ShrinkTo(const jpeg::InputFile& input, const Conversion& conv
     // No copy of the picture's own bytes or coefficients: those are the
     // colours that would not show.
     const RowToSrgb& row = conversion.row;
-    const jpeg::Original original{bytes, nullptr, [&input, &row] {
+    const jpeg::Original original{input.bytes, nullptr, [&input, &row] {
                                       return std::make_unique<jpeg::JpegColourSource>(input, row);
                                   }};
     return jpeg::RunShrink(original, out, sizing, false, 0, 0);
 }
 
-// The quality ladder's own failure: no quality made it as small as the original.
-bool OutgrewAtEveryQuality(const jpeg::ShrinkResult& result) {
-    return result.problem == jpeg::Problem::WriteFailed &&
-           result.detail.starts_with("the picture cannot be made smaller");
-}
-
-}  // namespace
-
-// As every JPEG, the new picture is no larger than the original where a
-// quality on the ladder makes it so. Where none does (a small picture at its
-// own size, CMYK's fourth channel gone) the first attempt's is sent: its
-// colours had to change, so the original is no answer, as a picture of
-// another format's is none.
-std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(const std::string& inputPath,
-                                                   const std::string& outputPath,
-                                                   const jpeg::Sizing& sizing) {
+// As every JPEG, the new picture is no larger than the original: the quality
+// ladder goes down until it fits. The original's bytes are never copied, so
+// a picture no quality makes smaller (which needs an original smaller than
+// the shrink's own lowest quality writes, its profile left out) is refused
+// with the ladder's words.
+std::optional<jpeg::ShrinkResult> ShrinkInSrgb(const std::string& inputPath,
+                                               const std::string& outputPath,
+                                               const jpeg::Sizing& sizing) {
     if (!Judged(sizing))
         return std::nullopt;
     jpeg::InputFile input = jpeg::OpenJpegInput(inputPath);
@@ -175,12 +163,24 @@ std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(const std::string& inputPath,
     const std::unique_ptr<Conversion> conversion = ConversionFor(input, note);
     if (!conversion)
         return std::nullopt;
-    jpeg::ShrinkResult result = ShrinkTo(input, *conversion, outputPath, sizing, input.bytes);
-    if (OutgrewAtEveryQuality(result))
-        result = ShrinkTo(input, *conversion, outputPath, sizing, kAnySize);
+    jpeg::ShrinkResult result = Shrink(input, *conversion, outputPath, sizing);
     if (!note.empty())
         result.libraryMessage += (result.libraryMessage.empty() ? "" : "; ") + note;
     return result;
+}
+
+}  // namespace
+
+std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(const std::string& inputPath,
+                                                   const std::string& outputPath,
+                                                   int horizontalPercent, int verticalPercent) {
+    return ShrinkInSrgb(inputPath, outputPath, {false, horizontalPercent, verticalPercent});
+}
+
+std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgbToSize(const std::string& inputPath,
+                                                         const std::string& outputPath, int width,
+                                                         int height) {
+    return ShrinkInSrgb(inputPath, outputPath, {true, width, height});
 }
 
 }  // namespace pixcinch::codec

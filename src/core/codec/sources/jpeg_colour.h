@@ -11,19 +11,21 @@
 #include <optional>
 #include <string>
 
-#include "core/codec/shrink/shrink_plan.h"
 #include "core/jpeg/jpeg_codec.h"
 
 namespace pixcinch::codec {
 
-// The shrink of a JPEG whose colours need converting; nothing when they do
-// not, or when the request or the file is for the codec's own path to judge
-// and refuse. An RGB picture whose profile lcms2 cannot use is left to the
-// codec's own path, which sends its values and profile as they are; a CMYK
-// picture's is replaced by the press profile (press_profile.h), said in
-// `libraryMessage` for the error stream.
+// The shrinks of a JPEG whose colours need converting, as ShrinkJpeg and
+// ShrinkJpegToSize; nothing when they do not, or when the request or the
+// file is for the codec's own path to judge and refuse. An RGB picture whose
+// profile lcms2 cannot use is left to the codec's own path, which sends its
+// values and profile as they are; a CMYK picture's is replaced by the press
+// profile (press_profile.h), said in `libraryMessage` for the error stream.
 std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(const std::string& inputPath,
                                                    const std::string& outputPath,
-                                                   const jpeg::Sizing& sizing);
+                                                   int horizontalPercent, int verticalPercent);
+std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgbToSize(const std::string& inputPath,
+                                                         const std::string& outputPath, int width,
+                                                         int height);
 
 }  // namespace pixcinch::codec

@@ -5,8 +5,13 @@
 
 namespace pixcinch::codec {
 
-std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(const std::string&, const std::string&,
-                                                   const jpeg::Sizing&) {
+std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(const std::string&, const std::string&, int,
+                                                   int) {
+    return std::nullopt;
+}
+
+std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgbToSize(const std::string&, const std::string&,
+                                                         int, int) {
     return std::nullopt;
 }
 
