@@ -13,13 +13,11 @@ namespace {
 // little memory whatever the picture's width.
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr int kMostBlockRows = 128;
+// Blocks in flight: one decoding, one or two converting, one resampled.
+constexpr int kBlocks = 4;
 // lcms2's conversion shared by this many threads at most: four bring a
 // 12-megapixel CMYK picture's 0.5 s down to about a quarter.
 constexpr int kMostConverters = 4;
-
-int ConvertersFor(unsigned cores) {
-    return std::clamp(int(cores), 1, kMostConverters);
-}
 
 }  // namespace
 
@@ -32,14 +30,18 @@ SrgbRowsThread::SrgbRowsThread(jpeg_decompress_struct& in, ErrorState& errors,
       decodedRowBytes_(std::size_t(in.output_width) * std::size_t(in.output_components)),
       blockRows_(std::clamp(int(kBlockBytes / std::max<std::size_t>(1, decodedRowBytes_)),
                             std::max(1, in.rec_outbuf_height), kMostBlockRows)),
-      helpers_(ConvertersFor(std::thread::hardware_concurrency()) - 1) {
-    for (auto& block : blocks_) {
-        block = std::make_unique<SrgbBlock>();
+      converters_(std::clamp(int(std::thread::hardware_concurrency()), 1, kMostConverters)) {
+    for (int b = 0; b < kBlocks; ++b) {
+        auto block = std::make_unique<SrgbBlock>();
         block->decoded.resize(decodedRowBytes_ * std::size_t(blockRows_));
         block->planes.resize(std::size_t(width_) * 3 * std::size_t(blockRows_));
         free_.push_back(block.get());
+        blocks_.push_back(std::move(block));
     }
-    thread_ = std::thread([this] { Run(); });
+    decoding_ = std::thread([this] { Decode(); });
+    for (int t = 0; t < converters_; ++t) {
+        convertingThreads_.emplace_back([this] { Convert(); });
+    }
 }
 
 SrgbRowsThread::~SrgbRowsThread() {
@@ -48,13 +50,17 @@ SrgbRowsThread::~SrgbRowsThread() {
         cancelled_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    decoding_.join();
+    for (std::thread& thread : convertingThreads_) {
+        thread.join();
+    }
 }
 
 SrgbBlock* SrgbRowsThread::Next() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !full_.empty() || finished_; });
-    if (full_.empty()) {
+    changed_.wait(
+        lock, [this] { return !full_.empty() || failed_ || (decoded_ && converting_.empty()); });
+    if (full_.empty() || failed_) {
         return nullptr;
     }
     SrgbBlock* block = full_.front();
@@ -75,7 +81,8 @@ bool SrgbRowsThread::failed() {
     return failed_;
 }
 
-void SrgbRowsThread::Run() {
+// The decoding thread: a free block filled, its stripes handed out, the next.
+void SrgbRowsThread::Decode() {
     for (;;) {
         SrgbBlock* block = nullptr;
         {
@@ -85,29 +92,31 @@ void SrgbRowsThread::Run() {
                 return;
             }
             if (in_.output_scanline >= in_.output_height) {
-                finished_ = true;
+                decoded_ = true;
                 break;
             }
             block = free_.front();
             free_.pop_front();
         }
-        const bool ok = Decode(*block);
-        if (ok) {
-            Convert(*block);
-        }
+        const bool ok = DecodeBlock(*block);
         std::lock_guard<std::mutex> lock(mutex_);
         if (!ok) {
-            failed_ = finished_ = true;
+            failed_ = decoded_ = true;
             break;
         }
-        full_.push_back(block);
+        const int stripes = std::clamp(block->rows, 1, converters_);
+        block->stripesLeft = stripes;
+        for (int s = 0; s < stripes; ++s) {
+            stripes_.push_back({block, block->rows * s / stripes, block->rows * (s + 1) / stripes});
+        }
+        converting_.push_back(block);
         changed_.notify_all();
     }
     changed_.notify_all();
 }
 
 // Up to a block's rows from libjpeg, which gives a few at a time.
-bool SrgbRowsThread::Decode(SrgbBlock& block) {
+bool SrgbRowsThread::DecodeBlock(SrgbBlock& block) {
     block.rows = 0;
     while (block.rows < blockRows_ && in_.output_scanline < in_.output_height) {
         JSAMPROW rows[16];
@@ -125,24 +134,40 @@ bool SrgbRowsThread::Decode(SrgbBlock& block) {
     return true;
 }
 
-// The block's rows in stripes, one a thread, this one's the last.
-void SrgbRowsThread::Convert(SrgbBlock& block) {
-    auto stripe = [this, &block](int first, int end) {
-        std::vector<std::uint8_t> srgb(std::size_t(width_) * 3);
-        for (int r = first; r < end; ++r) {
-            toSrgb_(block.decoded.data() + std::size_t(r) * decodedRowBytes_, srgb.data(), width_);
-            std::uint8_t* planes = block.planes.data() + std::size_t(r) * 3 * std::size_t(width_);
-            RgbRowToYcc(srgb.data(), width_, planes, planes + width_, planes + 2 * width_);
+// A converting thread: stripe after stripe; a block whose last stripe is
+// done, and every one before it, goes to the resampling.
+void SrgbRowsThread::Convert() {
+    std::vector<std::uint8_t> srgb(std::size_t(width_) * 3);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !stripes_.empty() || cancelled_; });
+        if (cancelled_) {
+            return;
         }
-    };
-    const int threads = std::clamp(block.rows, 1, helpers_ + 1);
-    std::vector<std::thread> helpers;
-    for (int t = 0; t + 1 < threads; ++t) {
-        helpers.emplace_back(stripe, block.rows * t / threads, block.rows * (t + 1) / threads);
+        const Stripe stripe = stripes_.front();
+        stripes_.pop_front();
+        lock.unlock();
+        ConvertRows(*stripe.block, stripe.first, stripe.end, srgb);
+        lock.lock();
+        --stripe.block->stripesLeft;
+        bool ready = false;
+        while (!converting_.empty() && converting_.front()->stripesLeft == 0) {
+            full_.push_back(converting_.front());
+            converting_.pop_front();
+            ready = true;
+        }
+        if (ready) {
+            changed_.notify_all();
+        }
     }
-    stripe(block.rows * (threads - 1) / threads, block.rows);
-    for (std::thread& helper : helpers) {
-        helper.join();
+}
+
+void SrgbRowsThread::ConvertRows(SrgbBlock& block, int first, int end,
+                                 std::vector<std::uint8_t>& srgb) {
+    for (int r = first; r < end; ++r) {
+        toSrgb_(block.decoded.data() + std::size_t(r) * decodedRowBytes_, srgb.data(), width_);
+        std::uint8_t* planes = block.planes.data() + std::size_t(r) * 3 * std::size_t(width_);
+        RgbRowToYcc(srgb.data(), width_, planes, planes + width_, planes + 2 * width_);
     }
 }
 

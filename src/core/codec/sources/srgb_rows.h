@@ -1,11 +1,12 @@
 #pragma once
 
 // A JPEG's rows decoded to pixels, brought into sRGB and turned into YCbCr
-// on a thread of their own, a block of rows ahead of the resampling on the
-// caller's. Converting through a profile costs lcms2 about 10 ns a pixel
-// for RGB and 40 for CMYK, several times libjpeg's decode, so each block's
-// rows are shared out among a few threads more; a row comes out the same
-// whichever thread converted it.
+// ahead of the resampling on the caller's thread. Converting through a
+// profile costs lcms2 about 10 ns a pixel for RGB and 40 for CMYK, several
+// times libjpeg's decode, so one thread decodes block after block of rows
+// while a few others convert them, each a stripe of every block; the blocks
+// come out in order, and a row comes out the same whichever thread
+// converted it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +24,7 @@ namespace pixcinch::jpeg {
 // Rows of the three planes, Y, Cb and Cr, each `width` samples.
 struct SrgbBlock {
     int rows = 0;
+    int stripesLeft = 0;                // still being converted
     std::vector<std::uint8_t> decoded;  // the decoder's output, rows after rows
     std::vector<std::uint8_t> planes;   // per row: its Y, then Cb, then Cr
     const std::uint8_t* Plane(int row, int p, int width) const {
@@ -32,7 +34,7 @@ struct SrgbBlock {
 
 class SrgbRowsThread {
 public:
-    // `in` started; touched by the thread only until it ends.
+    // `in` started; touched by the decoding thread only until it ends.
     SrgbRowsThread(jpeg_decompress_struct& in, ErrorState& errors, const RowToSrgb& toSrgb);
     ~SrgbRowsThread();
     SrgbRowsThread(const SrgbRowsThread&) = delete;
@@ -46,9 +48,14 @@ public:
     bool failed();
 
 private:
-    void Run();
-    bool Decode(SrgbBlock& block);
-    void Convert(SrgbBlock& block);
+    struct Stripe {
+        SrgbBlock* block;
+        int first, end;
+    };
+    void Decode();
+    bool DecodeBlock(SrgbBlock& block);
+    void Convert();
+    void ConvertRows(SrgbBlock& block, int first, int end, std::vector<std::uint8_t>& srgb);
 
     jpeg_decompress_struct& in_;
     ErrorState& errors_;
@@ -56,13 +63,15 @@ private:
     int width_;
     std::size_t decodedRowBytes_;
     int blockRows_;
-    int helpers_;  // converting threads besides this one's
-    std::unique_ptr<SrgbBlock> blocks_[3];
+    int converters_;
+    std::vector<std::unique_ptr<SrgbBlock>> blocks_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<SrgbBlock*> free_, full_;
-    bool cancelled_ = false, finished_ = false, failed_ = false;
-    std::thread thread_;
+    std::deque<SrgbBlock*> free_, converting_, full_;  // converting_: in the picture's order
+    std::deque<Stripe> stripes_;
+    bool cancelled_ = false, decoded_ = false, failed_ = false;
+    std::thread decoding_;
+    std::vector<std::thread> convertingThreads_;
 };
 
 }  // namespace pixcinch::jpeg
