@@ -30,10 +30,10 @@
 //                         RGB- and CMYK-coded pictures decode on the caller's,
 //                         and so does a decoded picture's colour conversion
 //                         (decoded_source.h)
-//   a converting thread   a JPEG brought into sRGB: decoded to pixels,
-//                         converted and made planes a block ahead, each
-//                         block's rows shared with up to three threads more
-//                         (srgb_rows.h)
+//   1 + 1 to 4 threads    a JPEG brought into sRGB: one decodes it to
+//                         pixels block after block, up to four convert each
+//                         block's stripes and make them planes, ahead of the
+//                         resampling (srgb_rows.h)
 //   1 to 3 coding threads our DCT and trellis quantiser, an iMCU row each at
 //                         a time (CoefficientPlanes::Run); on the first
 //                         attempt the luma's quality is chosen once the whole

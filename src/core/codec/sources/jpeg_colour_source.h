@@ -4,7 +4,8 @@
 // to pixels (RGB, or CMYK as stored) at the DCT scale the plan chooses, each
 // row is brought into sRGB and turned into YCbCr planes, and those go
 // through the resampler, the luma's choice and the trellis as a decoded
-// picture's do. The picture is never held whole: a few rows at a time.
+// picture's do (srgb_rows.h). The picture is never held whole: a few blocks
+// of rows at a time.
 
 #include <cstdint>
 #include <cstdio>
