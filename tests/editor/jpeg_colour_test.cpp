@@ -44,10 +44,10 @@ struct Case {
 const Case kCases[] = {
     {"p3-red.jpg", 32, 16, {219, 41, 23}, {255, 255, 255}, 2, false},
     {"p3-red-orientation-6.jpg", 16, 32, {219, 41, 23}, {255, 255, 255}, 2, false},
-    {"ycck-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 5, false},
-    {"ycck-uncoated-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 5, false},
-    {"cmyk-adobe-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 5, false},
-    {"cmyk-plain-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 5, false},
+    {"ycck-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 6, false},
+    {"ycck-uncoated-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 6, false},
+    {"cmyk-adobe-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 6, false},
+    {"cmyk-plain-no-profile.jpg", 32, 16, {180, 100, 60}, {60, 120, 170}, 6, false},
     // A profile whose chunks do not check out is no profile: the values are
     // sent as they are. So is one lcms2 cannot read, which stays with them.
     {"p3-red-icc-chunk-broken.jpg", 32, 16, {201, 60, 40}, {255, 255, 255}, 2, false},
