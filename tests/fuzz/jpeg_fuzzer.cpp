@@ -1,5 +1,6 @@
 // libFuzzer entry point: arbitrary bytes through the picture codec, the way
-// the editor meets a picture: measured first, then shrunk. The whole input
+// the editor meets a picture: measured first, then shrunk, by the codec and,
+// where its colours are not sRGB, into sRGB. The whole input
 // is the file, so the seeds are plain pictures; its length picks the two
 // percentages. Every input must end in
 // an answer (a size, a shrunk file, or a reason), never a crash, a hang or
@@ -11,8 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "core/codec/sources/jpeg_colour.h"
 #include "core/jpeg/jpeg_codec.h"
 
 namespace {
@@ -84,6 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   shrunk.height <= measured.height,
               "the shrunk picture is no larger than the original");
         unlink(output.c_str());
+    }
+
+    // The editor's shrink of a JPEG in another colour space, into sRGB.
+    const std::optional<ShrinkResult> inSrgb =
+        pixcinch::codec::ShrinkJpegInSrgb(input, output, horizontal, vertical);
+    if (inSrgb) {
+        Check(inSrgb->ok() == inSrgb->detail.empty(), "a failed shrink in sRGB says why");
+        if (inSrgb->ok()) {
+            const Measurement result = MeasureJpeg(output);
+            Check(result.ok() && result.width == inSrgb->width && result.height == inSrgb->height,
+                  "the picture shrunk in sRGB decodes at the size reported");
+            Check(inSrgb->width >= 1 && inSrgb->width <= measured.width && inSrgb->height >= 1 &&
+                      inSrgb->height <= measured.height,
+                  "the picture shrunk in sRGB is no larger than the original");
+            unlink(output.c_str());
+        }
     }
     return 0;
 }
