@@ -80,7 +80,7 @@ Status Convert(cmsContext context, jpeg::DecodedPicture& picture) {
 }
 
 // The grid of 8-bit values the profile is tried on, and how far from
-// sRGB's colour each may land: a tenth of the smallest difference an eye
+// sRGB's colour each may land: under half the smallest difference an eye
 // tells apart side by side (about 2.3).
 constexpr int kGridSteps = 16;
 constexpr double kMostDeltaE = 1.0;

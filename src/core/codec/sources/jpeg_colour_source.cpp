@@ -26,6 +26,8 @@ ShrinkResult JpegColourSource::Plan(const Sizing& sizing, ShrinkPlan& plan) {
     if (ShrinkResult sized = PlanSizes(sizing, storedW, storedH, plan); !sized.ok()) {
         return sized;
     }
+    // The scale a JPEG's own shrink decodes at: the same factor left to the
+    // resampler, and a small picture's pixels are all that are converted.
     in.scale_num =
         unsigned(ChooseDctScale(storedW, storedH, plan.storedTargetW, plan.storedTargetH));
     in.scale_denom = 8;
