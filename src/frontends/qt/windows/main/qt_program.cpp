@@ -12,6 +12,7 @@
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
 #include "core/windows/main/picture_input.h"
+#include "frontends/qt/platform/plugin_folders.h"
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/app_icon.h"
 #include "frontends/qt/windows/main/main_window.h"
@@ -115,6 +116,7 @@ int RunQtProgram(int argc, char* argv[]) {
             Answer(Parse(WithoutQtOptions(ArgumentsAfterName(argc, argv)))))
         return *answered;
 
+    const PluginsWithoutPictureFormats plugins;
     QApplication app(argc, argv);
     QApplication::setApplicationName(pixcinch::Q(pixcinch::AppInfo::AppTitle()));
     QGuiApplication::setDesktopFileName(QStringLiteral(PIXCINCH_APP_ID));
