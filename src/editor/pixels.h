@@ -1,0 +1,46 @@
+#pragma once
+
+// What the editor shows the window of a picture: decoded, turned upright,
+// brought into sRGB and scaled down to a size asked for, as packed RGB rows
+// behind the header the window checks (core/editor_protocol/pixel_answer.h).
+//
+//   pixcinch-editor --pixels MAXW MAXH PICTURE
+//
+// A JPEG is decoded at the smallest DCT scale that still gives at least the
+// size asked for, so a thumbnail of a 12-megapixel photo decodes an eighth
+// of its pixels; the rest is an area average.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/jpeg/decoded_picture.h"
+
+namespace pixcinch::editor {
+
+// The picture upright in sRGB, whole or, when fitWidth and fitHeight are
+// given, at a size no smaller than what fits within them.
+jpeg::DecodedPicture DecodeUpright(const std::string& path, int fitWidth = 0, int fitHeight = 0);
+
+// The size a picture of width × height takes fitted within maxWidth ×
+// maxHeight, never enlarged, at least 1 × 1.
+struct Fitted {
+    int width = 0;
+    int height = 0;
+};
+Fitted FitWithin(int width, int height, int maxWidth, int maxHeight);
+
+// A region of the picture scaled to outWidth × outHeight: each output pixel
+// the mean of the source pixels it covers (the nearest one when enlarged).
+// The region must lie inside the picture.
+std::vector<std::uint8_t> ScaleRegion(const jpeg::DecodedPicture& picture, int x, int y, int width,
+                                      int height, int outWidth, int outHeight);
+
+// Writes the header and rows; false when the stream failed.
+bool WritePixels(std::ostream& out, int width, int height, const std::vector<std::uint8_t>& rgb);
+
+// The whole of --pixels: the answer on `out`, the exit code returned.
+int AnswerPixels(std::ostream& out, const std::string& picture, int maxWidth, int maxHeight);
+
+}  // namespace pixcinch::editor
