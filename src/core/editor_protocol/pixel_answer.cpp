@@ -56,6 +56,7 @@ std::size_t PixelAnswerReader::Wanted() const {
 
 PixelAnswerReader::State PixelAnswerReader::Refuse(EditorFailure failure) {
     m_refusal = Status::Failure(FailureText(failure));
+    m_editorRefused = false;
     m_picture = {};
     return m_state = State::Refused;
 }
@@ -70,9 +71,8 @@ PixelAnswerReader::State PixelAnswerReader::Add(std::string_view bytes) {
                 m_errorLine = true;
                 continue;
             }
-            const State state = m_errorLine ? ReadErrorLine() : ReadHeader();
-            if (state != State::More)
-                return state;
+            if ((m_errorLine ? ReadErrorLine() : ReadHeader()) != State::More)
+                break;
             continue;
         }
         std::memcpy(m_picture.rgb.data() + m_filled, bytes.data(), take);
@@ -82,7 +82,7 @@ PixelAnswerReader::State PixelAnswerReader::Add(std::string_view bytes) {
             m_state = State::Done;
     }
     // A second answer nobody asked for, or rows beyond the header's.
-    if (!bytes.empty() && m_state != State::Refused)
+    if (!bytes.empty() && (m_state == State::Done || m_editorRefused))
         return Refuse(EditorFailure::Malformed);
     return m_state;
 }
@@ -101,6 +101,7 @@ PixelAnswerReader::State PixelAnswerReader::ReadErrorLine() {
     if (!plain.empty())
         text += " Details: " + plain;
     m_refusal = Status::Failure(text);
+    m_editorRefused = true;
     return m_state = State::Refused;
 }
 

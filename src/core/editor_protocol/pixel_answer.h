@@ -67,6 +67,7 @@ private:
     State m_state = State::More;
     std::string m_head;  // the header, or an error line, as it arrives
     bool m_errorLine = false;
+    bool m_editorRefused = false;  // a whole "error:" line came
     RgbPicture m_picture;
     std::size_t m_filled = 0;
     Status m_refusal = Status::Ok();
