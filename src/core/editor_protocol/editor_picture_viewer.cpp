@@ -8,9 +8,12 @@
 
 #include "core/editor_protocol/editor_picture_viewer.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/editor_protocol/editor_failure.h"
 #include "core/editor_protocol/pixel_answer.h"
@@ -282,6 +285,39 @@ private:
 
 }  // namespace
 
+class EditorPictureViewer::Slots {
+public:
+    explicit Slots(int count) : m_free(count) {}
+    // Waits for a free slot; false (none taken) once `held` has ended.
+    bool Take(Held& held) {
+        std::unique_lock lock(m_mutex);
+        // Looked at again now and then: a job dropped meanwhile stops waiting.
+        while (m_free == 0) {
+            m_changed.wait_for(lock, std::chrono::milliseconds(50));
+            if (held.Ended())
+                return false;
+        }
+        --m_free;
+        return true;
+    }
+    void Give() {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_free;
+        }
+        m_changed.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_free;
+};
+
+std::shared_ptr<EditorPictureViewer::Slots> EditorPictureViewer::MakeSlots() {
+    return std::make_shared<Slots>(std::clamp(int(std::thread::hardware_concurrency()), 2, 8));
+}
+
 std::unique_ptr<PixelJob> EditorPictureViewer::StartPreview(
     const std::string& picture, int maxWidth, int maxHeight,
     std::function<void(const Result<RgbPicture>&)> done) {
@@ -290,22 +326,24 @@ std::unique_ptr<PixelJob> EditorPictureViewer::StartPreview(
     auto outcome = std::make_shared<std::optional<Result<RgbPicture>>>();
     const AnswerLimits limits = m_limits.pixels;
     job->m_task = m_background.Run(
-        [runner = &m_runner, held, outcome, picture, maxWidth, maxHeight, limits] {
+        [runner = &m_runner, gate = m_slots, held, outcome, picture, maxWidth, maxHeight, limits] {
             if (!SizeAllowed(maxWidth, maxHeight)) {
                 *outcome = Refused("The preview is not a size a picture can be shown at.");
                 return;
             }
-            if (held->Ended())
+            if (held->Ended() || !gate->Take(*held))
                 return;
             Result<std::unique_ptr<RunningEditor>> started =
                 runner->Start(PixelsArguments(maxWidth, maxHeight, picture));
             if (!started) {
+                gate->Give();
                 *outcome = started.status();
                 return;
             }
             const std::shared_ptr<RunningEditor> editor = held->Keep(started.Take());
             *outcome = ReadPixelsFrom(*editor, maxWidth, maxHeight, limits, true);
             held->Drop();
+            gate->Give();
         },
         [outcome, done = std::move(done)] {
             if (*outcome)
