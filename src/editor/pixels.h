@@ -7,8 +7,7 @@
 //   pixcinch-editor --pixels MAXW MAXH PICTURE
 //
 // A JPEG is decoded at the smallest DCT scale that still gives at least the
-// size asked for, so a thumbnail of a 12-megapixel photo decodes an eighth
-// of its pixels; the rest is an area average.
+// size asked for (core/jpeg/jpeg_pixels.h); the rest is an area average.
 
 #include <cstdint>
 #include <ostream>
@@ -22,14 +21,6 @@ namespace pixcinch::editor {
 // The picture upright in sRGB, whole or, when fitWidth and fitHeight are
 // given, at a size no smaller than what fits within them.
 jpeg::DecodedPicture DecodeUpright(const std::string& path, int fitWidth = 0, int fitHeight = 0);
-
-// The size a picture of width × height takes fitted within maxWidth ×
-// maxHeight, never enlarged, at least 1 × 1.
-struct Fitted {
-    int width = 0;
-    int height = 0;
-};
-Fitted FitWithin(int width, int height, int maxWidth, int maxHeight);
 
 // A region of the picture scaled to outWidth × outHeight: each output pixel
 // the mean of the source pixels it covers (the nearest one when enlarged).

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/jpeg/jpeg_pixels.h"
 #include "support/images.h"
 
 namespace fs = std::filesystem;
@@ -102,8 +103,8 @@ TEST(FitWithin, FitsTheLimitingSideAndNeverEnlarges) {
         {1920, 1080, 1920, 1080, 1920, 1080},
     };
     for (const auto& row : rows) {
-        const editor::Fitted fitted =
-            editor::FitWithin(row.width, row.height, row.maxWidth, row.maxHeight);
+        const jpeg::FittedSize fitted =
+            jpeg::FitWithin(row.width, row.height, row.maxWidth, row.maxHeight);
         EXPECT_EQ(fitted.width, row.fittedWidth) << row.width << "x" << row.height;
         EXPECT_EQ(fitted.height, row.fittedHeight) << row.width << "x" << row.height;
     }
