@@ -115,14 +115,15 @@ struct SessionWork {
             outcome.pixels = View(op.region, session, held);
             return;
         }
+        // Told before an editor is started again for its folder.
+        if (op.kind == Op::Kind::Result && !IsPlainFileName(op.name)) {
+            outcome.sizes = Refused("The result to compare is not a file's name.");
+            return;
+        }
         if (op.kind == Op::Kind::Open || !session.editor || session.folder != op.folder) {
             outcome.sizes = Start(op.folder, session, held);
             if (op.kind == Op::Kind::Open || !*outcome.sizes)
                 return;
-        }
-        if (!IsPlainFileName(op.name)) {
-            outcome.sizes = Refused("The result to compare is not a file's name.");
-            return;
         }
         if (!session.editor->Write("result " + op.name + "\n")) {
             outcome.sizes =
