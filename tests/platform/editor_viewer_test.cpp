@@ -183,6 +183,7 @@ TEST_F(Viewer, AMisbehavingEditorIsEndedWithTheWindowsWords) {
     posix::PosixEditorRunner hostile{{Bin("hostile-editor")}};
     EditorLimits limits;
     limits.pixels.deadlineMs = 500;
+    limits.viewSizes.deadlineMs = 500;
     EditorPictureViewer watched{hostile, background, "/", limits};
     const struct {
         const char* picture;
@@ -195,10 +196,17 @@ TEST_F(Viewer, AMisbehavingEditorIsEndedWithTheWindowsWords) {
         SCOPED_TRACE(row.picture);
         Answer<RgbPicture> answer;
         const auto job = watched.StartPreview(row.picture, 64, 64, answer.Handler());
+        Answer<ComparedSizes> ready;
+        const auto session = watched.StartViewSession(row.picture, ready.Handler());
         background.FinishAll();
-        ASSERT_TRUE(answer.result);
+        ASSERT_TRUE(answer.result && ready.result);
         ASSERT_FALSE(*answer.result);
         EXPECT_EQ(answer.result->reason(), FailureText(row.failure));
+        ASSERT_FALSE(*ready.result);
+        // A flood of one endless line is cut at the line's cap.
+        EXPECT_EQ(ready.result->reason(),
+                  FailureText(row.failure == EditorFailure::Malformed ? EditorFailure::TooMuchOutput
+                                                                      : row.failure));
     }
 }
 
