@@ -37,6 +37,16 @@ public:
     virtual void End() = 0;
 };
 
+// Why no editor runs, in the words every launcher and runner uses: none at
+// the places it may be installed (`places`, as the user may look for them),
+// or the system refused to start it (`why`, the system's words).
+inline std::string EditorNotFound(const std::string& places) {
+    return "The image editor \"" + places + "\" was not found";
+}
+inline std::string EditorNotStarted(const std::string& program, const std::string& why) {
+    return "The image editor \"" + program + "\" could not be started: " + why;
+}
+
 class EditorRunner {
 public:
     virtual ~EditorRunner() = default;

@@ -141,7 +141,7 @@ Result<std::unique_ptr<RunningEditor>> PosixEditorRunner::Start(
         }
     }
     if (program.empty())
-        return Status::Failure("The image editor was not found");
+        return Status::Failure(EditorNotFound(m_candidates.empty() ? "" : m_candidates.back()));
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0)
         return Status::Failure(std::string("no pipe for the image editor: ") +
@@ -173,8 +173,7 @@ Result<std::unique_ptr<RunningEditor>> PosixEditorRunner::Start(
         ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
-        return Status::Failure("the image editor \"" + program +
-                               "\" could not be started: " + std::strerror(error));
+        return Status::Failure(EditorNotStarted(program, std::strerror(error)));
     return std::unique_ptr<RunningEditor>(
         std::make_unique<PosixRunningEditor>(child, inWrite.release(), outRead.release()));
 }
@@ -216,8 +215,7 @@ Result<FinishedProgram> RunToEnd(const std::string& program,
         ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
-        return Status::Failure("the image editor \"" + program +
-                               "\" could not be started: " + std::strerror(error));
+        return Status::Failure(EditorNotStarted(program, std::strerror(error)));
     writeEnd.Close();  // the read ends when the editor does
 
     FinishedProgram finished;

@@ -415,7 +415,7 @@ Result<std::unique_ptr<RunningEditor>> PipeEditorRunner::Start(
         }
     }
     if (program.empty())
-        return Status::Failure("The image editor was not found");
+        return Status::Failure(EditorNotFound(m_candidates.empty() ? "" : m_candidates.back()));
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     Handle childInput, input, output, childOutput;
     if (!CreatePipe(childInput.out(), input.out(), &inheritable, 0) ||

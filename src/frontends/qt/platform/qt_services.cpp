@@ -19,6 +19,7 @@
 #include "core/editor_protocol/one_answer.h"
 #include "core/editor_protocol/predict_reader.h"
 #include "core/editor_protocol/session_reader.h"
+#include "core/platform/editor_runner.h"
 #include "frontends/qt/qt_text.h"
 #include "platform/posix/editor_process.h"
 
@@ -238,9 +239,7 @@ public:
         m_process.setProcessEnvironment(EditorEnvironment());
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(5000))
-            return Status::Failure(
-                U(QStringLiteral("The image editor \"%1\" could not be started: %2")
-                      .arg(program, m_process.errorString())));
+            return Status::Failure(EditorNotStarted(U(program), U(m_process.errorString())));
         return Status::Ok();
     }
 
@@ -299,8 +298,8 @@ public:
                          });
         QObject::connect(&m_process, &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart)
-                Finish(Status::Failure(U(QStringLiteral("the image editor could not be started: %1")
-                                             .arg(m_process.errorString()))));
+                Finish(Status::Failure(
+                    EditorNotStarted(U(m_process.program()), U(m_process.errorString()))));
         });
         m_deadline.setSingleShot(true);
         QObject::connect(&m_deadline, &QTimer::timeout, [this] {
@@ -425,8 +424,7 @@ Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
     const std::string& picture, const std::string& workFolder) {
     const QString program = Program();
     if (program.isEmpty())
-        return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
-                                     .arg(m_candidates.join(QStringLiteral("\" or \"")))));
+        return Status::Failure(EditorNotFound(U(m_candidates.join(QStringLiteral("\" or \"")))));
     auto channel = std::make_shared<ProcessEditorChannel>(m_limits.session.maxBytes);
     if (Status started =
             channel->Start(program, Q(editor_protocol::SessionArguments(picture, workFolder)));
@@ -447,8 +445,7 @@ Result<std::string> ProcessEditorLauncher::RunOnce(
     const std::vector<std::string>& arguments, const editor_protocol::AnswerLimits& limits) const {
     const QString program = Program();
     if (program.isEmpty())
-        return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
-                                     .arg(m_candidates.join(QStringLiteral("\" or \"")))));
+        return Status::Failure(EditorNotFound(U(m_candidates.join(QStringLiteral("\" or \"")))));
     const Result<posix::FinishedProgram> run =
         posix::RunToEnd(U(program), arguments, limits.deadlineMs, limits.maxBytes);
     if (!run)

@@ -1,5 +1,7 @@
 #include "frontends/win32/platform/win32_services.h"
 
+#include "core/platform/editor_runner.h"
+
 // clang-format off
 #include "platform/win32/windows_api.h"
 #include <commdlg.h>
@@ -271,9 +273,8 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
     const std::string& picture, const std::string& workFolder) {
     const std::string program = Program();
     if (program.empty())
-        return Status::Failure("The image editor \"" +
-                               (m_candidates.empty() ? std::string() : m_candidates.back()) +
-                               "\" was not found");
+        return Status::Failure(
+            EditorNotFound(m_candidates.empty() ? std::string() : m_candidates.back()));
     Result<std::shared_ptr<win32::EditorChannel>> started =
         PipeEditorLauncher(program, SessionChannelLimits(m_limits.session))
             .StartEditor(editor_protocol::SessionArguments(picture, workFolder), workFolder);
@@ -296,9 +297,8 @@ std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
 Result<std::string> Win32EditorLauncher::MeasureInEditor(const std::string& picture) {
     const std::string program = Program();
     if (program.empty())
-        return Status::Failure("The image editor \"" +
-                               (m_candidates.empty() ? std::string() : m_candidates.back()) +
-                               "\" was not found");
+        return Status::Failure(
+            EditorNotFound(m_candidates.empty() ? std::string() : m_candidates.back()));
     const editor_protocol::AnswerLimits& limits = m_limits.measure;
     const Result<FinishedEditor> run =
         RunEditorToEnd(program, editor_protocol::MeasureArguments(picture),
