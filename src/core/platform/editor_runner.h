@@ -35,6 +35,11 @@ public:
 
     // Ends it now. Safe from any thread, also while another one reads.
     virtual void End() = 0;
+
+    // Waits for it to end (once its output has), and tells whether it was
+    // ended by a signal, or the system's report of a crash, rather than
+    // ending by itself with an exit code.
+    virtual bool Crashed() = 0;
 };
 
 // Why no editor runs, in the words every launcher and runner uses: none at

@@ -68,10 +68,10 @@ public:
         End();
         m_input.Close();
         m_output.Close();
-        const std::lock_guard lock(m_mutex);
-        Reap(m_pid);
-        m_reaped = true;
+        Wait();
     }
+
+    bool Crashed() override { return !WIFEXITED(Wait()); }
 
     bool Write(std::string_view bytes) override {
         // A write to an editor that has ended must not end the window with
@@ -121,9 +121,19 @@ public:
     }
 
 private:
+    // Its wait status, reaped once.
+    int Wait() {
+        const std::lock_guard lock(m_mutex);
+        if (!m_reaped)
+            m_status = Reap(m_pid);
+        m_reaped = true;
+        return m_status;
+    }
+
     std::mutex m_mutex;
     pid_t m_pid;
     bool m_reaped = false;
+    int m_status = 0;
     Fd m_input, m_output;
 };
 

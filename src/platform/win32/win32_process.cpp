@@ -375,6 +375,14 @@ public:
 
     void End() override { TerminateProcess(m_sandbox.process.get(), 1); }
 
+    bool Crashed() override {
+        WaitForSingleObject(m_sandbox.process.get(), INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(m_sandbox.process.get(), &code);
+        // From 0xC0000000: the system's report of a crash.
+        return code >= 0xC0000000u;
+    }
+
 private:
     void Watch() {
         std::unique_lock lock(m_mutex);
