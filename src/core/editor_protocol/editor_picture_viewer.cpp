@@ -130,7 +130,7 @@ struct SessionWork {
                 Broken(session, held, Status::Failure(FailureText(EditorFailure::NoAnswer)));
             return;
         }
-        outcome.sizes = Checked(ReadSizesFrom(*session.editor, limits.viewSizes), session, held);
+        outcome.sizes = ReadSizes(session, held);
     }
 
     Result<ComparedSizes> Start(const std::string& folder, SessionEditor& session,
@@ -147,7 +147,11 @@ struct SessionWork {
             return started.status();
         session.editor = held.Keep(started.Take());
         session.folder = folder;
-        return Checked(ReadSizesFrom(*session.editor, limits.viewSizes), session, held);
+        // An editor that cannot hold the original has nothing more to show.
+        Result<ComparedSizes> sizes = ReadSizesFrom(*session.editor, limits.viewSizes);
+        if (!sizes)
+            return Broken(session, held, sizes.status());
+        return sizes;
     }
 
     Result<RgbPicture> View(const ViewRegion& region, SessionEditor& session, Held& held) const {
@@ -164,23 +168,21 @@ struct SessionWork {
             std::to_string(region.outWidth) + ' ' + std::to_string(region.outHeight) + '\n';
         if (!session.editor->Write(record))
             return Broken(session, held, Status::Failure(FailureText(EditorFailure::NoAnswer)));
-        Result<RgbPicture> pixels = ReadPixelsFrom(*session.editor, region.outWidth,
-                                                   region.outHeight, limits.viewRegion, false);
-        if (!pixels && !IsEditorRefusal(pixels.reason()))
+        bool refused = false;
+        Result<RgbPicture> pixels = ReadPixelsFrom(
+            *session.editor, region.outWidth, region.outHeight, limits.viewRegion, false, &refused);
+        // The editor's own refusal keeps the session; anything else ends it.
+        if (!pixels && !refused)
             return Broken(session, held, pixels.status());
         return pixels;
     }
 
-    // An editor's "error:" answer keeps the session; anything else ends it.
-    static bool IsEditorRefusal(const std::string& reason) {
-        return reason.starts_with("The program that reads pictures could not");
-    }
-
-    template <class T>
-    Result<T> Checked(Result<T> answer, SessionEditor& session, Held& held) const {
-        if (!answer && !IsEditorRefusal(answer.reason()))
-            return Broken(session, held, answer.status());
-        return answer;
+    Result<ComparedSizes> ReadSizes(SessionEditor& session, Held& held) const {
+        bool refused = false;
+        Result<ComparedSizes> sizes = ReadSizesFrom(*session.editor, limits.viewSizes, &refused);
+        if (!sizes && !refused)
+            return Broken(session, held, sizes.status());
+        return sizes;
     }
 
     static Status Broken(SessionEditor& session, Held& held, Status failure) {

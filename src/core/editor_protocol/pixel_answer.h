@@ -51,6 +51,8 @@ public:
     // Takes the bytes; any byte past a whole answer refuses it.
     State Add(std::string_view bytes);
     State state() const { return m_state; }
+    // Refused by the editor's own "error:" line, which breaks no protocol.
+    bool EditorRefused() const { return m_state == State::Refused && m_editorRefused; }
     // How many bytes the answer still needs (at least 1 while More).
     std::size_t Wanted() const;
 

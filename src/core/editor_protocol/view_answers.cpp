@@ -56,7 +56,7 @@ Result<ComparedSizes> ReadViewSizes(std::string_view line) {
 }
 
 Result<RgbPicture> ReadPixelsFrom(RunningEditor& editor, int maxWidth, int maxHeight,
-                                  const AnswerLimits& limits, bool toEnd) {
+                                  const AnswerLimits& limits, bool toEnd, bool* editorRefused) {
     const auto deadline = DeadlineOf(limits);
     PixelAnswerReader reader(maxWidth, maxHeight);
     std::string chunk;
@@ -82,10 +82,13 @@ Result<RgbPicture> ReadPixelsFrom(RunningEditor& editor, int maxWidth, int maxHe
                 break;
         }
     }
+    if (editorRefused)
+        *editorRefused = reader.EditorRefused();
     return reader.Take();
 }
 
-Result<ComparedSizes> ReadSizesFrom(RunningEditor& editor, const AnswerLimits& limits) {
+Result<ComparedSizes> ReadSizesFrom(RunningEditor& editor, const AnswerLimits& limits,
+                                    bool* editorRefused) {
     const auto deadline = DeadlineOf(limits);
     std::string answer;
     while (answer.empty() || answer.back() != '\n') {
@@ -105,6 +108,8 @@ Result<ComparedSizes> ReadSizesFrom(RunningEditor& editor, const AnswerLimits& l
     const std::optional<std::string_view> line = OneLine(answer);
     if (!line)
         return Failure(EditorFailure::Malformed);
+    if (editorRefused)
+        *editorRefused = line->starts_with("error: ");
     return ReadViewSizes(*line);
 }
 

@@ -20,11 +20,15 @@ namespace pixcinch::editor_protocol {
 Result<ComparedSizes> ReadViewSizes(std::string_view answer);
 
 // One answer of pixels fitted within maxWidth × maxHeight. `toEnd`: the
-// editor ends after it (--pixels), and must write nothing more.
+// editor ends after it (--pixels), and must write nothing more. A failure
+// sets `editorRefused` when it is the editor's own "error:" answer, after
+// which a session goes on; any other ends it.
 Result<RgbPicture> ReadPixelsFrom(RunningEditor& editor, int maxWidth, int maxHeight,
-                                  const AnswerLimits& limits, bool toEnd);
+                                  const AnswerLimits& limits, bool toEnd,
+                                  bool* editorRefused = nullptr);
 
 // One sizes line.
-Result<ComparedSizes> ReadSizesFrom(RunningEditor& editor, const AnswerLimits& limits);
+Result<ComparedSizes> ReadSizesFrom(RunningEditor& editor, const AnswerLimits& limits,
+                                    bool* editorRefused = nullptr);
 
 }  // namespace pixcinch::editor_protocol
