@@ -10,6 +10,10 @@
 //       "error: <reason>" (exit code 1), using FOLDER for its scratch file
 //   pixcinch-editor --measure PICTURE
 //       prints the picture's size or why it has none (see measure.h)
+//   pixcinch-editor --pixels MAXW MAXH PICTURE
+//       the picture's pixels for the window, fitted within MAXW x MAXH (see pixels.h)
+//   pixcinch-editor --view-session ORIGINAL [FOLDER]
+//       a Compare window's pictures, region by region (see view_session.h)
 //   pixcinch-editor --sandbox-report [--one-line]
 //       locks itself down as for a picture and prints each layer's state
 //
@@ -30,6 +34,8 @@
 #include "editor/editor.h"
 #include "editor/measure.h"
 #include "editor/picture_files.h"
+#include "editor/pixels.h"
+#include "editor/view_session.h"
 
 namespace {
 
@@ -38,7 +44,8 @@ using pixcinch::native::SandboxPolicy;
 void Usage() {
     std::cout
         << "error: usage: pixcinch-editor --session PICTURE FOLDER | --predict "
-           "PERCENT|WIDTHxHEIGHT PICTURE FOLDER | --measure PICTURE | --sandbox-report [--one-line]"
+           "PERCENT|WIDTHxHEIGHT PICTURE FOLDER | --measure PICTURE | --pixels MAXW MAXH PICTURE | "
+           "--view-session ORIGINAL [FOLDER] | --sandbox-report [--one-line]"
         << std::endl;
 }
 
@@ -67,6 +74,22 @@ int Predict(const std::vector<std::string>& arguments) {
 int Measure(const std::string& picture) {
     std::cout << pixcinch::editor::MeasureAnswer(picture) << std::endl;
     return 0;
+}
+
+int Pixels(const std::vector<std::string>& arguments) {
+    const auto width = pixcinch::editor_protocol::ParseSide(arguments[0]);
+    const auto height = pixcinch::editor_protocol::ParseSide(arguments[1]);
+    if (!width || !height) {
+        Usage();
+        return 2;
+    }
+    return pixcinch::editor::AnswerPixels(std::cout, arguments[2], *width, *height);
+}
+
+int ViewSession(const std::vector<std::string>& arguments) {
+    std::ios::sync_with_stdio(false);
+    return pixcinch::editor::RunViewSession(std::cin, std::cout, arguments[0],
+                                            arguments.size() > 1 ? arguments[1] : std::string());
 }
 
 int Session() {
@@ -99,6 +122,12 @@ Request Read(int argc, char** argv) {
         request.policy = {{rest[1]}, rest[2]};
     else if (mode == "--measure" && rest.size() == 1)
         request.policy = {{rest[0]}, {}};
+    else if (mode == "--pixels" && rest.size() == 3)
+        request.policy = {{rest[2]}, {}};
+    else if (mode == "--view-session" && (rest.size() == 1 || rest.size() == 2))
+        // The results are read where the window's predictions and runs leave
+        // them; nothing is written anywhere.
+        request.policy = {{rest[0]}, rest.size() == 2 ? rest[1] : std::string(), true};
     else if (!(mode == "--sandbox-report" &&
                (rest.empty() || (rest.size() == 1 && rest[0] == "--one-line"))))
         return request;
@@ -139,6 +168,10 @@ int main(int argc, char** argv) {
         return Predict(request.arguments);
     if (request.mode == "--measure")
         return Measure(request.arguments[0]);
+    if (request.mode == "--pixels")
+        return Pixels(request.arguments);
+    if (request.mode == "--view-session")
+        return ViewSession(request.arguments);
     if (request.mode == "--sandbox-report")
         return SandboxReport(layers, !request.arguments.empty());
     Usage();

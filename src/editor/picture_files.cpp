@@ -135,6 +135,15 @@ void CodecFiles::Remove(const std::string& path) {
     native::RemoveQuietly(path);  // an intermediate left behind costs disk, not data
 }
 
+bool DecodeOtherFormat(const std::string& path, jpeg::DecodedPicture& picture) {
+    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    if (!Decoded(sniffed.format))
+        return false;
+    picture = Decode(sniffed.format, path);
+    LogLibraryMessage(path, picture.libraryMessage);
+    return true;
+}
+
 jpeg::Measurement MeasurePicture(const std::string& path) {
     const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
     if (!Decoded(sniffed.format)) {

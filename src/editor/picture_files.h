@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "editor/editor.h"
 
@@ -29,5 +30,10 @@ public:
 // The size report's measurement: every pixel decoded, the size upright.
 // The library's own words go to the error stream.
 jpeg::Measurement MeasurePicture(const std::string& path);
+
+// A picture of a decoded format (PNG, WebP, HEIF) whole, upright and in
+// sRGB, as a shrink gets it; false when the picture is a JPEG, or nothing
+// the editor opens, which the JPEG codec judges.
+bool DecodeOtherFormat(const std::string& path, jpeg::DecodedPicture& picture);
 
 }  // namespace pixcinch::editor

@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
     if (args.size() < 2)
         return 2;
     const std::string& mode = args[0];
-    const std::string picture = mode == "--predict" && args.size() > 2 ? args[2] : args[1];
+    const std::string picture = mode == "--predict" && args.size() > 2  ? args[2]
+                                : mode == "--pixels" && args.size() > 3 ? args[3]
+                                                                        : args[1];
     const std::string folder = args.back();
     const std::string name = BaseName(picture);
     if (name == "flood")

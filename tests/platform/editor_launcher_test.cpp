@@ -215,8 +215,9 @@ private slots:
                                             [&](const Result<PredictedRun>& r) { answer = r; });
         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10'000);
         QVERIFY(!answer->ok());
-        QVERIFY2(Q(answer->reason()).contains(QLatin1String("could not be started")),
-                 answer->reason().c_str());
+        // Named, so the user knows where it was looked for.
+        QCOMPARE(answer->reason(), "The image editor \"" + U(scratch.filePath("no-such-editor")) +
+                                       "\" was not found");
     }
 };
 

@@ -88,11 +88,11 @@ protected:
 
     // Runs `attempt` in a locked-down child; true from it means the forbidden
     // thing happened.
-    Ending InLockedChild(const std::function<bool()>& attempt) {
+    Ending InLockedChild(const std::function<bool()>& attempt, bool folderReadOnly = false) {
         const pid_t child = fork();
         if (child == 0) {
-            const std::vector<SandboxLayer> layers =
-                LockDown({{(root / "picture.jpg").string()}, (root / "work").string()});
+            const std::vector<SandboxLayer> layers = LockDown(
+                {{(root / "picture.jpg").string()}, (root / "work").string(), folderReadOnly});
             for (const SandboxLayer& layer : layers) {
                 if (!layer.active && (layer.name == "seccomp" || layer.name == "no_new_privs"))
                     _exit(3);  // the lock itself is missing
@@ -423,6 +423,39 @@ TEST_F(Sandbox, TheEditorsOwnWorkStillWorks) {
         SCOPED_TRACE(c.name);
         // Inverted: "succeeded" is what is wanted here.
         EXPECT_EQ(Name(InLockedChild(c.attempt)), std::string("succeeded"));
+    }
+}
+
+// A comparison reads the results in its folder and writes nothing there.
+TEST_F(Sandbox, AReadOnlyFolderIsReadAndNeverWritten) {
+    if (!HasLandlock())
+        GTEST_SKIP() << "this kernel has no Landlock";
+    std::ofstream(root / "work" / "prediction.jpg") << "a result";
+    const struct {
+        const char* name;
+        std::function<bool()> attempt;  // true: it worked
+        bool works;
+    } cases[] = {
+        {"read a result",
+         [&] {
+             std::ifstream result(root / "work" / "prediction.jpg");
+             std::string text;
+             std::getline(result, text);
+             return text == "a result";
+         },
+         true},
+        {"make a file", [&] { return Opens(root / "work" / "new.jpg", O_WRONLY | O_CREAT); },
+         false},
+        {"write a result", [&] { return Opens(root / "work" / "prediction.jpg", O_WRONLY); },
+         false},
+        {"remove a result", [&] { return unlink((root / "work" / "prediction.jpg").c_str()) == 0; },
+         false},
+        {"read beside the folder", [&] { return Opens(root / "secret.txt", O_RDONLY); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Name(InLockedChild(c.attempt, true)),
+                  std::string(c.works ? "succeeded" : "refused"));
     }
 }
 

@@ -14,11 +14,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/automation/key_script.h"
 #include "core/automation/keynotation.h"
+#include "core/editor_protocol/editor_picture_viewer.h"
 #include "core/jpeg/jpeg_codec.h"
+#include "fakes/fake_background.h"
 #include "native/temp_folder.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/wide_text.h"
@@ -642,6 +645,45 @@ TEST(Editor, ShrinksAPictureThroughItsPipes) {
     EXPECT_EQ(smaller.width, 480);
     EXPECT_EQ(smaller.height, 320);
     EXPECT_EQ(ReadBytes(picture), original);
+}
+
+// The window's pixels: a preview and a Compare window's session, through
+// the pipe runner and the core's viewer, from the locked-down editor.
+TEST(Editor, ShowsAPictureAndComparesItWithItsResult) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    ASSERT_NE(photos, nullptr);
+    TempFolder temp;
+    const std::string folder = temp / "results Ünïcødé";
+    std::filesystem::create_directory(PathOf(folder));
+    const std::string picture = std::string(photos) + "/canon-1920x1280-q98.jpg";
+    std::filesystem::copy_file(PathOf(picture), PathOf(folder + "\\prediction.jpg"));
+    PipeEditorRunner runner({EditorProgram()});
+    fakes::FakeBackground background;
+    editor_protocol::EditorPictureViewer viewer(runner, background, "\\/");
+
+    std::optional<Result<RgbPicture>> preview;
+    const auto job =
+        viewer.StartPreview(picture, 400, 300, [&](const Result<RgbPicture>& r) { preview = r; });
+    background.FinishAll();
+    ASSERT_TRUE(preview && *preview) << (preview ? preview->reason() : "no answer");
+    EXPECT_EQ((*preview)->width, 400);
+    EXPECT_EQ((*preview)->height, 267);
+
+    std::optional<Result<ComparedSizes>> ready, sizes;
+    std::optional<Result<RgbPicture>> region;
+    const auto session =
+        viewer.StartViewSession(picture, [&](const Result<ComparedSizes>& r) { ready = r; });
+    session->SetResult(folder + "\\prediction.jpg",
+                       [&](const Result<ComparedSizes>& r) { sizes = r; });
+    session->Request({ComparedPicture::Result, 100, 100, 300, 200, 150, 100},
+                     [&](const Result<RgbPicture>& r) { region = r; });
+    background.FinishAll();
+    ASSERT_TRUE(ready && *ready) << (ready ? ready->reason() : "no answer");
+    ASSERT_TRUE(sizes && *sizes) << (sizes ? sizes->reason() : "no answer");
+    EXPECT_EQ((*sizes)->resultWidth, 1920);
+    ASSERT_TRUE(region && *region) << (region ? region->reason() : "no answer");
+    EXPECT_EQ((*region)->width, 150);
+    EXPECT_EQ((*region)->height, 100);
 }
 
 TEST(Editor, AnswersBadRecordsAndStopsWhenTold) {

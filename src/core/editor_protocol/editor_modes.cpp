@@ -46,6 +46,32 @@ std::vector<std::string> SandboxReportArguments() {
     return {"--sandbox-report", "--one-line"};
 }
 
+std::vector<std::string> PixelsArguments(int maxWidth, int maxHeight, const std::string& picture) {
+    return {"--pixels", std::to_string(maxWidth), std::to_string(maxHeight), picture};
+}
+
+std::vector<std::string> ViewSessionArguments(const std::string& original,
+                                              const std::string& folder) {
+    return {"--view-session", original, folder};
+}
+
+std::optional<int> ParseSide(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text[0] == '0' ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int side = std::stoi(text);
+    return side <= 65535 ? std::optional<int>(side) : std::nullopt;
+}
+
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > 255)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 ||
+               c == 0x7F;
+    });
+}
+
 std::int64_t WorkFolderCap(std::int64_t pictureBytes) {
     constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max() / 4;
     return std::max(kWorkFolderFloorBytes, std::clamp<std::int64_t>(pictureBytes, 0, kLargest) * 4);

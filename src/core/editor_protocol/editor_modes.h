@@ -8,6 +8,12 @@
 //   --predict PERCENT PICTURE FOLDER   one line: "WIDTH HEIGHT BYTES" or "error: REASON"
 //   --session PICTURE FOLDER           one line for each record sent: "ok" or "error: REASON"
 //   --sandbox-report --one-line        one line: the lock-down's layers
+//   --pixels MAXW MAXH PICTURE         the picture's pixels (pixel_answer.h), upright,
+//                                      sRGB, fitted within MAXW x MAXH
+//   --view-session ORIGINAL FOLDER     first "sizes OW OH 0 0"; then for each record
+//                                      "result NAME" (a file in FOLDER) its sizes line,
+//                                      and for "view original|result X Y W H OUTW OUTH"
+//                                      the region's pixels at OUTW x OUTH
 //
 // Whatever the editor writes beyond a mode's cap, or after its deadline, ends
 // it: an editor taken over by a hostile picture can make the window wait no
@@ -40,6 +46,13 @@ inline constexpr AnswerLimits kPredictLimits{8192, 120'000};
 // and Shrink All wait for each record.
 inline constexpr AnswerLimits kSessionLimits{8192, 60'000};
 inline constexpr AnswerLimits kSandboxReportLimits{2048, 10'000};
+// A preview decodes the whole picture once, like a measurement; its answer
+// is the header and at most kMaxPixelBytes of rows (pixel_answer.h).
+inline constexpr AnswerLimits kPixelsLimits{(std::size_t(64) << 20) + 24, 60'000};
+// A view session's lines: its start and each result decode a whole picture.
+inline constexpr AnswerLimits kViewSizesLimits{8192, 60'000};
+// One region of two pictures held decoded: a crop and a scale.
+inline constexpr AnswerLimits kViewRegionLimits{(std::size_t(64) << 20) + 24, 10'000};
 
 // Every mode's limits, as a launcher holds them (tests shorten the deadlines).
 struct EditorLimits {
@@ -47,6 +60,9 @@ struct EditorLimits {
     AnswerLimits predict = kPredictLimits;
     AnswerLimits session = kSessionLimits;
     AnswerLimits sandboxReport = kSandboxReportLimits;
+    AnswerLimits pixels = kPixelsLimits;
+    AnswerLimits viewSizes = kViewSizesLimits;
+    AnswerLimits viewRegion = kViewRegionLimits;
 };
 
 // The longest reason the editor writes in a --predict or --session answer,
@@ -62,6 +78,15 @@ std::optional<ShrinkTarget> ParsePredictTarget(const std::string& text);
 std::vector<std::string> SessionArguments(const std::string& picture,
                                           const std::string& workFolder);
 std::vector<std::string> SandboxReportArguments();
+std::vector<std::string> PixelsArguments(int maxWidth, int maxHeight, const std::string& picture);
+std::vector<std::string> ViewSessionArguments(const std::string& original,
+                                              const std::string& folder);
+// The editor's reading of --pixels' sides and of a view's numbers: plain
+// digits, 1 to 65535.
+std::optional<int> ParseSide(const std::string& text);
+// Whether a view session's "result NAME" names a file inside its folder:
+// a plain name, no separator, no "." or "..", no control character.
+bool IsPlainFileName(const std::string& name);
 
 // How much an editor may add to its work folder while it runs: a JPEG result
 // is never larger than its original (the codec retries until it is not), and

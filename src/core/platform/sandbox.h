@@ -15,6 +15,8 @@ namespace pixcinch::native {
 struct SandboxPolicy {
     std::vector<std::string> readableFiles;  // the pictures; the program's own files come free
     std::string writableFolder;              // empty: nowhere
+    // The folder may only be read: a comparison reads the results there.
+    bool folderReadOnly = false;
 };
 
 // One layer of the lock as the system reports it after it was applied.

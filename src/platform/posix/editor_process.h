@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/editor_runner.h"
 #include "core/platform/status.h"
 
 namespace pixcinch::posix {
@@ -32,5 +33,19 @@ struct FinishedProgram {
 Result<FinishedProgram> RunToEnd(const std::string& program,
                                  const std::vector<std::string>& arguments, int timeoutMs,
                                  std::size_t outputLimit);
+
+// Starts the first of the candidate programs that can be run, with the
+// editor's environment, its input and output on pipes, its diagnostics
+// dropped and no other descriptor. Safe to use from any thread.
+class PosixEditorRunner final : public EditorRunner {
+public:
+    explicit PosixEditorRunner(std::vector<std::string> candidates)
+        : m_candidates(std::move(candidates)) {}
+    Result<std::unique_ptr<RunningEditor>> Start(
+        const std::vector<std::string>& arguments) override;
+
+private:
+    std::vector<std::string> m_candidates;
+};
 
 }  // namespace pixcinch::posix

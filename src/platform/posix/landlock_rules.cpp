@@ -114,7 +114,7 @@ std::vector<std::string> ProgramFiles() {
 
 LandlockOutcome RestrictFileAccess(const std::vector<std::string>& programFiles,
                                    const std::vector<std::string>& readableFiles,
-                                   const std::string& writableFolder) {
+                                   const std::string& writableFolder, bool readOnly) {
     LandlockOutcome outcome;
     const long abi =
         syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
@@ -147,8 +147,9 @@ LandlockOutcome RestrictFileAccess(const std::vector<std::string>& programFiles,
         const bool folder = ::stat(picture.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
         AddRule(ruleset.get(), picture, folder ? LANDLOCK_ACCESS_FS_READ_DIR : kReadFile, folder);
     }
-    if (!writableFolder.empty() &&
-        !AddRule(ruleset.get(), writableFolder, FolderAccess(outcome.abi), true)) {
+    const std::uint64_t folderAccess =
+        readOnly ? kReadFile | LANDLOCK_ACCESS_FS_READ_DIR : FolderAccess(outcome.abi);
+    if (!writableFolder.empty() && !AddRule(ruleset.get(), writableFolder, folderAccess, true)) {
         outcome.reason = "the work folder \"" + writableFolder + "\" cannot be opened";
         return outcome;
     }

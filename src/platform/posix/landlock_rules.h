@@ -25,6 +25,6 @@ std::vector<std::string> ProgramFiles();
 // Restricts this process and its later threads. Needs no_new_privs set first.
 LandlockOutcome RestrictFileAccess(const std::vector<std::string>& programFiles,
                                    const std::vector<std::string>& readableFiles,
-                                   const std::string& writableFolder);
+                                   const std::string& writableFolder, bool readOnly = false);
 
 }  // namespace pixcinch::native

@@ -101,13 +101,14 @@ std::vector<SandboxLayer> LockDown(const SandboxPolicy& policy) {
     const std::string limited = LimitResources();
     layers.push_back(Layer("limits", limited.empty(),
                            limited.empty() ? DescribeLimits() : "partly (" + limited + ")"));
-    const PrivateView view{ProgramFiles(), policy.readableFiles, policy.writableFolder};
+    const PrivateView view{ProgramFiles(), policy.readableFiles, policy.writableFolder,
+                           policy.folderReadOnly};
     const NamespaceOutcome namespaces = EnterNamespaces(view);
     for (SandboxLayer& layer : NamespaceLayers(namespaces))
         layers.push_back(std::move(layer));
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    const LandlockOutcome landlock =
-        RestrictFileAccess(view.programFiles, policy.readableFiles, policy.writableFolder);
+    const LandlockOutcome landlock = RestrictFileAccess(
+        view.programFiles, policy.readableFiles, policy.writableFolder, policy.folderReadOnly);
     const std::string filter = InstallSeccompFilter();
 
     const bool noNewPrivs = prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;

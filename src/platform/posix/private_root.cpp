@@ -181,7 +181,7 @@ std::string TakeSources(const PrivateView& view, const std::string& cwd, Sources
     if (!folder.empty()) {
         Source source;
         source.kind = Kind::Folder;
-        source.tree = Take(view.folder, true);
+        source.tree = Take(view.folder, !view.folderReadOnly);
         passages(through);
         if (source.tree < 0)
             return Failed("the work folder cannot be shown");

@@ -17,6 +17,7 @@ struct PrivateView {
     std::vector<std::string> programFiles;  // ProgramFiles(): what is mapped now
     std::vector<std::string> pictures;      // a missing one stays missing
     std::string folder;                     // empty: none
+    bool folderReadOnly = false;            // attached read-only
 };
 
 struct PrivateRootOutcome {

@@ -319,3 +319,133 @@ Result<FinishedEditor> RunEditorToEnd(const std::string& program,
 }
 
 }  // namespace pixcinch::win32
+
+namespace pixcinch::win32 {
+namespace {
+
+// An editor spoken to through two pipes. A read blocks in ReadFile; a
+// watcher ends the editor at the read's deadline, which ends the read.
+class PipeRunningEditor final : public RunningEditor {
+public:
+    PipeRunningEditor(SandboxedProcess sandbox, HANDLE input, HANDLE output)
+        : m_sandbox(std::move(sandbox)), m_input(input), m_output(output) {
+        m_watcher = std::thread([this] { Watch(); });
+    }
+    ~PipeRunningEditor() override {
+        End();
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        m_watcher.join();
+        WaitForSingleObject(m_sandbox.process.get(), INFINITE);
+    }
+
+    bool Write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            DWORD written = 0;
+            if (!WriteFile(m_input.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr))
+                return false;
+            bytes.remove_prefix(written);
+        }
+        return true;
+    }
+
+    Got Read(std::string& into, std::size_t most, Deadline deadline) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_late)
+                return Got::Late;
+            m_deadline = deadline;
+        }
+        m_changed.notify_all();
+        const std::size_t before = into.size();
+        into.resize(before + most);
+        DWORD got = 0;
+        const BOOL read =
+            ReadFile(m_output.get(), into.data() + before, DWORD(most), &got, nullptr);
+        into.resize(before + (read ? got : 0));
+        std::lock_guard lock(m_mutex);
+        m_deadline.reset();
+        if (m_late)
+            return Got::Late;
+        return read && got > 0 ? Got::Bytes : Got::End;
+    }
+
+    void End() override { TerminateProcess(m_sandbox.process.get(), 1); }
+
+    bool Crashed() override {
+        WaitForSingleObject(m_sandbox.process.get(), INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(m_sandbox.process.get(), &code);
+        // From 0xC0000000: the system's report of a crash.
+        return code >= 0xC0000000u;
+    }
+
+private:
+    void Watch() {
+        std::unique_lock lock(m_mutex);
+        while (!m_closing) {
+            if (!m_deadline) {
+                m_changed.wait(lock);
+                continue;
+            }
+            const Deadline deadline = *m_deadline;
+            if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout && m_deadline &&
+                *m_deadline == deadline) {
+                m_late = true;
+                TerminateProcess(m_sandbox.process.get(), 1);
+            }
+        }
+    }
+
+    SandboxedProcess m_sandbox;
+    Handle m_input, m_output;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Deadline> m_deadline;
+    bool m_late = false;
+    bool m_closing = false;
+    std::thread m_watcher;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<RunningEditor>> PipeEditorRunner::Start(
+    const std::vector<std::string>& arguments) {
+    std::string program;
+    for (const std::string& candidate : m_candidates) {
+        const DWORD attributes = GetFileAttributesW(Widen(candidate).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            program = candidate;
+            break;
+        }
+    }
+    if (program.empty())
+        return Status::Failure(EditorNotFound(m_candidates.empty() ? "" : m_candidates.back()));
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    Handle childInput, input, output, childOutput;
+    if (!CreatePipe(childInput.out(), input.out(), &inheritable, 0) ||
+        !CreatePipe(output.out(), childOutput.out(), &inheritable, 0))
+        return Status::Failure("the image editor could not be started: " + LastErrorMessage());
+    // Only the child's ends are handed down.
+    SetHandleInformation(input.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output.get(), HANDLE_FLAG_INHERIT, 0);
+    Handle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                           OPEN_EXISTING, 0, nullptr));
+    Result<SandboxedProcess> started =
+        StartSandboxed(program, arguments, childInput.get(), childOutput.get(), nul.get());
+    if (!started)
+        return started.status();
+    // Closing our copies of the child's ends lets a read see the child end.
+    childInput.Close();
+    childOutput.Close();
+    HANDLE ours[2] = {input.get(), output.get()};
+    *input.out() = nullptr;
+    *output.out() = nullptr;
+    return std::unique_ptr<RunningEditor>(
+        std::make_unique<PipeRunningEditor>(started.Take(), ours[0], ours[1]));
+}
+
+}  // namespace pixcinch::win32

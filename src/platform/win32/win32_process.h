@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/editor_channel.h"
+#include "core/platform/editor_runner.h"
 #include "core/platform/launcher.h"
 #include "core/platform/status.h"
 
@@ -87,5 +88,20 @@ Result<FinishedEditor> RunEditorToEnd(const std::string& program,
                                       const std::vector<std::string>& arguments,
                                       unsigned long timeoutMs, std::size_t outputLimit,
                                       std::function<bool(void* process)> started = nullptr);
+
+// Starts the first of the candidate programs that exists, locked down
+// (win32_sandboxed_process.h), its input and output on pipes, its
+// diagnostics dropped. A read past its deadline ends the editor. Safe from
+// any thread.
+class PipeEditorRunner final : public EditorRunner {
+public:
+    explicit PipeEditorRunner(std::vector<std::string> candidates)
+        : m_candidates(std::move(candidates)) {}
+    Result<std::unique_ptr<RunningEditor>> Start(
+        const std::vector<std::string>& arguments) override;
+
+private:
+    std::vector<std::string> m_candidates;
+};
 
 }  // namespace pixcinch::win32

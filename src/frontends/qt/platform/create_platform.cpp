@@ -6,11 +6,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "core/editor_protocol/editor_picture_viewer.h"
 #include "core/editor_protocol/watched_launcher.h"
-#include "core/platform/no_picture_viewer.h"
 #include "core/platform/platform.h"
 #include "frontends/qt/platform/qt_services.h"
 #include "frontends/qt/qt_text.h"
+#include "platform/posix/editor_process.h"
 #include "platform/posix/freedesktop_trash.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
@@ -44,12 +45,20 @@ QStringList EditorCandidates(const QString& appPath) {
             appPath + QLatin1Char('/') + name};
 }
 
+std::vector<std::string> Candidates(const QStringList& paths) {
+    std::vector<std::string> candidates;
+    for (const QString& path : paths)
+        candidates.push_back(U(path));
+    return candidates;
+}
+
 class PosixPlatform final : public Platform {
 public:
     PosixPlatform()
         : m_settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                      QStringLiteral("/Pixcinch")),
-          m_editor(EditorCandidates(Q(m_appInfo.AppPath()))) {}
+          m_editor(EditorCandidates(Q(m_appInfo.AppPath()))),
+          m_runner(Candidates(EditorCandidates(Q(m_appInfo.AppPath())))) {}
 
     AppInfo& appInfo() override { return m_appInfo; }
     Environment& environment() override { return m_environment; }
@@ -83,8 +92,11 @@ private:
     editor_protocol::WatchedEditorLauncher m_watched{m_editor, m_files, m_clock};
     FreedesktopTrash m_trash;
     XdgEmail m_mail{m_clock};
+    // Before the background, whose threads may still be starting editors
+    // while it waits for them.
+    posix::PosixEditorRunner m_runner;
     QtBackground m_background;
-    NoPictureViewer m_viewer;
+    editor_protocol::EditorPictureViewer m_viewer{m_runner, m_background, "/"};
 };
 
 }  // namespace

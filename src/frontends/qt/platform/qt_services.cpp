@@ -18,7 +18,9 @@
 #include "core/editor_protocol/editor_failure.h"
 #include "core/editor_protocol/one_answer.h"
 #include "core/editor_protocol/predict_reader.h"
+#include "core/editor_protocol/runner_prediction.h"
 #include "core/editor_protocol/session_reader.h"
+#include "core/platform/editor_runner.h"
 #include "frontends/qt/qt_text.h"
 #include "platform/posix/editor_process.h"
 
@@ -238,9 +240,7 @@ public:
         m_process.setProcessEnvironment(EditorEnvironment());
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(5000))
-            return Status::Failure(
-                U(QStringLiteral("The image editor \"%1\" could not be started: %2")
-                      .arg(program, m_process.errorString())));
+            return Status::Failure(EditorNotStarted(U(program), U(m_process.errorString())));
         return Status::Ok();
     }
 
@@ -279,96 +279,14 @@ private:
     editor_protocol::SessionReader m_reader;
 };
 
-// The editor started with --predict; killed when dropped, so a newer slider
-// value never waits for an older picture, and killed once its answer is
-// longer than it may be or late.
-class ProcessPredictionJob final : public PredictionJob {
-public:
-    ProcessPredictionJob(const editor_protocol::AnswerLimits& limits,
-                         std::function<void(const Result<PredictedRun>&)> done)
-        : m_limits(limits), m_answer(limits), m_done(std::move(done)) {
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { Read(); });
-        QObject::connect(&m_process, &QProcess::finished,
-                         [this](int code, QProcess::ExitStatus how) {
-                             if (!Read())
-                                 return;  // ended and answered: this job may be gone
-                             m_outcome.crashed = how == QProcess::CrashExit;
-                             m_outcome.exitCode = code;
-                             Conclude();
-                         });
-        QObject::connect(&m_process, &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart)
-                Finish(Status::Failure(U(QStringLiteral("the image editor could not be started: %1")
-                                             .arg(m_process.errorString()))));
-        });
-        m_deadline.setSingleShot(true);
-        QObject::connect(&m_deadline, &QTimer::timeout, [this] {
-            m_outcome.timedOut = true;
-            End();
-        });
-    }
-    ~ProcessPredictionJob() override {
-        m_process.disconnect();
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-
-    void Start(const QString& program, const std::vector<std::string>& arguments) {
-        m_process.setProcessEnvironment(EditorEnvironment());
-        m_deadline.start(m_limits.deadlineMs);
-        m_process.start(program, Q(arguments));
-    }
-
-private:
-    // False once the answer is too long: the editor has been ended and the
-    // handler told, which may have dropped this job.
-    bool Read() {
-        const QByteArray bytes = m_process.readAllStandardOutput();
-        if (m_answer.Add(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
-            return true;
-        m_outcome.overflowed = true;
-        End();
-        return false;
-    }
-    // Ends the editor before its answer is whole; the outcome says why.
-    void End() {
-        m_process.disconnect();
-        m_process.kill();
-        m_process.waitForFinished(2000);
-        Conclude();
-    }
-    void Conclude() {
-        m_deadline.stop();
-        m_outcome.output = m_answer.Text();
-        const Result<std::string> answer = editor_protocol::AnswerOf(m_outcome);
-        Finish(answer ? editor_protocol::ReadPredictAnswer(*answer)
-                      : Result<PredictedRun>(answer.status()));
-    }
-    void Finish(const Result<PredictedRun>& result) {
-        // Both signals can come for one failure; the handler hears of it once.
-        if (auto done = std::exchange(m_done, nullptr))
-            done(result);
-    }
-
-    editor_protocol::AnswerLimits m_limits;
-    QProcess m_process;
-    QTimer m_deadline;
-    editor_protocol::AnswerBuffer m_answer;
-    editor_protocol::EditorOutcome m_outcome;
-    std::function<void(const Result<PredictedRun>&)> m_done;
-};
-
 }  // namespace
 
 std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
     const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
-    auto job = std::make_unique<ProcessPredictionJob>(m_limits.predict, std::move(done));
-    job->Start(Program(), editor_protocol::PredictArguments(target, picture, scratchFolder));
-    return job;
+    return editor_protocol::StartPredictionOver(
+        m_runner, m_background, m_limits.predict,
+        editor_protocol::PredictArguments(target, picture, scratchFolder), std::move(done));
 }
 
 namespace {
@@ -412,6 +330,13 @@ std::unique_ptr<OneShotTimer> QtClock::CreateTimer() {
     return std::make_unique<QtOneShotTimer>();
 }
 
+std::vector<std::string> ProcessEditorLauncher::Candidates() const {
+    std::vector<std::string> candidates;
+    for (const QString& candidate : m_candidates)
+        candidates.push_back(U(candidate));
+    return candidates;
+}
+
 QString ProcessEditorLauncher::Program() const {
     for (const QString& candidate : m_candidates) {
         const QFileInfo file(candidate);
@@ -425,8 +350,7 @@ Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
     const std::string& picture, const std::string& workFolder) {
     const QString program = Program();
     if (program.isEmpty())
-        return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
-                                     .arg(m_candidates.join(QStringLiteral("\" or \"")))));
+        return Status::Failure(EditorNotFound(U(m_candidates.join(QStringLiteral("\" or \"")))));
     auto channel = std::make_shared<ProcessEditorChannel>(m_limits.session.maxBytes);
     if (Status started =
             channel->Start(program, Q(editor_protocol::SessionArguments(picture, workFolder)));
@@ -447,19 +371,10 @@ Result<std::string> ProcessEditorLauncher::RunOnce(
     const std::vector<std::string>& arguments, const editor_protocol::AnswerLimits& limits) const {
     const QString program = Program();
     if (program.isEmpty())
-        return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
-                                     .arg(m_candidates.join(QStringLiteral("\" or \"")))));
-    const Result<posix::FinishedProgram> run =
-        posix::RunToEnd(U(program), arguments, limits.deadlineMs, limits.maxBytes);
-    if (!run)
-        return run.status();
-    editor_protocol::EditorOutcome outcome;
-    outcome.output = run->output;
-    outcome.overflowed = run->overflowed;
-    outcome.timedOut = run->timedOut;
-    outcome.crashed = !run->exited;
-    outcome.exitCode = run->code;
-    return editor_protocol::AnswerOf(outcome);
+        return Status::Failure(EditorNotFound(U(m_candidates.join(QStringLiteral("\" or \"")))));
+    // Its own runner: this is called from any thread, and each start stands alone.
+    posix::PosixEditorRunner runner({U(program)});
+    return editor_protocol::RunForAnswer(runner, arguments, limits);
 }
 
 std::string ProcessEditorLauncher::SandboxSummary() const {

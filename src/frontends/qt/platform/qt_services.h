@@ -18,6 +18,7 @@
 #include "core/platform/launcher.h"
 #include "core/platform/message_box.h"
 #include "core/platform/settings_store.h"
+#include "platform/posix/editor_process.h"
 
 namespace pixcinch {
 
@@ -95,7 +96,7 @@ class ProcessEditorLauncher final : public EditorLauncher {
 public:
     explicit ProcessEditorLauncher(QStringList candidates,
                                    editor_protocol::EditorLimits limits = {})
-        : m_candidates(std::move(candidates)), m_limits(limits) {}
+        : m_candidates(std::move(candidates)), m_limits(limits), m_runner(Candidates()) {}
     Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
                                                        const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
@@ -110,12 +111,17 @@ public:
 private:
     // The first candidate that holds a program, or empty.
     QString Program() const;
+    std::vector<std::string> Candidates() const;
     // Runs the editor for one answer, within its mode's limits.
     Result<std::string> RunOnce(const std::vector<std::string>& arguments,
                                 const editor_protocol::AnswerLimits& limits) const;
 
     QStringList m_candidates;
     editor_protocol::EditorLimits m_limits;
+    // The one-answer modes run over the core's runner, on threads of their
+    // own; the background goes first, waiting for them.
+    posix::PosixEditorRunner m_runner;
+    QtBackground m_background;
 };
 
 }  // namespace pixcinch

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "core/editor_protocol/editor_picture_viewer.h"
 #include "core/editor_protocol/watched_launcher.h"
-#include "core/platform/no_picture_viewer.h"
 #include "core/platform/platform.h"
 #include "core/platform/utf8_path.h"
 #include "frontends/win32/platform/event_queue.h"
@@ -34,6 +34,7 @@ public:
         : m_clock(m_queue),
           m_editor(m_queue, EditorCandidates(m_appInfo.AppPath())),
           m_mail(m_queue),
+          m_runner(EditorCandidates(m_appInfo.AppPath())),
           m_background(m_queue) {}
 
     AppInfo& appInfo() override { return m_appInfo; }
@@ -69,9 +70,11 @@ private:
     editor_protocol::WatchedEditorLauncher m_watched{m_editor, m_files, m_clock};
     win32::RecycleBin m_trash;
     win32::MapiMail m_mail;
+    // Before the background, whose threads may still be starting editors.
+    win32::PipeEditorRunner m_runner;
     // Destroyed before the queue its answers are posted to.
     win32::ThreadBackground m_background;
-    NoPictureViewer m_viewer;
+    editor_protocol::EditorPictureViewer m_viewer{m_runner, m_background, "\\/"};
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "frontends/win32/platform/win32_services.h"
 
+#include "core/platform/editor_runner.h"
+
 // clang-format off
 #include "platform/win32/windows_api.h"
 #include <commdlg.h>
@@ -20,6 +22,7 @@
 #include "core/editor_protocol/editor_modes.h"
 #include "core/editor_protocol/one_answer.h"
 #include "core/editor_protocol/predict_reader.h"
+#include "core/editor_protocol/runner_prediction.h"
 #include "core/editor_protocol/session_reader.h"
 #include "core/platform/app_info.h"
 #include "core/platform/shown_name.h"
@@ -165,97 +168,6 @@ ChannelLimits SessionChannelLimits(const editor_protocol::AnswerLimits& session)
     return limits;
 }
 
-editor_protocol::EditorOutcome OutcomeOf(const FinishedEditor& run) {
-    editor_protocol::EditorOutcome outcome;
-    outcome.output = run.output;
-    outcome.overflowed = run.overflowed;
-    outcome.timedOut = run.timedOut;
-    // Exit codes from 0xC0000000 are the system's reports of a crash.
-    outcome.crashed = run.code >= 0xC0000000u;
-    outcome.exitCode = int(run.code);
-    return outcome;
-}
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-// Runs the editor's prediction on a thread of its own, within its mode's
-// limits, and hands the answer to the window thread. Dropping the job ends
-// the editor; the answer of a dropped job is never delivered.
-class PipePredictionJob final : public PredictionJob {
-public:
-    PipePredictionJob(EventQueue& queue, const editor_protocol::AnswerLimits& limits,
-                      std::function<void(const Result<PredictedRun>&)> done)
-        : m_queue(queue), m_limits(limits), m_state(std::make_shared<State>()) {
-        m_state->done = std::move(done);
-    }
-    ~PipePredictionJob() override {
-        m_state->dropped = true;
-        {
-            std::lock_guard lock(m_mutex);
-            m_cancelled = true;
-            if (m_process)
-                TerminateProcess(m_process.get(), 1);
-        }
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    void Start(std::string program, std::vector<std::string> arguments) {
-        m_thread =
-            std::thread([this, program = std::move(program), arguments = std::move(arguments)] {
-                Deliver(Run(program, arguments));
-            });
-    }
-
-private:
-    struct State {
-        bool dropped = false;  // touched on the window thread only
-        std::function<void(const Result<PredictedRun>&)> done;
-    };
-
-    Result<PredictedRun> Run(const std::string& program,
-                             const std::vector<std::string>& arguments) {
-        const editor_protocol::AnswerLimits& limits = m_limits;
-        const Result<FinishedEditor> run = RunEditorToEnd(
-            program, arguments, DWORD(limits.deadlineMs), limits.maxBytes, [this](void* process) {
-                // A copy of its own, so the editor can be ended from the window thread.
-                std::lock_guard lock(m_mutex);
-                HANDLE copy = nullptr;
-                if (DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, 0,
-                                    FALSE, DUPLICATE_SAME_ACCESS))
-                    m_process.reset(copy);
-                return !m_cancelled;
-            });
-        if (!run)
-            return run.status();
-        const Result<std::string> answer = editor_protocol::AnswerOf(OutcomeOf(*run));
-        if (!answer)
-            return answer.status();
-        return editor_protocol::ReadPredictAnswer(*answer);
-    }
-
-    void Deliver(const Result<PredictedRun>& result) {
-        m_queue.Post([state = m_state, result] {
-            if (!state->dropped && state->done)
-                std::exchange(state->done, nullptr)(result);
-        });
-    }
-
-    EventQueue& m_queue;
-    editor_protocol::AnswerLimits m_limits;
-    std::shared_ptr<State> m_state;
-    std::mutex m_mutex;
-    bool m_cancelled = false;
-    UniqueHandle m_process;  // the editor, once it runs
-    std::thread m_thread;
-};
-
 }  // namespace
 
 std::string Win32EditorLauncher::Program() const {
@@ -271,9 +183,8 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
     const std::string& picture, const std::string& workFolder) {
     const std::string program = Program();
     if (program.empty())
-        return Status::Failure("The image editor \"" +
-                               (m_candidates.empty() ? std::string() : m_candidates.back()) +
-                               "\" was not found");
+        return Status::Failure(
+            EditorNotFound(m_candidates.empty() ? std::string() : m_candidates.back()));
     Result<std::shared_ptr<win32::EditorChannel>> started =
         PipeEditorLauncher(program, SessionChannelLimits(m_limits.session))
             .StartEditor(editor_protocol::SessionArguments(picture, workFolder), workFolder);
@@ -286,26 +197,22 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
 std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
     const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
-    auto job = std::make_unique<PipePredictionJob>(m_queue, m_limits.predict, std::move(done));
     // Refused, the label leaves the editor unable to write: its answer says so.
     (void)AllowLowIntegrityWrites(scratchFolder);
-    job->Start(Program(), editor_protocol::PredictArguments(target, picture, scratchFolder));
-    return job;
+    return editor_protocol::StartPredictionOver(
+        m_runner, m_background, m_limits.predict,
+        editor_protocol::PredictArguments(target, picture, scratchFolder), std::move(done));
 }
 
 Result<std::string> Win32EditorLauncher::MeasureInEditor(const std::string& picture) {
     const std::string program = Program();
     if (program.empty())
-        return Status::Failure("The image editor \"" +
-                               (m_candidates.empty() ? std::string() : m_candidates.back()) +
-                               "\" was not found");
-    const editor_protocol::AnswerLimits& limits = m_limits.measure;
-    const Result<FinishedEditor> run =
-        RunEditorToEnd(program, editor_protocol::MeasureArguments(picture),
-                       DWORD(limits.deadlineMs), limits.maxBytes);
-    if (!run)
-        return run.status();
-    return editor_protocol::AnswerOf(OutcomeOf(*run));
+        return Status::Failure(
+            EditorNotFound(m_candidates.empty() ? std::string() : m_candidates.back()));
+    // Its own runner: this is called from any thread, and each start stands alone.
+    PipeEditorRunner runner({program});
+    return editor_protocol::RunForAnswer(runner, editor_protocol::MeasureArguments(picture),
+                                         m_limits.measure);
 }
 
 // --- The Recycle Bin ------------------------------------------------------------------

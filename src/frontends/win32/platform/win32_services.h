@@ -19,6 +19,8 @@
 #include "core/platform/message_box.h"
 #include "core/platform/trash.h"
 #include "frontends/win32/platform/event_queue.h"
+#include "frontends/win32/platform/thread_background.h"
+#include "platform/win32/win32_process.h"
 
 namespace pixcinch::win32 {
 
@@ -65,9 +67,13 @@ class Win32EditorLauncher final : public EditorLauncher {
 public:
     Win32EditorLauncher(EventQueue& queue, std::vector<std::string> candidates,
                         editor_protocol::EditorLimits limits = {})
-        : m_queue(queue), m_candidates(std::move(candidates)), m_limits(limits) {}
-    Result<std::shared_ptr<EditorChannel>> StartEditor(const std::string& picture,
-                                                       const std::string& workFolder) override;
+        : m_queue(queue),
+          m_candidates(std::move(candidates)),
+          m_limits(limits),
+          m_runner(m_candidates),
+          m_background(queue) {}
+    Result<std::shared_ptr<pixcinch::EditorChannel>> StartEditor(
+        const std::string& picture, const std::string& workFolder) override;
     std::unique_ptr<PredictionJob> StartPrediction(
         const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override;
@@ -80,6 +86,10 @@ private:
     EventQueue& m_queue;
     std::vector<std::string> m_candidates;
     editor_protocol::EditorLimits m_limits;
+    // Predictions run over the core's runner, on threads of their own; the
+    // background goes first, waiting for them.
+    PipeEditorRunner m_runner;
+    ThreadBackground m_background;
 };
 
 // The Recycle Bin gets a copy of the picture about to be replaced, so the
