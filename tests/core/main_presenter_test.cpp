@@ -76,6 +76,7 @@ public:
             entry += " " + picture;
         Record(entry);
     }
+    void OpenCompare() override { Record("OpenCompare"); }
 
     // The user drags the slider.
     void Slide(int value, MainPresenter& presenter) {
