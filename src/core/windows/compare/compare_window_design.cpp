@@ -23,11 +23,11 @@ constexpr ControlDesign kControls[] = {
     {"lblShowing", ControlKind::Label, "", {120, 9390, 5400, 255}},
     {"lblZoom", ControlKind::Label, "", {5640, 9390, 1815, 255}},
     {"cmdFit", ControlKind::Button, "&Fit", {10080, 9300, 1215, 435}},
-    {"cmdActualSize", ControlKind::Button, "&100 %", {11460, 9300, 1215, 435}},
+    {"cmdActualSize", ControlKind::Button, "&100%", {11460, 9300, 1215, 435}},
     {"cmdClose", ControlKind::Button, "Close", {12945, 9300, 1215, 435}, {}, true, Look::Cancel},
     {"lblKeys",
      ControlKind::Label,
-     "Space: the other picture.  + and \u2212: zoom.  1: 100 %.  F: fit.  Arrows: pan (or move "
+     "Space: the other picture.  + and \u2212: zoom.  1: 100%.  F: fit.  Arrows: pan (or move "
      "the divider when the whole picture is in view).  Shift+arrows: move the divider.",
      {120, 9840, 14040, 495},
      {},
