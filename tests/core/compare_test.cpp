@@ -387,7 +387,8 @@ TEST(ComparePresenter, SaysClearlyWhatCannotBeShown) {
         rig.presenter.ViewResized(1000, 600, 1);
         rig.presenter.Follow(Predicted(50, 412345));
         rig.session().ready(Status::Failure("the picture is damaged"));
-        EXPECT_EQ(rig.Label("lblProblem"), "The picture cannot be shown.\n\nthe picture is damaged");
+        EXPECT_EQ(rig.Label("lblProblem"),
+                  "The picture cannot be shown.\n\nthe picture is damaged");
         EXPECT_TRUE(rig.session().ended);
         EXPECT_TRUE(rig.session().results.empty());
     }
