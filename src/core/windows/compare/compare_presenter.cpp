@@ -312,4 +312,11 @@ void ComparePresenter::CloseClicked() {
     m_view.Close(WindowView::Closing::Dismissed);
 }
 
+void ComparePresenter::Closed() {
+    m_session.reset();
+    m_ready = false;
+    ++m_sessionNumber;
+    m_original.clear();
+}
+
 }  // namespace pixcinch

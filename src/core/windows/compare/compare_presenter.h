@@ -73,6 +73,8 @@ public:
     // The picture dragged by device pixels.
     void Dragged(double dx, double dy);
     void CloseClicked();
+    // The window is gone: its editor ends now, whenever the presenter goes.
+    void Closed();
 
     const CompareGeometry& geometry() const { return m_geometry; }
     CompareFrame::Showing showing() const { return m_showing; }
