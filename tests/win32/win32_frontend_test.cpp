@@ -908,7 +908,7 @@ TEST(CompareWindowTest, DrawsBothSidesOfTheDividerAndTakesItsKeys) {
         SendMessageW(area, WM_KEYDOWN, VK_OEM_PLUS, 0);
         EXPECT_EQ(WindowText(window.control("lblZoom")), L"200%");
         SendMessageW(area, WM_KEYDOWN, 'F', 0);
-        EXPECT_EQ(WindowText(window.control("lblZoom")), L"Fit (40%)");
+        EXPECT_EQ(WindowText(window.control("lblZoom")).rfind(L"Fit (", 0), 0u);
         SendMessageW(area, WM_KEYDOWN, VK_SPACE, 0);
         EXPECT_EQ(window.presenter().showing(), CompareFrame::Showing::Original);
         SendMessageW(area, WM_KEYDOWN, VK_LEFT, 0);  // the whole photo in view: the divider

@@ -71,22 +71,25 @@ void CompareWindow::TellSize() {
 void CompareWindow::ShowFrame(const CompareFrame& frame) {
     m_showing = frame.showing;
     m_dividerX = frame.dividerX;
-    m_original = ToBitmap(frame.original);
-    m_result = ToBitmap(frame.result);
+    Take(m_original, frame.original);
+    Take(m_result, frame.result);
     if (m_area)
         InvalidateRect(m_area, nullptr, FALSE);
 }
 
-CompareWindow::Bitmap CompareWindow::ToBitmap(const CompareFrame::Side& side) {
-    Bitmap bitmap;
+void CompareWindow::Take(Bitmap& bitmap, const CompareFrame::Side& side) {
+    bitmap.at = side.at;
+    if (bitmap.from == side.pixels)
+        return;
+    bitmap.from = side.pixels;
+    bitmap.bgr.clear();
     const RgbPicture* pixels = side.pixels.get();
     // Only a buffer that holds every row it claims is drawn.
     if (!pixels || pixels->width < 1 || pixels->height < 1 ||
         pixels->rgb.size() < std::size_t(pixels->width) * pixels->height * 3)
-        return bitmap;
+        return;
     bitmap.width = pixels->width;
     bitmap.height = pixels->height;
-    bitmap.at = side.at;
     const std::size_t stride = (std::size_t(pixels->width) * 3 + 3) & ~std::size_t(3);
     bitmap.bgr.assign(stride * pixels->height, 0);
     for (int y = 0; y < pixels->height; ++y) {
@@ -98,7 +101,6 @@ CompareWindow::Bitmap CompareWindow::ToBitmap(const CompareFrame::Side& side) {
             to[x * 3 + 2] = from[x * 3];
         }
     }
-    return bitmap;
 }
 
 void CompareWindow::Draw(HDC dc, const Bitmap& bitmap, const RECT& clip) {

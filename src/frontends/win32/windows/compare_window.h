@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/windows/compare/compare_presenter.h"
@@ -52,6 +53,7 @@ private:
     // One side's pixels as a bottom-up-free 24-bit DIB: BGR rows padded to
     // four bytes.
     struct Bitmap {
+        std::shared_ptr<const RgbPicture> from;  // converted once, however often moved
         int width = 0;
         int height = 0;
         std::vector<std::uint8_t> bgr;
@@ -59,7 +61,8 @@ private:
     };
 
     void ShowFrame(const CompareFrame& frame);
-    static Bitmap ToBitmap(const CompareFrame::Side& side);
+    // Converts new pixels only; pixels already held only move.
+    static void Take(Bitmap& bitmap, const CompareFrame::Side& side);
     void TellSize();
     void Paint(HDC dc, const RECT& area);
     static void Draw(HDC dc, const Bitmap& bitmap, const RECT& clip);
