@@ -371,6 +371,33 @@ TEST(ComparePresenter, FollowsTheSlidersPredictions) {
     EXPECT_FALSE(rig.view.frame.result.pixels);
 }
 
+// A viewer may know the sizes before it has handed its session over.
+TEST(ComparePresenter, AViewerThatAnswersAtOnceStillGetsTheResult) {
+    struct AtOnce final : PictureViewer {
+        FakePictureViewer inner;
+        std::unique_ptr<PixelJob> StartPreview(
+            const std::string& picture, int width, int height,
+            std::function<void(const Result<RgbPicture>&)> done) override {
+            return inner.StartPreview(picture, width, height, std::move(done));
+        }
+        std::unique_ptr<ViewSession> StartViewSession(
+            const std::string& original,
+            std::function<void(const Result<ComparedSizes>&)> ready) override {
+            auto session = inner.StartViewSession(original, ready);
+            ready(ComparedSizes{4000, 3000, 0, 0});
+            return session;
+        }
+    } viewer;
+    fakes::Journal journal;
+    FakeCompareView view{CompareWindowDesign(), journal};
+    ComparePresenter presenter{view, viewer};
+    presenter.ViewResized(1000, 600, 1);
+    presenter.Follow(Predicted(50, 412345));
+    ASSERT_EQ(viewer.inner.sessions.size(), 1u);
+    EXPECT_EQ(viewer.inner.sessions[0]->results, std::vector<std::string>{kPrediction});
+    EXPECT_EQ(viewer.inner.sessions[0]->regions.size(), 1u);  // the original, at once
+}
+
 TEST(ComparePresenter, ANewPictureEndsTheSessionBefore) {
     CompareRig rig;
     rig.Open();

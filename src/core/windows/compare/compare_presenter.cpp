@@ -1,5 +1,7 @@
 #include "core/windows/compare/compare_presenter.h"
 
+#include <utility>
+
 #include "core/rules/text_conversions.h"
 
 namespace pixcinch {
@@ -58,13 +60,22 @@ void ComparePresenter::StartSession(const std::string& original) {
     m_geometry.SetPictures({}, {});
     Redraw();
     const int number = ++m_sessionNumber;
+    m_starting = true;
     m_session = m_viewer.StartViewSession(
         original, [this, number](const Result<ComparedSizes>& sizes) { OnReady(number, sizes); });
+    m_starting = false;
+    // A viewer that knew the sizes at once answered before its session was held.
+    if (m_earlyReady)
+        OnReady(number, *std::exchange(m_earlyReady, std::nullopt));
 }
 
 void ComparePresenter::OnReady(int session, const Result<ComparedSizes>& sizes) {
     if (session != m_sessionNumber)
         return;
+    if (m_starting) {
+        m_earlyReady = sizes;
+        return;
+    }
     if (!sizes) {
         // Nothing can be shown, so nothing more is asked of it.
         m_session.reset();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/platform/picture_pixels.h"
@@ -107,6 +108,8 @@ private:
     std::unique_ptr<ViewSession> m_session;
     int m_sessionNumber = 0;  // answers of an older session are dropped
     bool m_ready = false;
+    bool m_starting = false;  // within StartViewSession
+    std::optional<Result<ComparedSizes>> m_earlyReady;
     ComparedSizes m_sizes;
     std::string m_original;
     ComparedResult m_followed;
