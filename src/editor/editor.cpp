@@ -626,7 +626,10 @@ Prediction PredictRun(PictureFiles& files, const std::string& picture, const Shr
             prediction.bytes = bytes;
         }
     }
-    files.Remove(saved);
+    // A prediction's file stays until the next one, so the window can show
+    // the very picture a run would save.
+    if (!prediction.ok())
+        files.Remove(saved);
     return prediction;
 }
 

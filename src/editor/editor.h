@@ -131,8 +131,10 @@ void RunSession(std::istream& in, std::ostream& out, Editor& editor);
 // What a shrink run at `percent` leaves in the work file, found by playing the
 // run's own keys into an editor: open the picture, stretch it by the
 // percentage both ways, save it into `scratchFolder`. Whatever the editor does
-// to a picture, the prediction does too. The saved file is removed again, and
-// so are the leftovers of an earlier prediction that was stopped half-way.
+// to a picture, the prediction does too. The saved file stays, as
+// editor_protocol::kPredictionFile, until the next prediction there (only a
+// failed one removes it); the leftovers of an earlier prediction that was
+// stopped half-way are removed.
 struct Prediction {
     std::string error;  // empty when the numbers are valid
     int width = 0;      // of the saved picture, which is upright

@@ -76,6 +76,7 @@ public:
             entry += " " + picture;
         Record(entry);
     }
+    void OpenCompare() override { Record("OpenCompare"); }
 
     // The user drags the slider.
     void Slide(int value, MainPresenter& presenter) {
@@ -687,4 +688,54 @@ TEST(MainPresenter, NamesShowAsSpelledWhereverTheyAppear) {
                   0u)
             << rig.platform.messageBoxes.shown.back().text;
     }
+}
+
+namespace {
+
+struct RecordingFollower final : ResultFollower {
+    std::vector<ComparedResult> told;
+    void Follow(const ComparedResult& result) override { told.push_back(result); }
+};
+
+}  // namespace
+
+// View > Compare waits for the picture to be measured; the window it opens
+// is told the newest of the slider's prediction and a run's result, with
+// the file that holds it.
+TEST(MainPresenter, TheCompareWindowFollowsPredictionsAndRuns) {
+    Rig rig;
+    rig.presenter.CompareClicked();
+    EXPECT_FALSE(rig.Has("OpenCompare"));
+    rig.Select(kCanon);
+    EXPECT_TRUE(rig.view.enabled["mnuViewCompare"]);
+    rig.presenter.CompareClicked();
+    EXPECT_TRUE(rig.Has("OpenCompare"));
+
+    RecordingFollower compare;
+    rig.presenter.FollowedBy(&compare);
+    ASSERT_EQ(compare.told.size(), 1u);
+    EXPECT_EQ(compare.told.back().original, kCanon);
+    EXPECT_EQ(compare.told.back().kind, ComparedResult::Kind::Working);
+
+    rig.view.Slide(40, rig.presenter);
+    rig.platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
+    ASSERT_FALSE(rig.platform.editors.predictions.empty());
+    auto& prediction = *rig.platform.editors.predictions.back();
+    prediction.done(PredictedRun{768, 512, 98765});
+    const ComparedResult& predicted = compare.told.back();
+    EXPECT_EQ(predicted.kind, ComparedResult::Kind::Predicted);
+    EXPECT_EQ(predicted.percent, 40);
+    EXPECT_EQ(predicted.bytes, 98765);
+    EXPECT_EQ(predicted.file, prediction.scratchFolder + "/prediction.jpg");
+
+    rig.presenter.ResizeClicked();
+    rig.FinishRun(kCmyk);
+    EXPECT_EQ(compare.told.back().kind, ComparedResult::Kind::Shrunk);
+    EXPECT_EQ(compare.told.back().file, rig.WorkFile());
+    EXPECT_EQ(compare.told.back().percent, 40);
+
+    rig.presenter.FollowedBy(nullptr);
+    const std::size_t told = compare.told.size();
+    rig.view.Slide(60, rig.presenter);
+    EXPECT_EQ(compare.told.size(), told);
 }

@@ -17,13 +17,16 @@ struct WindowCase {
 };
 
 const WindowCase kWindows[] = {
-    {"main", &MainWindowDesign, {"cmdResize", "cmdSaveAs", "mnuFileSaveAs", "mnuFileSendMail"}},
+    {"main",
+     &MainWindowDesign,
+     {"cmdResize", "cmdSaveAs", "mnuFileSaveAs", "mnuFileSendMail", "mnuViewCompare"}},
     {"configure",
      &ConfigureWindowDesign,
      {"txtYellowWidth", "txtYellowHeight", "txtYellowFileSize"}},
     {"instructions", &InstructionsWindowDesign, {}},
     {"about", &AboutWindowDesign, {}},
     {"several", &SeveralWindowDesign, {"cmdSendAll"}},
+    {"compare", &CompareWindowDesign, {}},
 };
 
 class WindowTable : public ::testing::TestWithParam<WindowCase> {};

@@ -200,7 +200,9 @@ TEST_F(EditorProcess, PredictsExactlyWhatTheRunSaves) {
         const Size size = PixelSize(saved);
         EXPECT_EQ(predicted.output, std::to_string(size.width) + ' ' + std::to_string(size.height) +
                                         ' ' + std::to_string(fs::file_size(PathOf(saved))) + '\n');
-        EXPECT_EQ(Names(scratch), Strings());
+        // The prediction's file stays, the run's to the byte, for the window to show.
+        EXPECT_EQ(Names(scratch), Strings{"prediction.jpg"});
+        EXPECT_EQ(ReadBytes(scratch + "/prediction.jpg"), ReadBytes(saved));
     }
 }
 
@@ -239,7 +241,7 @@ TEST_F(EditorProcess, PredictsASizeInPixelsExactlyAsTheRunSavesIt) {
         EXPECT_EQ(predicted.output, std::to_string(c.width) + ' ' + std::to_string(c.height) + ' ' +
                                         std::to_string(bytes) + '\n');
         EXPECT_LE(bytes, fs::file_size(PathOf(picture)));
-        EXPECT_EQ(Names(scratch), Strings());
+        EXPECT_EQ(Names(scratch), Strings{"prediction.jpg"});
     }
     // One pixel more than the picture is refused, not enlarged.
     const TempFolder temp;

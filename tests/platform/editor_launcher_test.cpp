@@ -78,7 +78,8 @@ private slots:
         QCOMPARE((*answer)->width, 74);
         QCOMPARE((*answer)->height, 37);
         QVERIFY((*answer)->bytes > 0);
-        QCOMPARE(Entries(scratch), QStringList());
+        // Its file stays, for the Compare window to show.
+        QCOMPARE(Entries(scratch), QStringList{"prediction.jpg"});
     }
 
     void aDroppedPredictionNeverAnswers() {
@@ -102,7 +103,7 @@ private slots:
                                        [&](const Result<PredictedRun>& r) { answer = r; });
         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30'000);
         QVERIFY2(answer->ok(), answer->reason().c_str());
-        QCOMPARE(Entries(scratch.path()), QStringList());
+        QCOMPARE(Entries(scratch.path()), QStringList{"prediction.jpg"});
     }
 
     void aHostileEditorIsEndedAndRefused_data() {

@@ -36,6 +36,7 @@
 #include "frontends/win32/platform/event_queue.h"
 #include "frontends/win32/platform/thread_background.h"
 #include "frontends/win32/platform/win32_services.h"
+#include "frontends/win32/windows/compare_window.h"
 #include "frontends/win32/windows/dialogs.h"
 #include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/main_window.h"
@@ -510,9 +511,9 @@ TEST_F(MainWindowTest, TheTableBecomesControlsMenusAndASliderTickedEveryFive) {
     EXPECT_EQ(WindowText(window.control("lblSliderValue")), L"50%");
 
     const HMENU menu = GetMenu(window.hwnd());
-    const std::wstring captions[] = {L"&File", L"&Configue", L"&Help"};
-    ASSERT_EQ(GetMenuItemCount(menu), 3);
-    for (int i = 0; i < 3; ++i) {
+    const std::wstring captions[] = {L"&File", L"&Configue", L"&View", L"&Help"};
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
+    for (int i = 0; i < 4; ++i) {
         wchar_t caption[64] = {};
         GetMenuStringW(menu, UINT(i), caption, 64, MF_BYPOSITION);
         EXPECT_EQ(caption, captions[i]);
@@ -852,6 +853,72 @@ std::wstring ListText(HWND list, int row, int column) {
     item.cchTextMax = 256;
     SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
     return text;
+}
+
+// The Compare window: its keys reach the presenter, and the original is
+// drawn left of the divider and the result right of it, from pixels the
+// window was given.
+TEST(CompareWindowTest, DrawsBothSidesOfTheDividerAndTakesItsKeys) {
+    fakes::FakePictureViewer viewer;
+    ResultFollower* following = nullptr;
+    {
+        CompareWindow window(nullptr, viewer, [&](ResultFollower* f) { following = f; });
+        ASSERT_NE(following, nullptr);
+        window.Show();
+        ComparedResult predicted;
+        predicted.original = "C:\\photo.jpg";
+        predicted.kind = ComparedResult::Kind::Predicted;
+        predicted.percent = 50;
+        predicted.file = "C:\\work\\prediction.jpg";
+        predicted.bytes = 412345;
+        following->Follow(predicted);
+        ASSERT_EQ(viewer.sessions.size(), 1u);
+        auto& session = *viewer.sessions.back();
+        session.ready(ComparedSizes{4000, 3000, 0, 0});
+        session.resultDone(ComparedSizes{4000, 3000, 2000, 1500});
+        Pump(100ms);  // the area's size, as laid out
+        const auto answer = [&] {
+            auto regions = std::move(session.regions);
+            session.regions.clear();
+            for (auto& asked : regions) {
+                const bool original = asked.region.picture == ComparedPicture::Original;
+                RgbPicture pixels{asked.region.outWidth, asked.region.outHeight, {}};
+                for (int i = 0; i < pixels.width * pixels.height; ++i)
+                    pixels.rgb.insert(pixels.rgb.end(), {std::uint8_t(original ? 255 : 0), 0,
+                                                         std::uint8_t(original ? 0 : 255)});
+                asked.done(pixels);
+            }
+        };
+        answer();
+        EXPECT_EQ(WindowText(window.control("lblResult")),
+                  L"Result at 50%: 412,345 bytes (predicted)");
+        const HWND area = window.control("picCompare");
+        RedrawWindow(area, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RECT client{};
+        GetClientRect(area, &client);
+        HDC dc = GetDC(area);
+        const int middle = client.bottom / 2;
+        const int divider = window.presenter().geometry().dividerX();
+        EXPECT_EQ(GetPixel(dc, divider - 20, middle), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(dc, divider + 20, middle), RGB(0, 0, 255));
+        ReleaseDC(area, dc);
+
+        SendMessageW(area, WM_KEYDOWN, '1', 0);
+        EXPECT_EQ(WindowText(window.control("lblZoom")), L"100%");
+        SendMessageW(area, WM_KEYDOWN, VK_OEM_PLUS, 0);
+        EXPECT_EQ(WindowText(window.control("lblZoom")), L"200%");
+        SendMessageW(area, WM_KEYDOWN, 'F', 0);
+        EXPECT_EQ(WindowText(window.control("lblZoom")).rfind(L"Fit (", 0), 0u);
+        SendMessageW(area, WM_KEYDOWN, VK_SPACE, 0);
+        EXPECT_EQ(window.presenter().showing(), CompareFrame::Showing::Original);
+        SendMessageW(area, WM_KEYDOWN, VK_LEFT, 0);  // the whole photo in view: the divider
+        EXPECT_EQ(window.presenter().showing(), CompareFrame::Showing::Split);
+        EXPECT_LT(window.presenter().geometry().dividerX(), divider);
+        window.Close();
+        EXPECT_EQ(following, nullptr);
+        EXPECT_TRUE(session.ended);  // its editor ends with the window
+    }
+    EXPECT_EQ(following, nullptr);
 }
 
 using pixcinch::testing::Unescaped;

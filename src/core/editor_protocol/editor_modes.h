@@ -75,6 +75,9 @@ std::vector<std::string> PredictArguments(const ShrinkTarget& target, const std:
 // The editor's reading of --predict's first argument ("37", "1600x1067");
 // nothing for any other text.
 std::optional<ShrinkTarget> ParsePredictTarget(const std::string& text);
+// The file a prediction saves in its scratch folder, and keeps there until
+// the next prediction: the picture a run at its target would save.
+inline constexpr const char* kPredictionFile = "prediction.jpg";
 std::vector<std::string> SessionArguments(const std::string& picture,
                                           const std::string& workFolder);
 std::vector<std::string> SandboxReportArguments();

@@ -32,6 +32,9 @@ enum class ControlKind {
     // One of a group of option buttons; the group is the window's options
     // that follow each other in the table.
     Option,
+    // An area its window draws pixels into, which takes the keyboard; its
+    // caption names it for screen readers.
+    PixelArea,
 };
 
 struct TwipsBox {
@@ -139,6 +142,7 @@ const WindowDesign& ConfigureWindowDesign();
 const WindowDesign& InstructionsWindowDesign();
 const WindowDesign& AboutWindowDesign();
 const WindowDesign& SeveralWindowDesign();
+const WindowDesign& CompareWindowDesign();
 
 // The main window's slider: range, arrow-key step, page step, tick interval.
 inline constexpr SliderDesign kSlider1{5, 95, 1, 5, 5};

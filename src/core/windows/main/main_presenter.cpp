@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/editor_protocol/editor_modes.h"
 #include "core/platform/platform.h"
 #include "core/platform/shown_name.h"
 #include "core/rules/text_conversions.h"
@@ -108,11 +109,13 @@ void MainPresenter::SchedulePrediction() {
     m_predictionPause->Disarm();
     if (!m_pictureMeasured || m_state.WorkFile.empty()) {
         HidePrediction();
+        FollowPrediction();
         return;
     }
     m_predictedPercent = m_view.SliderValue();
     m_predicted.reset();
     ShowPrediction();
+    FollowPrediction();
     m_predictionPause->Arm(kPredictionPauseMs);
 }
 
@@ -131,6 +134,7 @@ void MainPresenter::OnPrediction(int percent, const Result<PredictedRun>& result
     m_predictedPercent = percent;
     m_predicted = result;
     ShowPrediction();
+    FollowPrediction();
 }
 
 void MainPresenter::ShowPrediction() {
@@ -158,6 +162,45 @@ void MainPresenter::ShowPrediction() {
     m_predictionShown = true;
     for (std::string_view part : kPredictionParts)
         m_view.SetVisible(part, known);
+}
+
+// --- The Compare window ----------------------------------------------------------
+
+void MainPresenter::CompareClicked() {
+    if (m_pictureMeasured)
+        m_view.OpenCompare();
+}
+
+void MainPresenter::FollowedBy(ResultFollower* follower) {
+    m_compare = follower;
+    TellCompare(m_compared);
+}
+
+// The prediction at the slider's percentage is what a Compare window shows.
+void MainPresenter::FollowPrediction() {
+    ComparedResult result;
+    result.percent = m_predictedPercent;
+    if (!m_pictureMeasured || m_state.WorkFile.empty()) {
+        result.kind = ComparedResult::Kind::None;
+    } else if (!m_predicted) {
+        result.kind = ComparedResult::Kind::Working;
+    } else if (!m_predicted->ok()) {
+        result.kind = ComparedResult::Kind::NoPrediction;
+        result.reason = m_predicted->reason();
+    } else {
+        result.kind = ComparedResult::Kind::Predicted;
+        result.file = m_state.WorkDir + m_platform.environment().PathSeparator() +
+                      editor_protocol::kPredictionFile;
+        result.bytes = m_predicted->value().bytes;
+    }
+    TellCompare(std::move(result));
+}
+
+void MainPresenter::TellCompare(ComparedResult result) {
+    result.original = m_platform.fileDialog().FileName();
+    m_compared = std::move(result);
+    if (m_compare)
+        m_compare->Follow(m_compared);
 }
 
 void MainPresenter::HidePrediction() {
@@ -277,6 +320,9 @@ bool MainPresenter::StartResize() {
         return false;
     (void)m_platform.files().RemoveFilesMatching(m_state.WorkDir, EditorTemporaryNames());
     ClearColumn(kNew);
+    // A result of the run before is gone; the prediction stands meanwhile.
+    m_runPercent = m_view.SliderValue();
+    FollowPrediction();
     const Status started = m_runner.StartResize();
     if (!started) {
         SetProgress("");
@@ -317,10 +363,18 @@ void MainPresenter::OnRunFinished(const RunOutcome& outcome) {
         return;
     }
     ShowNewSize([this](const std::optional<ColumnReport>& shown) {
-        if (shown)
-            SetProgress("Done: " + std::to_string(shown->size.width) + " \u00d7 " +
-                        std::to_string(shown->size.height) + ", " + GroupedCount(shown->bytes) +
-                        " bytes \u2014 Save As to keep it");
+        if (!shown)
+            return;
+        SetProgress("Done: " + std::to_string(shown->size.width) + " \u00d7 " +
+                    std::to_string(shown->size.height) + ", " + GroupedCount(shown->bytes) +
+                    " bytes \u2014 Save As to keep it");
+        // The run's own file is now what the Compare window shows.
+        ComparedResult result;
+        result.kind = ComparedResult::Kind::Shrunk;
+        result.percent = m_runPercent;
+        result.file = m_state.WorkFile;
+        result.bytes = shown->bytes;
+        TellCompare(std::move(result));
     });
 }
 
@@ -332,9 +386,11 @@ void MainPresenter::ShowOriginalSize(std::function<void(bool measured)> then) {
     m_pictureMeasured = false;
     SchedulePrediction();
     m_view.SetEnabled("cmdResize", false);
+    m_view.SetEnabled("mnuViewCompare", false);
     FillColumn(kOriginal, m_platform.fileDialog().FileName(),
                [this, then = std::move(then)](const std::optional<ColumnReport>& report) {
                    m_pictureMeasured = report.has_value();
+                   m_view.SetEnabled("mnuViewCompare", m_pictureMeasured);
                    SchedulePrediction();
                    then(m_pictureMeasured);
                });

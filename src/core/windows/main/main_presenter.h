@@ -14,6 +14,7 @@
 #include "core/platform/editor_channel.h"
 #include "core/report/size_report.h"
 #include "core/rules/indicator.h"
+#include "core/windows/compare/compared_result.h"
 #include "core/windows/main/picture_input.h"
 #include "core/windows/main/start_state.h"
 #include "core/windows/window_view.h"
@@ -47,6 +48,9 @@ public:
     virtual void AskForAttention() = 0;
     // Opens the Shrink Several Pictures window with these pictures.
     virtual void OpenSeveral(const std::vector<std::string>& pictures) = 0;
+    // Opens the Compare window, or brings it to the front; the window then
+    // asks to follow this one (MainPresenter::FollowedBy).
+    virtual void OpenCompare() = 0;
 };
 
 // The start-up window's state and its handlers, each in the order of its
@@ -84,6 +88,11 @@ public:
     void PercentApplied();
     // The Configure window has closed: new thresholds recolour a prediction.
     void ConfigureClosed();
+    // View > Compare: the picture beside its result, once it is measured.
+    void CompareClicked();
+    // An open Compare window, told the picture and its result from now on;
+    // nothing once it has closed.
+    void FollowedBy(ResultFollower* follower);
 
     // How long the slider must rest before its result is worked out.
     static constexpr int kPredictionPauseMs = 400;
@@ -135,6 +144,8 @@ private:
     void OnPrediction(int percent, const Result<PredictedRun>& result);
     void ShowPrediction();
     void HidePrediction();
+    void FollowPrediction();
+    void TellCompare(ComparedResult result);
 
     MainView& m_view;
     Platform& m_platform;
@@ -155,6 +166,12 @@ private:
     bool m_predictionShown = false;
     int m_predictedPercent = 0;
     std::optional<Result<PredictedRun>> m_predicted;  // empty while being worked out
+
+    // What an open Compare window shows beside the picture: the newest of the
+    // prediction and a run's result.
+    ResultFollower* m_compare = nullptr;
+    ComparedResult m_compared;
+    int m_runPercent = 0;
 
     // Each column's measuring under way. A newer one replaces it, so the
     // answer about a picture no longer wanted never arrives.

@@ -127,6 +127,9 @@ constexpr ControlDesign kControls[] = {
     {"mnuFileExit", ControlKind::MenuItem, "E&xit"},
     {"mnuConfigure", ControlKind::Menu, "&Configue"},
     {"mnuConfigureSizes", ControlKind::MenuItem, "&Indicator Colors"},
+    // The original beside its result, once the picture is measured.
+    {"mnuView", ControlKind::Menu, "&View"},
+    {"mnuViewCompare", ControlKind::MenuItem, "&Compare\u2026", {}, {}, false},
     {"mnuHelp", ControlKind::Menu, "&Help"},
     {"mnuHelpInstructions", ControlKind::MenuItem, "&Instructions"},
     {"mnuHelpAbout", ControlKind::MenuItem, "&About"},
@@ -138,6 +141,10 @@ constexpr KeyShortcut kShortcuts[] = {
     {"mnuFileSaveAs", "Ctrl+S"},
     {"mnuFileExit", "Ctrl+Q"},
     {"mnuHelpInstructions", "F1"},
+    // No desktop takes Ctrl+K for itself, and it works where laptops give the
+    // function keys to brightness and sound; the one meaning it has elsewhere,
+    // deleting to the end of a line, needs a text box this window has not.
+    {"mnuViewCompare", "Ctrl+K"},
 };
 
 constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {9540, 7080}, 360, WindowBorder::Sizable,

@@ -228,6 +228,10 @@ void BuiltWindow::CreateControl(Built& built, int) {
             style |= SS_OWNERDRAW | SS_NOTIFY;
             text.clear();
             break;
+        case ControlKind::PixelArea:
+            // Drawn by its window; its caption names it for screen readers.
+            style |= SS_OWNERDRAW | SS_NOTIFY | WS_TABSTOP;
+            break;
         case ControlKind::Slider:
             windowClass = TRACKBAR_CLASSW;
             style |= WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM;

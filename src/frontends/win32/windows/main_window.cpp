@@ -9,6 +9,7 @@
 
 #include "core/platform/platform.h"
 #include "core/rules/thresholds.h"
+#include "frontends/win32/windows/compare_window.h"
 #include "frontends/win32/windows/dialogs.h"
 #include "frontends/win32/windows/several_window.h"
 #include "platform/win32/wide_text.h"
@@ -68,6 +69,8 @@ void MainWindow::Command(std::string_view name) {
         m_presenter.ExitClicked();
     else if (name == "mnuConfigureSizes")
         ConfigureSizesClicked();
+    else if (name == "mnuViewCompare")
+        m_presenter.CompareClicked();
     else if (name == "mnuHelpInstructions")
         HelpInstructionsClicked();
     else if (name == "mnuHelpAbout")
@@ -123,6 +126,18 @@ void MainWindow::Dropped(WPARAM dropped) {
 }
 
 // --- Other windows ------------------------------------------------------------------
+
+void MainWindow::OpenCompare() {
+    if (!m_compare || !m_compare->IsOpen()) {
+        m_compare.reset();
+        m_compare = std::make_unique<CompareWindow>(
+            hwnd(), m_platform.viewer(),
+            [this](ResultFollower* follower) { m_presenter.FollowedBy(follower); });
+        m_compare->Show();
+    }
+    SetForegroundWindow(m_compare->hwnd());
+    SetFocus(m_compare->control("picCompare"));
+}
 
 void MainWindow::ConfigureSizesClicked() {
     ConfigureWindow frmConfigure(hwnd(), m_thresholds, m_platform.settings(), m_platform.messages(),

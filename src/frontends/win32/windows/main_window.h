@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     // Opens the Shrink Several Pictures window over this one with the
     // pictures, once the message that asks for it has been handled.
     void OpenSeveral(const std::vector<std::string>& pictures);
+    // Opens the Compare window, or brings it to the front.
+    void OpenCompare();
 
 protected:
     void Command(std::string_view name) override;
@@ -64,6 +67,7 @@ private:
         void OpenSeveral(const std::vector<std::string>& pictures) override {
             m_window.OpenSeveral(pictures);
         }
+        void OpenCompare() override { m_window.OpenCompare(); }
 
     private:
         MainWindow& m_window;
@@ -79,6 +83,8 @@ private:
     std::vector<std::vector<std::string>> m_severalWaiting;  // for OpenSeveral's message
     View m_view;
     MainPresenter m_presenter;
+    // Goes before the presenter it follows.
+    std::unique_ptr<class CompareWindow> m_compare;
 };
 
 }  // namespace pixcinch::win32

@@ -19,6 +19,7 @@
 #include "frontends/qt/windows/common/app_icon.h"
 #include "frontends/qt/windows/common/indicator_circle.h"
 #include "frontends/qt/windows/common/layout.h"
+#include "frontends/qt/windows/common/pixel_area.h"
 #include "frontends/qt/windows/common/twips.h"
 
 namespace pixcinch {
@@ -120,6 +121,11 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
         }
         case ControlKind::Option:
             return new QRadioButton(caption, parent);
+        case ControlKind::PixelArea: {
+            auto* area = new PixelArea(parent);
+            area->setAccessibleName(caption);
+            return area;
+        }
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:

@@ -24,6 +24,7 @@
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/indicator_circle.h"
 #include "frontends/qt/windows/common/twips.h"
+#include "frontends/qt/windows/compare/compare_window.h"
 #include "frontends/qt/windows/dialogs/about_window.h"
 #include "frontends/qt/windows/dialogs/configure_window.h"
 #include "frontends/qt/windows/dialogs/instructions_window.h"
@@ -54,6 +55,10 @@ void MainWindow::View::AskForAttention() {
 
 void MainWindow::View::OpenSeveral(const std::vector<std::string>& pictures) {
     static_cast<MainWindow*>(m_window)->OpenSeveral(pictures);
+}
+
+void MainWindow::View::OpenCompare() {
+    static_cast<MainWindow*>(m_window)->OpenCompare();
 }
 
 void MainWindow::View::SetCircle(std::string_view circle, IndicatorColor color,
@@ -91,7 +96,10 @@ MainWindow::MainWindow(Platform& platform, Thresholds& thresholds, QWidget* pare
     m_presenter.Load();
 }
 
-MainWindow::~MainWindow() = default;
+// The Compare window follows the presenter, so it goes first.
+MainWindow::~MainWindow() {
+    delete m_compare;
+}
 
 void MainWindow::OpenPicture(const QString& path) {
     m_presenter.OpenPicture(U(path));
@@ -103,6 +111,16 @@ void MainWindow::OpenSeveral(const std::vector<std::string>& pictures) {
         SeveralWindow frmSeveral(m_platform, m_thresholds, pictures, this);
         frmSeveral.exec();
     });
+}
+
+void MainWindow::OpenCompare() {
+    if (!m_compare)
+        m_compare = new CompareWindow(
+            m_platform.viewer(),
+            [this](ResultFollower* follower) { m_presenter.FollowedBy(follower); }, this);
+    m_compare->show();
+    m_compare->raise();
+    m_compare->activateWindow();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -147,6 +165,8 @@ void MainWindow::ConnectEvents() {
             [this] { m_presenter.ExitClicked(); });
     connect(m_controls.action("mnuConfigureSizes"), &QAction::triggered, this,
             &MainWindow::ConfigureSizesClicked);
+    connect(m_controls.action("mnuViewCompare"), &QAction::triggered, this,
+            [this] { m_presenter.CompareClicked(); });
     connect(m_controls.action("mnuHelpInstructions"), &QAction::triggered, this,
             &MainWindow::HelpInstructionsClicked);
     connect(m_controls.action("mnuHelpAbout"), &QAction::triggered, this,

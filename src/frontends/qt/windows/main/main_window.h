@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 #include "core/windows/main/main_presenter.h"
@@ -32,6 +33,8 @@ public:
     // Opens the Shrink Several Pictures window over this one with the
     // pictures, once the event that asks for it has ended.
     void OpenSeveral(const std::vector<std::string>& pictures);
+    // Opens the Compare window, or brings it to the front.
+    void OpenCompare();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -50,6 +53,7 @@ private:
         void SetToolTip(std::string_view control, const std::string& text) override;
         void AskForAttention() override;
         void OpenSeveral(const std::vector<std::string>& pictures) override;
+        void OpenCompare() override;
 
     private:
         QMainWindow* m_window;
@@ -67,6 +71,7 @@ private:
     BuiltControls m_controls;
     View m_view;
     MainPresenter m_presenter;
+    QPointer<class CompareWindow> m_compare;
 };
 
 }  // namespace pixcinch
