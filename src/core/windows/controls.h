@@ -32,6 +32,9 @@ enum class ControlKind {
     // One of a group of option buttons; the group is the window's options
     // that follow each other in the table.
     Option,
+    // Pixels of a picture the editor decoded and scaled to the box, or a
+    // text in their place; a double-click on it is an event of its own.
+    Preview,
 };
 
 struct TwipsBox {

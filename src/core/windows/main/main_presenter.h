@@ -84,6 +84,8 @@ public:
     void PercentApplied();
     // The Configure window has closed: new thresholds recolour a prediction.
     void ConfigureClosed();
+    // A double-click on either preview.
+    void PreviewDoubleClicked(std::string_view preview);
 
     // How long the slider must rest before its result is worked out.
     static constexpr int kPredictionPauseMs = 400;
@@ -100,6 +102,7 @@ private:
         std::string_view heightCircle;
         std::string_view fileSize;
         std::string_view fileSizeCircle;
+        std::string_view preview;
     };
     static const Column kOriginal;
     static const Column kNew;
@@ -116,6 +119,11 @@ private:
     void ShowNewSize(Measured shown);
     void FillColumn(const Column& column, const std::string& path, Measured then);
     void ClearColumn(const Column& column);
+    void StartPreview(const Column& column, const std::string& path, const ColumnReport& report);
+    void OnPreview(const Column& column, const std::string& name,
+                   const Result<RgbPicture>& picture);
+    // The Compare window opens here.
+    void OpenCompare();
     std::unique_ptr<BackgroundTask>& MeasuringOf(const Column& column);
     void StopMeasuring(const Column& column);
     void SetProgress(const std::string& text);
@@ -160,6 +168,10 @@ private:
     // answer about a picture no longer wanted never arrives.
     std::unique_ptr<BackgroundTask> m_measuringOriginal;
     std::unique_ptr<BackgroundTask> m_measuringNew;
+    // Each column's preview being decoded; dropped with the column's numbers,
+    // so a late answer about an older picture is never shown.
+    std::unique_ptr<PixelJob> m_previewOriginal;
+    std::unique_ptr<PixelJob> m_previewNew;
 };
 
 }  // namespace pixcinch

@@ -117,6 +117,11 @@ constexpr ControlDesign kControls[] = {
      true,
      Look::Hidden},
 
+    // The picture as it is, and the shrunk one below it, decoded by the editor:
+    // a column of their own right of the design, which the window grows for.
+    {"imgOriginal", ControlKind::Preview, "", {9240, 360, 3840, 2880}},
+    {"imgResult", ControlKind::Preview, "", {9240, 3480, 3840, 2880}},
+
     // A run's progress, out of the way of the designed controls.
     {"lblProgress", ControlKind::StatusText, ""},
 
@@ -140,7 +145,7 @@ constexpr KeyShortcut kShortcuts[] = {
     {"mnuHelpInstructions", "F1"},
 };
 
-constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {9540, 7080}, 360, WindowBorder::Sizable,
+constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {13440, 7080}, 360, WindowBorder::Sizable,
                                kDesignFont, kControls,  kShortcuts};
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "frontends/qt/windows/common/app_icon.h"
 #include "frontends/qt/windows/common/indicator_circle.h"
 #include "frontends/qt/windows/common/layout.h"
+#include "frontends/qt/windows/common/preview_box.h"
 #include "frontends/qt/windows/common/twips.h"
 
 namespace pixcinch {
@@ -120,6 +121,8 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
         }
         case ControlKind::Option:
             return new QRadioButton(caption, parent);
+        case ControlKind::Preview:
+            return new PreviewBox(parent);
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:
@@ -272,6 +275,25 @@ void BuiltControls::FocusAndSelect(std::string_view name) {
         box->setFocus(Qt::OtherFocusReason);
         box->selectAll();
     }
+}
+
+void BuiltControls::SetPicture(std::string_view name, const RgbPicture& picture,
+                               const std::string& shownName) {
+    if (auto* box = get<PreviewBox>(name))
+        box->SetPicture(picture, Q(shownName));
+}
+
+void BuiltControls::ClearPicture(std::string_view name, const std::string& text) {
+    if (auto* box = get<PreviewBox>(name))
+        box->Clear(Q(text));
+}
+
+DevicePixels BuiltControls::PictureRoom(std::string_view name) const {
+    const auto* box = get<PreviewBox>(name);
+    if (!box)
+        return {};
+    const QSize room = box->Room();
+    return {room.width(), room.height()};
 }
 
 void BuiltControls::GrowLabels() {
