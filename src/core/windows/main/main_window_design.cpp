@@ -119,8 +119,10 @@ constexpr ControlDesign kControls[] = {
 
     // The picture as it is, and the shrunk one below it, decoded by the editor:
     // a column of their own right of the design, which the window grows for.
-    {"imgOriginal", ControlKind::Preview, "", {9240, 360, 3840, 2880}},
-    {"imgResult", ControlKind::Preview, "", {9240, 3480, 3840, 2880}},
+    {"lblPreviewOriginal", ControlKind::Label, "As it is", {9240, 360, 3840, 255}},
+    {"imgOriginal", ControlKind::Preview, "", {9240, 660, 3840, 2700}},
+    {"lblPreviewResult", ControlKind::Label, "Shrunk", {9240, 3480, 3840, 255}},
+    {"imgResult", ControlKind::Preview, "", {9240, 3780, 3840, 2700}},
 
     // A run's progress, out of the way of the designed controls.
     {"lblProgress", ControlKind::StatusText, ""},

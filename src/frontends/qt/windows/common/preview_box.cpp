@@ -1,5 +1,6 @@
 #include "frontends/qt/windows/common/preview_box.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cstring>
@@ -21,7 +22,25 @@ QImage ImageOf(const RgbPicture& picture) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+// Screen readers call a preview a picture ("image"), not a pane.
+QAccessibleInterface* PreviewAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(PreviewBox::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
+}  // namespace
+
+PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(PreviewAccessible);
+        return true;
+    }();
+    (void)installed;
+}
 
 void PreviewBox::SetPicture(const RgbPicture& picture, const QString& name) {
     m_image = ImageOf(picture);
