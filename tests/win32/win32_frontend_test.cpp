@@ -1016,6 +1016,38 @@ TEST_F(SeveralWindowTest, AnUnreadableFileSaysWhyInItsOwnColumn) {
     EXPECT_FALSE(reason.empty());
 }
 
+// A row's thumbnail is an image of the list's own image list, made from the
+// editor's rows at the room asked for; a row still without one shows the
+// blank image, and two rows never share a picture's image.
+TEST_F(SeveralWindowTest, ARowShowsItsThumbnailFromTheEditorsRows) {
+    const std::vector<std::string> photos{Photo("cmyk-150x103-adobe.jpg"),
+                                          Photo("canon-1920x1280-q98.jpg")};
+    SeveralWindow window(nullptr, platform, thresholds, photos);
+    window.Show(SW_HIDE);
+    platform.work.FinishAll();
+    auto& asked = platform.pictures.previews;
+    ASSERT_EQ(asked.size(), 2u);
+    const HWND list = window.control("lstPictures");
+    const auto images =
+        reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    ASSERT_NE(images, nullptr);
+    int side = 0, high = 0;
+    ImageList_GetIconSize(images, &side, &high);
+    EXPECT_EQ(asked[0]->maxWidth, side);
+    EXPECT_EQ(asked[0]->maxHeight, high);
+    asked[1]->done(fakes::FakePictureViewer::Grey(side, side / 2));
+    const auto image = [&](int row) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return item.iImage;
+    };
+    EXPECT_EQ(image(0), 0);
+    EXPECT_GT(image(1), 0);
+    EXPECT_EQ(ImageList_GetImageCount(images), 2);
+}
+
 // A window's pixels as it paints itself, for reading back what it shows.
 class Snapshot {
 public:
