@@ -225,8 +225,12 @@ void BuiltWindow::CreateControl(Built& built, int) {
             break;
         case ControlKind::Circle:
         case ControlKind::Line:
-        case ControlKind::Preview:
             style |= SS_OWNERDRAW | SS_NOTIFY;
+            text.clear();
+            break;
+        case ControlKind::Preview:
+            // Its text is a file's name for screen readers: an "&" in it stays one.
+            style |= SS_OWNERDRAW | SS_NOTIFY | SS_NOPREFIX;
             text.clear();
             break;
         case ControlKind::Slider:

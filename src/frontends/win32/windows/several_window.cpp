@@ -73,8 +73,10 @@ HBITMAP ThumbnailBitmap(const RgbPicture* picture, int side) {
 
 }  // namespace
 
+// An image list keeps the size it was made with, so a later change of dots
+// per inch keeps it too rather than splitting a larger bitmap into images.
 int SeveralWindow::ThumbnailSide() const {
-    return MulDiv(kThumbnailSide, int(dpi()), 96);
+    return m_thumbnailSide > 0 ? m_thumbnailSide : MulDiv(kThumbnailSide, int(dpi()), 96);
 }
 
 void SeveralWindow::ShowThumbnail(int index, const std::shared_ptr<const RgbPicture>& picture) {
@@ -84,6 +86,7 @@ void SeveralWindow::ShowThumbnail(int index, const std::shared_ptr<const RgbPict
         m_thumbnails = ImageList_Create(side, side, ILC_COLOR32, 8, 8);
         if (m_thumbnails == nullptr)
             return;
+        m_thumbnailSide = side;
         const HBITMAP blank = ThumbnailBitmap(nullptr, side);
         ImageList_Add(m_thumbnails, blank, nullptr);
         DeleteObject(blank);

@@ -99,6 +99,7 @@ private:
     int ThumbnailSide() const;
     void ShowThumbnail(int index, const std::shared_ptr<const RgbPicture>& picture);
     HIMAGELIST m_thumbnails = nullptr;
+    int m_thumbnailSide = 0;  // the image list's, fixed when it is made
     std::map<const RgbPicture*, std::pair<std::shared_ptr<const RgbPicture>, int>> m_images;
 
     View m_view;
