@@ -739,3 +739,67 @@ TEST(MainPresenter, TheCompareWindowFollowsPredictionsAndRuns) {
     rig.view.Slide(60, rig.presenter);
     EXPECT_EQ(compare.told.size(), told);
 }
+
+// --- The previews -------------------------------------------------------------------
+
+// The editor is asked for the picture only once its numbers are shown, at
+// the preview's room; what it answers is shown under a name that says what
+// it is, and a preview that fails says why while the numbers stand.
+TEST(MainPresenter, ThePictureIsPreviewedOnceMeasured) {
+    struct Case {
+        Result<RgbPicture> answer;
+        std::string shown;
+    } cases[] = {
+        {FakePictureViewer::Grey(256, 171),
+         "Picture imgOriginal 256x171 canon-1920x1280-q98.jpg as it is, 1920 \u00d7 1280"},
+        {Status::Failure("The editor stopped."),
+         "ClearPicture imgOriginal No preview\nThe editor stopped."},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.view.pictureRoom = {256, 192};
+        rig.platform.dialog.answers.push_back(kCanon);
+        rig.presenter.SelectFileClicked();
+        EXPECT_TRUE(rig.platform.pictures.previews.empty()) << "asked before it was measured";
+        rig.platform.work.FinishAll();
+
+        ASSERT_EQ(rig.platform.pictures.previews.size(), 1u);
+        const auto& preview = *rig.platform.pictures.previews[0];
+        EXPECT_EQ(preview.picture, kCanon);
+        EXPECT_EQ(preview.maxWidth, 256);
+        EXPECT_EQ(preview.maxHeight, 192);
+        preview.done(c.answer);
+        EXPECT_TRUE(rig.Saw({"SetText lblWidth 1920", c.shown}));
+        EXPECT_EQ(rig.view.texts["lblWidth"], "1920");
+        EXPECT_TRUE(rig.view.enabled["cmdResize"]);
+    }
+}
+
+// The shrunk picture is previewed from the work file once its column is
+// filled; a new run, or a new picture, drops the job of the one before, so
+// its late answer can never show beside the new numbers.
+TEST(MainPresenter, ThePreviewsFollowTheRunAndThePicture) {
+    Rig rig;
+    rig.Select(kCanon);
+    rig.FinishRun(kCmyk);
+    auto& previews = rig.platform.pictures.previews;
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_EQ(previews[1]->picture, rig.WorkFile());
+    rig.journal.clear();
+    previews[1]->done(FakePictureViewer::Grey(150, 103));
+    EXPECT_EQ(rig.journal, Journal{"Picture imgResult 150x103 the shrunk picture, 150 \u00d7 103"});
+
+    rig.journal.clear();
+    rig.presenter.ResizeClicked();
+    EXPECT_TRUE(previews[1]->cancelled);
+    EXPECT_FALSE(previews[0]->cancelled);
+    EXPECT_TRUE(rig.Has("ClearPicture imgResult"));
+    EXPECT_FALSE(rig.Has("ClearPicture imgOriginal"));
+
+    rig.journal.clear();
+    rig.Select(kCmyk);
+    EXPECT_TRUE(previews[0]->cancelled);
+    EXPECT_TRUE(rig.Saw({"ClearPicture imgOriginal", "SetText lblWidth 150"}));
+    ASSERT_EQ(previews.size(), 3u);
+    EXPECT_EQ(previews[2]->picture, kCmyk);
+}

@@ -71,6 +71,12 @@ public:
         rows.at(std::size_t(index)) = row;
     }
     std::vector<int> SelectedRows(std::string_view) const override { return selected; }
+    RowsInView inView{0, 100};
+    RowsInView VisibleRows(std::string_view list) const override {
+        Expect(list, {ControlKind::List});
+        return inView;
+    }
+    DevicePixels RowPictureRoom(std::string_view) const override { return {48, 48}; }
     int SliderValue() const override { return slider; }
     void SetSliderValue(int value) override {
         slider = value;
@@ -415,6 +421,52 @@ TEST(SeveralPresenter, AddingAndRemovingRowsChangesTheTotal) {
     rig.view.selected = {};
     rig.presenter.RemoveClicked();
     EXPECT_TRUE(rig.Has("Message Select the pictures to remove from the list first."));
+}
+
+// Thumbnails are decoded by the editor only for measured rows in view, a
+// few at a time, at the list's size; what scrolls away before its answer
+// stops, a failure shows none, and a removed row's work ends with it.
+TEST(SeveralPresenter, ThumbnailsAreDecodedForTheRowsInViewAFewAtATime) {
+    Rig rig;
+    rig.view.inView = {0, 4};
+    const std::string notes = rig.folder / "notes.jpg";
+    std::ofstream(PathOf(notes)) << "not a picture";
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 6; ++i)
+        pictures.push_back(rig.Copy(kCmyk, "p" + std::to_string(i) + ".jpg"));
+    pictures.insert(pictures.begin() + 1, notes);
+    rig.Load(pictures);
+
+    const auto& asked = rig.platform.pictures.previews;
+    auto Asked = [&] {
+        std::vector<std::string> paths;
+        for (const auto& preview : asked)
+            paths.push_back(preview->picture);
+        return paths;
+    };
+    ASSERT_EQ(RowThumbnails::kAtOnce, 3);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{pictures[0], pictures[2], pictures[3]}));
+    EXPECT_EQ(asked[0]->maxWidth, 48);
+    EXPECT_EQ(asked[0]->maxHeight, 48);
+    asked[0]->done(FakePictureViewer::Grey(48, 33));
+    ASSERT_TRUE(rig.view.rows[0].picture);
+    EXPECT_EQ(rig.view.rows[0].picture->height, 33);
+    EXPECT_EQ(asked.size(), 3u) << "nothing else is in view";
+
+    rig.view.inView = {3, 3};
+    rig.presenter.RowsScrolled();
+    EXPECT_TRUE(asked[1]->cancelled);
+    EXPECT_FALSE(asked[2]->cancelled);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{pictures[0], pictures[2], pictures[3], pictures[4],
+                                                 pictures[5]}));
+    asked[3]->done(Status::Failure("The editor stopped."));
+    EXPECT_FALSE(rig.view.rows[4].picture);
+    EXPECT_EQ(rig.view.Row(4).substr(0, 6), "p3.jpg") << "the numbers stay";
+
+    rig.view.selected = {5};
+    rig.presenter.RemoveClicked();
+    EXPECT_TRUE(asked[4]->cancelled);
+    ASSERT_TRUE(rig.view.rows[0].picture) << "the rows shown keep their thumbnails";
 }
 
 // A file that is no picture, or one the editor cannot shrink, stays listed

@@ -36,6 +36,7 @@ public:
     std::map<std::string, std::string, std::less<>> texts;  // what each control shows
     std::map<std::string, bool, std::less<>> enabled;
     bool closed = false;
+    DevicePixels pictureRoom{256, 192};  // every preview's room
 
     // The user types into a box: its text changes without an entry in the journal.
     void Type(std::string_view box, const std::string& text) {
@@ -68,6 +69,23 @@ public:
     void Close(WindowView::Closing how) override {
         closed = true;
         Record(how == WindowView::Closing::Confirmed ? "Close confirmed" : "Close dismissed");
+    }
+
+    // "Picture imgOriginal 64x40 holiday.jpg as it is, 2560 × 1600"
+    void SetPicture(std::string_view preview, const RgbPicture& picture,
+                    const std::string& name) override {
+        Expect(preview, {ControlKind::Preview});
+        Record("Picture " + std::string(preview) + " " + std::to_string(picture.width) + "x" +
+               std::to_string(picture.height) + " " + name);
+    }
+    // "ClearPicture imgResult", or with the text shown in its place.
+    void ClearPicture(std::string_view preview, const std::string& text) override {
+        Expect(preview, {ControlKind::Preview});
+        Record("ClearPicture " + std::string(preview) + (text.empty() ? "" : " " + text));
+    }
+    DevicePixels PictureRoom(std::string_view preview) const override {
+        Expect(preview, {ControlKind::Preview});
+        return pictureRoom;
     }
 
 protected:

@@ -40,6 +40,7 @@
 #include "frontends/win32/windows/dialogs.h"
 #include "frontends/win32/windows/dpi.h"
 #include "frontends/win32/windows/main_window.h"
+#include "frontends/win32/windows/preview_pixels.h"
 #include "frontends/win32/windows/round_circle.h"
 #include "frontends/win32/windows/several_window.h"
 #include "native/temp_folder.h"
@@ -745,6 +746,53 @@ TEST_F(MainWindowTest, ClicksSliderMovesAndMenuCommandsReachThePresenter) {
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// A preview is asked for at its room once the picture is measured, and is
+// named for screen readers by what it shows, or by why it shows nothing; it
+// paints the editor's rows as given, centred in its frame.
+TEST_F(MainWindowTest, APreviewIsNamedAndPaintsTheEditorsRows) {
+    MainWindow window(platform, thresholds);
+    window.Show(SW_HIDE);
+    platform.dialog.answers.push_back(Photo("cmyk-150x103-adobe.jpg"));
+    SendMessageW(window.control("cmdSelectFile"), BM_CLICK, 0, 0);
+    platform.work.FinishAll();
+    auto& asked = platform.pictures.previews;
+    ASSERT_EQ(asked.size(), 1u);
+    RECT box{};
+    GetClientRect(window.control("imgOriginal"), &box);
+    EXPECT_EQ(asked[0]->maxWidth, box.right - 2);
+    EXPECT_EQ(asked[0]->maxHeight, box.bottom - 2);
+    RgbPicture red{40, 30, {}};
+    for (int i = 0; i < 40 * 30; ++i)
+        red.rgb.insert(red.rgb.end(), {220, 20, 10});
+    asked[0]->done(red);
+    EXPECT_EQ(WindowText(window.control("imgOriginal")),
+              L"cmyk-150x103-adobe.jpg as it is, 150 \u00d7 103");
+
+    platform.dialog.answers.push_back(Photo("cmyk-150x103-adobe.jpg"));
+    SendMessageW(window.control("cmdSelectFile"), BM_CLICK, 0, 0);
+    platform.work.FinishAll();
+    ASSERT_EQ(asked.size(), 2u);
+    asked[1]->done(Status::Failure("The editor stopped."));
+    EXPECT_EQ(WindowText(window.control("imgOriginal")), L"No preview: The editor stopped.");
+
+    constexpr int kSide = 64;
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, kSide, kSide);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    red.rgb[0] = 0;  // the first pixel, to see the rows land as given
+    DrawPreview(dc, RECT{0, 0, kSide, kSide}, PixelsOf(red), nullptr);
+    EXPECT_EQ(GetPixel(dc, kSide / 2, kSide / 2), RGB(220, 20, 10));
+    EXPECT_EQ(GetPixel(dc, (kSide - 40) / 2, (kSide - 30) / 2), RGB(0, 20, 10));
+    EXPECT_EQ(GetPixel(dc, 0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(dc, 3, kSide / 2), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(PixelsOf({40, 30, std::vector<std::uint8_t>(40 * 30 * 3 + 1)}).width, 0);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 // The manual looks in the system's rich-text view as in any reader: the
 // title centred, the headings bold, the text after them plain and on the left.
 // Paragraph settings made inside a group must not carry over to the next
@@ -1033,6 +1081,38 @@ TEST_F(SeveralWindowTest, AnUnreadableFileSaysWhyInItsOwnColumn) {
     EXPECT_EQ(ListText(list, 0, 1), L"");
     const std::wstring reason = ListText(list, 0, 7);
     EXPECT_FALSE(reason.empty());
+}
+
+// A row's thumbnail is an image of the list's own image list, made from the
+// editor's rows at the room asked for; a row still without one shows the
+// blank image, and two rows never share a picture's image.
+TEST_F(SeveralWindowTest, ARowShowsItsThumbnailFromTheEditorsRows) {
+    const std::vector<std::string> photos{Photo("cmyk-150x103-adobe.jpg"),
+                                          Photo("canon-1920x1280-q98.jpg")};
+    SeveralWindow window(nullptr, platform, thresholds, photos);
+    window.Show(SW_HIDE);
+    platform.work.FinishAll();
+    auto& asked = platform.pictures.previews;
+    ASSERT_EQ(asked.size(), 2u);
+    const HWND list = window.control("lstPictures");
+    const auto images =
+        reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    ASSERT_NE(images, nullptr);
+    int side = 0, high = 0;
+    ImageList_GetIconSize(images, &side, &high);
+    EXPECT_EQ(asked[0]->maxWidth, side);
+    EXPECT_EQ(asked[0]->maxHeight, high);
+    asked[1]->done(fakes::FakePictureViewer::Grey(side, side / 2));
+    const auto image = [&](int row) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return item.iImage;
+    };
+    EXPECT_EQ(image(0), 0);
+    EXPECT_GT(image(1), 0);
+    EXPECT_EQ(ImageList_GetImageCount(images), 2);
 }
 
 // A window's pixels as it paints itself, for reading back what it shows.

@@ -18,6 +18,7 @@
 #include <future>
 
 #include "frontends/qt/platform/qt_services.h"
+#include "frontends/qt/windows/common/preview_box.h"
 #include "windows/main_window_rig.h"
 
 using namespace pixcinch;
@@ -787,6 +788,46 @@ private slots:
         QCOMPARE(rig.platform.dialog.shown.size(), std::size_t(1));
         QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!window.isVisible());
+    }
+
+    // The preview shows exactly the rows the editor answered, copied, under a
+    // name that says what it is; a buffer of the wrong size is not believed,
+    // and a failure says so in the box and to screen readers.
+    void thePreviewShowsTheEditorsPixels() {
+        Rig rig;
+        rig.Open().show();
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 640, 480);
+        rig.platform.dialog.answers = {U(photo)};
+        rig.Click("cmdSelectFile");
+        auto* box = rig.Find<PreviewBox>("imgOriginal");
+        QCOMPARE(rig.platform.pictures.previews.size(), std::size_t(1));
+        const auto& asked = *rig.platform.pictures.previews[0];
+        QCOMPARE(QSize(asked.maxWidth, asked.maxHeight), box->Room());
+        QVERIFY(box->Room().width() >= 200 && box->Room().height() >= 150);
+
+        RgbPicture red{120, 90, {}};
+        for (int i = 0; i < 120 * 90; ++i)
+            red.rgb.insert(red.rgb.end(), {200, 10, 20});
+        red.rgb[0] = 0;  // the first pixel's red, to see the rows are copied as given
+        asked.done(red);
+        QCOMPARE(box->image().size(), QSize(120, 90));
+        QCOMPARE(box->image().pixel(0, 0), qRgb(0, 10, 20));
+        QCOMPARE(box->image().pixel(60, 45), qRgb(200, 10, 20));
+        QCOMPARE(box->accessibleName(), QStringLiteral("photo.jpg as it is, 640 \u00d7 480"));
+        const QImage shown = box->grab().toImage();
+        QCOMPARE(shown.pixel(shown.rect().center()), qRgb(200, 10, 20));
+
+        box->SetPicture({120, 90, std::vector<std::uint8_t>(120 * 90 * 3 - 1)}, QString());
+        QVERIFY(box->image().isNull());
+        QCOMPARE(box->accessibleName(), QStringLiteral("No preview"));
+
+        rig.platform.dialog.answers = {U(photo)};
+        rig.Click("cmdSelectFile");
+        QCOMPARE(rig.platform.pictures.previews.size(), std::size_t(2));
+        rig.platform.pictures.previews[1]->done(Status::Failure("The editor stopped."));
+        QVERIFY(box->image().isNull());
+        QCOMPARE(box->accessibleName(), QStringLiteral("No preview: The editor stopped."));
+        QCOMPARE(rig.Text("lblWidth"), QStringLiteral("640"));
     }
 
     void exitClosesTheWindow() {

@@ -153,6 +153,31 @@ private slots:
         QVERIFY(rig.several->rect().contains(rig.InWindow(total)));
     }
 
+    // A row's thumbnail is the editor's pixels beside its name, asked for at
+    // the room the row keeps for it; rows without one keep that room too.
+    void aRowShowsItsThumbnailBesideItsName() {
+        Rig rig;
+        rig.Open();
+        auto& asked = rig.platform.pictures.previews;
+        QCOMPARE(asked.size(), std::size_t(2));  // the two that could be measured
+        const int side = asked[0]->maxWidth;
+        QCOMPARE(asked[0]->maxHeight, side);
+        QVERIFY(side >= 48);
+        RgbPicture green{side, side / 2, {}};
+        for (int i = 0; i < side * (side / 2); ++i)
+            green.rgb.insert(green.rgb.end(), {10, 200, 30});
+        asked[0]->done(green);
+
+        const auto decoration = [&](int row) {
+            return rig.List()->topLevelItem(row)->data(0, Qt::DecorationRole).value<QPixmap>();
+        };
+        const QImage shown = decoration(0).toImage();
+        QCOMPARE(shown.pixel(shown.rect().center()), qRgb(10, 200, 30));
+        QCOMPARE(QColor::fromRgba(shown.pixel(0, 0)).alpha(), 0);  // centred, the rest left clear
+        QCOMPARE(decoration(1).deviceIndependentSize(), decoration(0).deviceIndependentSize());
+        QCOMPARE(QColor::fromRgba(decoration(1).toImage().pixel(side / 2, side / 2)).alpha(), 0);
+    }
+
     void deleteInTheListRemovesTheSelectedRows() {
         Rig rig;
         rig.Open();

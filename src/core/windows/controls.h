@@ -35,6 +35,9 @@ enum class ControlKind {
     // An area its window draws pixels into, which takes the keyboard; its
     // caption names it for screen readers.
     PixelArea,
+    // Pixels of a picture the editor decoded and scaled to the box, or a
+    // text in their place; a double-click on it is an event of its own.
+    Preview,
 };
 
 struct TwipsBox {

@@ -3,7 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/picture_pixels.h"
+
 namespace pixcinch {
+
+// A size in the screen's own pixels, which the editor scales a picture to.
+struct DevicePixels {
+    int width = 0;
+    int height = 0;
+};
 
 // A window as its presenter sees it: controls by their design names, texts
 // in UTF-8. A front-end implements it over the controls it built from the
@@ -24,6 +32,16 @@ public:
     // confirmed (OK) or dismissed.
     enum class Closing { Confirmed, Dismissed };
     virtual void Close(Closing how) = 0;
+
+    // A preview shows these pixels, copied, under the name a screen reader
+    // says of it ("holiday.jpg as it is, 2560 × 1600").
+    virtual void SetPicture(std::string_view preview, const RgbPicture& picture,
+                            const std::string& name) = 0;
+    // A preview shows `text` in place of pixels ("No preview" and why), or
+    // nothing when it is empty.
+    virtual void ClearPicture(std::string_view preview, const std::string& text) = 0;
+    // The room a preview has for pixels, in device pixels.
+    virtual DevicePixels PictureRoom(std::string_view preview) const = 0;
 };
 
 }  // namespace pixcinch

@@ -5,6 +5,7 @@
 #include "core/editor_protocol/editor_modes.h"
 #include "core/platform/platform.h"
 #include "core/platform/shown_name.h"
+#include "core/platform/utf8_path.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 
@@ -15,10 +16,11 @@ const std::string kMeasuringText = "Measuring the picture...";
 
 }  // namespace
 
-const MainPresenter::Column MainPresenter::kOriginal{"lblWidth", "Shape4",      "lblHeight",
-                                                     "Shape5",   "lblFileSize", "Shape6"};
+const MainPresenter::Column MainPresenter::kOriginal{
+    "lblWidth", "Shape4", "lblHeight", "Shape5", "lblFileSize", "Shape6", "imgOriginal"};
 const MainPresenter::Column MainPresenter::kNew{
-    "lblWidthAfter", "Shape1", "lblHeightAfter", "Shape2", "lblFileSizeAfter", "Shape3"};
+    "lblWidthAfter",    "Shape1", "lblHeightAfter", "Shape2",
+    "lblFileSizeAfter", "Shape3", "imgResult"};
 
 MainPresenter::MainPresenter(MainView& view, Platform& platform, Thresholds& thresholds)
     : m_view(view),
@@ -439,6 +441,7 @@ void MainPresenter::FillColumn(const Column& column, const std::string& path, Me
             m_view.SetCircle(column.heightCircle, report->height.color, report->height.why);
             m_view.SetText(column.fileSize, report->fileSize.text);
             m_view.SetCircle(column.fileSizeCircle, report->fileSize.color, report->fileSize.why);
+            StartPreview(column, path, *report);
             then(*report);
         });
 }
@@ -455,9 +458,11 @@ void MainPresenter::StopMeasuring(const Column& column) {
         SetProgress(m_progressBeforeMeasuring);
 }
 
-// A column emptied waits for no measurement either.
+// A column emptied waits for no measurement or preview either.
 void MainPresenter::ClearColumn(const Column& column) {
     StopMeasuring(column);
+    (&column == &kOriginal ? m_previewOriginal : m_previewNew).reset();
+    m_view.ClearPicture(column.preview, "");
     m_view.SetText(column.width, "");
     m_view.SetCircle(column.widthCircle, IndicatorColor::Unset, "");
     m_view.SetText(column.height, "");
@@ -465,6 +470,42 @@ void MainPresenter::ClearColumn(const Column& column) {
     m_view.SetText(column.fileSize, "");
     m_view.SetCircle(column.fileSizeCircle, IndicatorColor::Unset, "");
 }
+
+// --- The previews ------------------------------------------------------------------
+
+// The picture as the editor sees it, once its numbers are shown: the editor
+// decodes it, turns it upright and scales it to the preview's room.
+void MainPresenter::StartPreview(const Column& column, const std::string& path,
+                                 const ColumnReport& report) {
+    const std::string size =
+        std::to_string(report.size.width) + " \u00d7 " + std::to_string(report.size.height);
+    const std::string name =
+        &column == &kOriginal
+            ? ShownName(Utf8FromPath(PathFromUtf8(path).filename())) + " as it is, " + size
+            : "the shrunk picture, " + size;
+    const DevicePixels room = m_view.PictureRoom(column.preview);
+    std::unique_ptr<PixelJob>& job = &column == &kOriginal ? m_previewOriginal : m_previewNew;
+    job = m_platform.viewer().StartPreview(
+        path, room.width, room.height, [this, &column, name](const Result<RgbPicture>& picture) {
+            OnPreview(column, name, picture);
+        });
+}
+
+void MainPresenter::OnPreview(const Column& column, const std::string& name,
+                              const Result<RgbPicture>& picture) {
+    // The numbers stand whatever becomes of the preview.
+    if (picture)
+        m_view.SetPicture(column.preview, *picture, name);
+    else
+        m_view.ClearPicture(column.preview, picture.reason().empty()
+                                                ? "No preview"
+                                                : "No preview\n" + picture.reason());
+}
+
+void MainPresenter::PreviewDoubleClicked(std::string_view) {
+    CompareClicked();
+}
+
 
 // --- Save As ----------------------------------------------------------------------
 

@@ -93,6 +93,8 @@ public:
     // An open Compare window, told the picture and its result from now on;
     // nothing once it has closed.
     void FollowedBy(ResultFollower* follower);
+    // A double-click on either preview.
+    void PreviewDoubleClicked(std::string_view preview);
 
     // How long the slider must rest before its result is worked out.
     static constexpr int kPredictionPauseMs = 400;
@@ -109,6 +111,7 @@ private:
         std::string_view heightCircle;
         std::string_view fileSize;
         std::string_view fileSizeCircle;
+        std::string_view preview;
     };
     static const Column kOriginal;
     static const Column kNew;
@@ -125,6 +128,9 @@ private:
     void ShowNewSize(Measured shown);
     void FillColumn(const Column& column, const std::string& path, Measured then);
     void ClearColumn(const Column& column);
+    void StartPreview(const Column& column, const std::string& path, const ColumnReport& report);
+    void OnPreview(const Column& column, const std::string& name,
+                   const Result<RgbPicture>& picture);
     std::unique_ptr<BackgroundTask>& MeasuringOf(const Column& column);
     void StopMeasuring(const Column& column);
     void SetProgress(const std::string& text);
@@ -177,6 +183,10 @@ private:
     // answer about a picture no longer wanted never arrives.
     std::unique_ptr<BackgroundTask> m_measuringOriginal;
     std::unique_ptr<BackgroundTask> m_measuringNew;
+    // Each column's preview being decoded; dropped with the column's numbers,
+    // so a late answer about an older picture is never shown.
+    std::unique_ptr<PixelJob> m_previewOriginal;
+    std::unique_ptr<PixelJob> m_previewNew;
 };
 
 }  // namespace pixcinch

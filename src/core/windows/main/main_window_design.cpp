@@ -117,6 +117,13 @@ constexpr ControlDesign kControls[] = {
      true,
      Look::Hidden},
 
+    // The picture as it is, and the shrunk one below it, decoded by the editor:
+    // a column of their own right of the design, which the window grows for.
+    {"lblPreviewOriginal", ControlKind::Label, "As it is", {9240, 360, 3840, 255}},
+    {"imgOriginal", ControlKind::Preview, "", {9240, 660, 3840, 2700}},
+    {"lblPreviewResult", ControlKind::Label, "Shrunk", {9240, 3480, 3840, 255}},
+    {"imgResult", ControlKind::Preview, "", {9240, 3780, 3840, 2700}},
+
     // A run's progress, out of the way of the designed controls.
     {"lblProgress", ControlKind::StatusText, ""},
 
@@ -147,7 +154,7 @@ constexpr KeyShortcut kShortcuts[] = {
     {"mnuViewCompare", "Ctrl+K"},
 };
 
-constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {9540, 7080}, 360, WindowBorder::Sizable,
+constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {13440, 7080}, 360, WindowBorder::Sizable,
                                kDesignFont, kControls,  kShortcuts};
 
 }  // namespace

@@ -76,7 +76,8 @@ SeveralPresenter::SeveralPresenter(SeveralView& view, Platform& platform,
     : m_view(view),
       m_platform(platform),
       m_thresholds(thresholds),
-      m_editors(std::max(1, editors)) {}
+      m_editors(std::max(1, editors)),
+      m_thumbnails(platform.viewer(), [this](int id) { ShowRow(IndexOf(id)); }) {}
 
 SeveralPresenter::~SeveralPresenter() {
     // The editors end before the pictures their answers would be about, and
@@ -216,6 +217,7 @@ void SeveralPresenter::RemoveClicked() {
             continue;
         if (m_queue)
             m_queue->Forget(m_pictures[std::size_t(index)]->id);
+        m_thumbnails.Forget(m_pictures[std::size_t(index)]->id);
         m_pictures.erase(m_pictures.begin() + index);
     }
     ShowRows();
@@ -248,6 +250,7 @@ void SeveralPresenter::OnMeasured(int id, const Result<PictureSize>& size) {
     else
         picture->problem = CauseOf(report.reason());
     ShowRow(IndexOf(id));
+    WantThumbnails();
     if (m_searching)
         ContinueSearch();
     Refresh();
@@ -303,6 +306,22 @@ void SeveralPresenter::ShowRows() {
     m_view.SetRowCount(kList, int(m_pictures.size()));
     for (std::size_t i = 0; i < m_pictures.size(); ++i)
         ShowRow(int(i));
+    WantThumbnails();
+}
+
+void SeveralPresenter::RowsScrolled() {
+    WantThumbnails();
+}
+
+// Only pictures the editor has measured: one it cannot read is not decoded again.
+void SeveralPresenter::WantThumbnails() {
+    const RowsInView rows = m_view.VisibleRows(kList);
+    const int end = std::min(int(m_pictures.size()), rows.first + rows.count);
+    std::vector<RowThumbnails::Wanted> wanted;
+    for (int i = std::max(0, rows.first); i < end; ++i)
+        if (const Picture& picture = *m_pictures[std::size_t(i)]; picture.original)
+            wanted.push_back({picture.id, picture.path});
+    m_thumbnails.Want(wanted, m_view.RowPictureRoom(kList));
 }
 
 void SeveralPresenter::ShowRow(int index) {
@@ -312,6 +331,7 @@ void SeveralPresenter::ShowRow(int index) {
     ListRow row;
     row.cells.push_back(Plain(ShownName(picture.name)));
     row.toolTip = ShownName(picture.path);
+    row.picture = m_thumbnails.Of(picture.id);
     if (!picture.problem.empty()) {
         // The reason has a column of its own, past the numbers.
         row.greyed = true;

@@ -16,6 +16,7 @@
 #include "core/platform/background.h"
 #include "core/report/size_report.h"
 #include "core/windows/several/prediction_queue.h"
+#include "core/windows/several/row_thumbnails.h"
 #include "core/windows/several/shrink_all.h"
 #include "core/windows/window_view.h"
 
@@ -29,6 +30,14 @@ struct ListRow {
     std::vector<MeasureCell> cells;
     bool greyed = false;  // a row that takes no part
     std::string toolTip;
+    // The picture's thumbnail, beside its name; none until it is decoded.
+    std::shared_ptr<const RgbPicture> picture;
+};
+
+// The rows of a list the user can see now.
+struct RowsInView {
+    int first = 0;
+    int count = 0;
 };
 
 // The window as its presenter needs it: besides texts and switches, the list
@@ -47,6 +56,9 @@ public:
     virtual void SetChosen(std::string_view option, bool chosen) = 0;
     // Marks a label's text as a warning (over the limit), in colour.
     virtual void SetWarning(std::string_view label, bool warning) = 0;
+    virtual RowsInView VisibleRows(std::string_view list) const = 0;
+    // The room a row's thumbnail has, in device pixels.
+    virtual DevicePixels RowPictureRoom(std::string_view list) const = 0;
 };
 
 class SeveralPresenter {
@@ -67,6 +79,8 @@ public:
     // Either option button of how the pictures are sized.
     void SizeByChosen();
     void SideEdited();
+    // The list was scrolled or resized: other rows are in view.
+    void RowsScrolled();
     void LimitEdited();
     void ShrinkAllClicked();
     void CancelClicked();
@@ -109,6 +123,7 @@ private:
     Picture* Find(int id);
     int IndexOf(int id) const;
 
+    void WantThumbnails();
     void ShowRows();
     void ShowRow(int index);
     void ShowTotal();
@@ -159,6 +174,7 @@ private:
     std::vector<std::string> m_workFolders;  // the editors' scratch folders
     std::unique_ptr<PredictionQueue> m_queue;
     std::unique_ptr<ShrinkAll> m_shrink;
+    RowThumbnails m_thumbnails;
 
     // The size limit and the search for the percentage that fits it.
     std::optional<std::int64_t> m_limit;

@@ -232,6 +232,11 @@ void BuiltWindow::CreateControl(Built& built, int) {
             // Drawn by its window; its caption names it for screen readers.
             style |= SS_OWNERDRAW | SS_NOTIFY | WS_TABSTOP;
             break;
+        case ControlKind::Preview:
+            // Its text is a file's name for screen readers: an "&" in it stays one.
+            style |= SS_OWNERDRAW | SS_NOTIFY | SS_NOPREFIX;
+            text.clear();
+            break;
         case ControlKind::Slider:
             windowClass = TRACKBAR_CLASSW;
             style |= WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM;
@@ -906,6 +911,46 @@ void BuiltWindow::SetCircle(std::string_view name, IndicatorColor color, const s
     SetWindowTextW(built->hwnd, Widen(tip).c_str());
 }
 
+void BuiltWindow::SetPicture(std::string_view name, const RgbPicture& picture,
+                             const std::string& shownName) {
+    Built* built = Find(name);
+    if (built == nullptr)
+        return;
+    built->preview = PixelsOf(picture);
+    if (built->preview.width == 0) {
+        ClearPicture(name, "No preview");
+        return;
+    }
+    SetToolTip(name, shownName);
+    // An owner-drawn preview shows no text; its text is its name for screen readers.
+    SetWindowTextW(built->hwnd, Widen(shownName).c_str());
+    InvalidateRect(built->hwnd, nullptr, TRUE);
+}
+
+void BuiltWindow::ClearPicture(std::string_view name, const std::string& text) {
+    Built* built = Find(name);
+    if (built == nullptr)
+        return;
+    built->preview = PreviewPixels{};
+    built->preview.text = Widen(text);
+    std::string spoken = text;
+    for (std::size_t at = spoken.find('\n'); at != std::string::npos; at = spoken.find('\n', at))
+        spoken.replace(at, 1, ": ");
+    SetToolTip(name, "");
+    SetWindowTextW(built->hwnd, Widen(spoken).c_str());
+    InvalidateRect(built->hwnd, nullptr, TRUE);
+}
+
+DevicePixels BuiltWindow::PictureRoom(std::string_view name) const {
+    const HWND preview = control(name);
+    RECT area{};
+    if (preview == nullptr || !GetClientRect(preview, &area))
+        return {};
+    // Inside its one-pixel frame.
+    return {std::max<int>(1, area.right - area.left - 2),
+            std::max<int>(1, area.bottom - area.top - 2)};
+}
+
 int BuiltWindow::SliderValue(std::string_view name) const {
     const HWND slider = control(name);
     return slider ? int(SendMessageW(slider, TBM_GETPOS, 0, 0)) : 0;
@@ -1108,6 +1153,10 @@ void BuiltWindow::OnCommand(int id, int code) {
             if (code == EN_CHANGE && !m_quiet)
                 Edited(built->row->name);
             break;
+        case ControlKind::Preview:
+            if (code == STN_DBLCLK)
+                DoubleClicked(built->row->name);
+            break;
         default:
             break;
     }
@@ -1125,6 +1174,10 @@ bool BuiltWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
             CreateSolidBrush(ColorRef(built->row->color.value_or(Rgb{224, 224, 224})));
         FillRect(dc, &area, line);
         DeleteObject(line);
+        return true;
+    }
+    if (built->row->kind == ControlKind::Preview) {
+        DrawPreview(dc, area, built->preview, Font(built->row->font));
         return true;
     }
     if (built->row->kind != ControlKind::Circle)

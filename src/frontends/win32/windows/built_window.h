@@ -15,6 +15,8 @@
 
 #include "core/rules/indicator.h"
 #include "core/windows/controls.h"
+#include "core/windows/window_view.h"
+#include "frontends/win32/windows/preview_pixels.h"
 #include "frontends/win32/windows/scrolled_client.h"
 #include "platform/win32/windows_api.h"
 
@@ -61,6 +63,11 @@ public:
                     bool greyed);
     std::vector<int> SelectedListRows(std::string_view name) const;
     void SetProgress(std::string_view name, int done, int total);
+    // A preview's pixels, under the name screen readers say, or a text in
+    // their place; the room it has for them.
+    void SetPicture(std::string_view name, const RgbPicture& picture, const std::string& shownName);
+    void ClearPicture(std::string_view name, const std::string& text);
+    DevicePixels PictureRoom(std::string_view name) const;
 
     // Shows the window, centred over its owner or on its monitor.
     void Show(int how = SW_SHOWNORMAL);
@@ -82,6 +89,8 @@ protected:
     // The user changed a text box's text.
     virtual void Edited(std::string_view) {}
     virtual void SliderMoved(std::string_view, int) {}
+    // A preview was double-clicked.
+    virtual void DoubleClicked(std::string_view) {}
     // The close box, or Escape where no button is the cancel button.
     virtual void CloseAsked() { Close(); }
     // Whether Escape without a cancel button closes the window.
@@ -108,6 +117,7 @@ private:
         // and its cells' tips.
         std::vector<std::vector<std::wstring>> texts;
         std::vector<std::vector<std::wstring>> tips;
+        PreviewPixels preview;  // a preview's pixels or text
     };
     using FontKey = std::tuple<int, int, bool>;
 

@@ -34,6 +34,16 @@ public:
     }
     void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
     void Close(WindowView::Closing) override { m_window.Close(); }
+    void SetPicture(std::string_view preview, const RgbPicture& picture,
+                    const std::string& name) override {
+        m_window.SetPicture(preview, picture, name);
+    }
+    void ClearPicture(std::string_view preview, const std::string& text) override {
+        m_window.ClearPicture(preview, text);
+    }
+    DevicePixels PictureRoom(std::string_view preview) const override {
+        return m_window.PictureRoom(preview);
+    }
 
 protected:
     BuiltWindow& m_window;

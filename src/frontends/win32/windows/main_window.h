@@ -33,6 +33,7 @@ public:
 protected:
     void Command(std::string_view name) override;
     void SliderMoved(std::string_view name, int value) override;
+    void DoubleClicked(std::string_view name) override { m_presenter.PreviewDoubleClicked(name); }
     void CloseAsked() override { m_presenter.ExitClicked(); }
     bool EscapeCloses() const override { return false; }
     void Destroyed() override;
@@ -51,6 +52,16 @@ private:
         }
         void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
         void Close(Closing) override { m_window.Close(); }
+        void SetPicture(std::string_view preview, const RgbPicture& picture,
+                        const std::string& name) override {
+            m_window.SetPicture(preview, picture, name);
+        }
+        void ClearPicture(std::string_view preview, const std::string& text) override {
+            m_window.ClearPicture(preview, text);
+        }
+        DevicePixels PictureRoom(std::string_view preview) const override {
+            return m_window.PictureRoom(preview);
+        }
         void SetCircle(std::string_view circle, IndicatorColor color,
                        const std::string& why) override {
             m_window.SetCircle(circle, color, why);

@@ -3,7 +3,15 @@
 // The Shrink Several Pictures window on Windows: the native controls of its
 // table, each event handed to its presenter. Files dropped onto it are added.
 
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <commctrl.h>
+// clang-format on
+
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/windows/several/several_presenter.h"
@@ -44,6 +52,16 @@ private:
         }
         void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
         void Close(Closing) override { m_window.Close(); }
+        void SetPicture(std::string_view preview, const RgbPicture& picture,
+                        const std::string& name) override {
+            m_window.SetPicture(preview, picture, name);
+        }
+        void ClearPicture(std::string_view preview, const std::string& text) override {
+            m_window.ClearPicture(preview, text);
+        }
+        DevicePixels PictureRoom(std::string_view preview) const override {
+            return m_window.PictureRoom(preview);
+        }
         void SetRowCount(std::string_view list, int count) override {
             m_window.SetListRowCount(list, count);
         }
@@ -66,10 +84,23 @@ private:
         void SetWarning(std::string_view label, bool warning) override {
             m_window.SetWarning(label, warning);
         }
+        RowsInView VisibleRows(std::string_view list) const override;
+        DevicePixels RowPictureRoom(std::string_view) const override {
+            const int side = m_window.ThumbnailSide();
+            return {side, side};
+        }
 
     private:
         SeveralWindow& m_window;
     };
+
+    // The rows' thumbnails: one image of the list's image list per picture,
+    // made once from the rows the editor decoded; image 0 is blank.
+    int ThumbnailSide() const;
+    void ShowThumbnail(int index, const std::shared_ptr<const RgbPicture>& picture);
+    HIMAGELIST m_thumbnails = nullptr;
+    int m_thumbnailSide = 0;  // the image list's, fixed when it is made
+    std::map<const RgbPicture*, std::pair<std::shared_ptr<const RgbPicture>, int>> m_images;
 
     View m_view;
     SeveralPresenter m_presenter;

@@ -20,6 +20,7 @@
 #include "frontends/qt/windows/common/indicator_circle.h"
 #include "frontends/qt/windows/common/layout.h"
 #include "frontends/qt/windows/common/pixel_area.h"
+#include "frontends/qt/windows/common/preview_box.h"
 #include "frontends/qt/windows/common/twips.h"
 
 namespace pixcinch {
@@ -126,6 +127,8 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
             area->setAccessibleName(caption);
             return area;
         }
+        case ControlKind::Preview:
+            return new PreviewBox(parent);
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:
@@ -278,6 +281,25 @@ void BuiltControls::FocusAndSelect(std::string_view name) {
         box->setFocus(Qt::OtherFocusReason);
         box->selectAll();
     }
+}
+
+void BuiltControls::SetPicture(std::string_view name, const RgbPicture& picture,
+                               const std::string& shownName) {
+    if (auto* box = get<PreviewBox>(name))
+        box->SetPicture(picture, Q(shownName));
+}
+
+void BuiltControls::ClearPicture(std::string_view name, const std::string& text) {
+    if (auto* box = get<PreviewBox>(name))
+        box->Clear(Q(text));
+}
+
+DevicePixels BuiltControls::PictureRoom(std::string_view name) const {
+    const auto* box = get<PreviewBox>(name);
+    if (!box)
+        return {};
+    const QSize room = box->Room();
+    return {room.width(), room.height()};
 }
 
 void BuiltControls::GrowLabels() {

@@ -42,6 +42,10 @@ public:
     std::string Text(std::string_view name) const;
     void SetEnabled(std::string_view name, bool on);
     void FocusAndSelect(std::string_view name);
+    // A preview's pixels, or the text in their place, and its room.
+    void SetPicture(std::string_view name, const RgbPicture& picture, const std::string& shownName);
+    void ClearPicture(std::string_view name, const std::string& text);
+    DevicePixels PictureRoom(std::string_view name) const;
 
     // A caption that needs more room than designed (another font, another
     // language) grows rather than being cut off.
@@ -78,6 +82,16 @@ public:
         m_controls.SetEnabled(control, enabled);
     }
     void FocusAndSelect(std::string_view control) override { m_controls.FocusAndSelect(control); }
+    void SetPicture(std::string_view preview, const RgbPicture& picture,
+                    const std::string& name) override {
+        m_controls.SetPicture(preview, picture, name);
+    }
+    void ClearPicture(std::string_view preview, const std::string& text) override {
+        m_controls.ClearPicture(preview, text);
+    }
+    DevicePixels PictureRoom(std::string_view preview) const override {
+        return m_controls.PictureRoom(preview);
+    }
     void Close(WindowView::Closing how) override { m_close(how); }
 
 protected:

@@ -23,6 +23,7 @@
 #include "core/rules/thresholds.h"
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/indicator_circle.h"
+#include "frontends/qt/windows/common/preview_box.h"
 #include "frontends/qt/windows/common/twips.h"
 #include "frontends/qt/windows/compare/compare_window.h"
 #include "frontends/qt/windows/dialogs/about_window.h"
@@ -171,6 +172,9 @@ void MainWindow::ConnectEvents() {
             &MainWindow::HelpInstructionsClicked);
     connect(m_controls.action("mnuHelpAbout"), &QAction::triggered, this,
             &MainWindow::HelpAboutClicked);
+    for (const char* preview : {"imgOriginal", "imgResult"})
+        connect(m_controls.get<PreviewBox>(preview), &PreviewBox::doubleClicked, this,
+                [this, preview] { m_presenter.PreviewDoubleClicked(preview); });
 }
 
 void MainWindow::SizeAndCentre() {

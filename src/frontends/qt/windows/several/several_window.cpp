@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QStyle>
@@ -28,6 +29,7 @@
 #include "core/windows/stretch_layout.h"
 #include "frontends/qt/qt_text.h"
 #include "frontends/qt/windows/common/layout.h"
+#include "frontends/qt/windows/common/preview_box.h"
 #include "frontends/qt/windows/common/twips.h"
 
 namespace pixcinch {
@@ -52,6 +54,9 @@ QIcon CircleIcon(IndicatorColor color) {
     }
     return icon;
 }
+
+// The side of a row's thumbnail, in the layout's pixels.
+constexpr int kThumbnailSide = 48;
 
 // Every heading and number whole, the longer texts cut where the list has
 // no room for them, the first column given whatever is left.
@@ -100,6 +105,55 @@ void SeveralWindow::View::SetRowCount(std::string_view list, int count) {
         delete tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
     while (tree->topLevelItemCount() < count)
         tree->addTopLevelItem(new QTreeWidgetItem());
+    m_thumbnails.resize(std::size_t(count));
+}
+
+// Every row keeps the thumbnail's room, so rows do not jump as they come.
+void SeveralWindow::View::SetThumbnail(QTreeWidgetItem* item, int index, const ListRow& row) {
+    if (index >= int(m_thumbnails.size()))
+        m_thumbnails.resize(std::size_t(index) + 1);
+    Thumbnail& shown = m_thumbnails[std::size_t(index)];
+    if (shown.picture != row.picture || shown.pixmap.isNull()) {
+        shown.picture = row.picture;
+        shown.pixmap =
+            ThumbnailPixmap(shown.picture.get(), item->treeWidget()->devicePixelRatioF());
+    }
+    item->setData(0, Qt::DecorationRole, shown.pixmap);
+}
+
+QPixmap SeveralWindow::View::ThumbnailPixmap(const RgbPicture* picture, qreal ratio) {
+    QPixmap canvas(QSize(kThumbnailSide, kThumbnailSide) * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    if (picture) {
+        const QImage image = ImageOf(*picture);
+        if (!image.isNull()) {
+            QPainter painter(&canvas);
+            const QSizeF size = QSizeF(image.size()) / ratio;
+            painter.drawImage(QRectF(QPointF((kThumbnailSide - size.width()) / 2,
+                                             (kThumbnailSide - size.height()) / 2),
+                                     size),
+                              image);
+        }
+    }
+    return canvas;
+}
+
+RowsInView SeveralWindow::View::VisibleRows(std::string_view list) const {
+    QTreeWidget* tree = List(list);
+    const int count = tree->topLevelItemCount();
+    if (count == 0)
+        return {};
+    const QModelIndex top = tree->indexAt(QPoint(0, 0));
+    const QModelIndex bottom = tree->indexAt(QPoint(0, tree->viewport()->height() - 1));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = bottom.isValid() ? bottom.row() : count - 1;
+    return {first, std::max(0, last - first + 1)};
+}
+
+DevicePixels SeveralWindow::View::RowPictureRoom(std::string_view list) const {
+    const int side = int(kThumbnailSide * List(list)->devicePixelRatioF());
+    return {side, side};
 }
 
 void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow& row) {
@@ -123,6 +177,7 @@ void SeveralWindow::View::SetRow(std::string_view list, int index, const ListRow
         if (column > 0 && column + 1 < tree->columnCount())
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
+    SetThumbnail(item, index, row);
     FitColumns(tree);
 }
 
@@ -299,8 +354,10 @@ bool SeveralWindow::eventFilter(QObject* watched, QEvent* event) {
         if (watched == m_client)
             Arrange();
         else if (auto* tree = m_controls.get<QTreeWidget>("lstPictures");
-                 watched == tree->viewport())
+                 watched == tree->viewport()) {
             FitColumns(tree);
+            m_presenter.RowsScrolled();
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -327,6 +384,8 @@ void SeveralWindow::ConnectEvents() {
     for (const char* option : {"optSide", "optPercent"})
         connect(m_controls.get<QRadioButton>(option), &QRadioButton::clicked, this,
                 [this] { m_presenter.SizeByChosen(); });
+    connect(m_controls.get<QTreeWidget>("lstPictures")->verticalScrollBar(),
+            &QScrollBar::valueChanged, this, [this] { m_presenter.RowsScrolled(); });
     // Delete in the list is the Remove button.
     auto* remove = new QShortcut(QKeySequence::Delete, m_controls.widget("lstPictures"));
     remove->setContext(Qt::WidgetShortcut);

@@ -6,6 +6,7 @@
 // the bottom, and on a screen too small for it even so, it scrolls.
 
 #include <QDialog>
+#include <QPixmap>
 #include <QRect>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "frontends/qt/windows/common/built_controls.h"
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace pixcinch {
 
@@ -53,10 +55,20 @@ private:
         bool IsChosen(std::string_view option) const override;
         void SetChosen(std::string_view option, bool chosen) override;
         void SetWarning(std::string_view label, bool warning) override;
+        RowsInView VisibleRows(std::string_view list) const override;
+        DevicePixels RowPictureRoom(std::string_view list) const override;
 
     private:
         QTreeWidget* List(std::string_view name) const;
+        void SetThumbnail(QTreeWidgetItem* item, int index, const ListRow& row);
+        static QPixmap ThumbnailPixmap(const RgbPicture* picture, qreal ratio);
         SeveralWindow* m_window;
+        // What each row's thumbnail shows, made into a pixmap once.
+        struct Thumbnail {
+            std::shared_ptr<const RgbPicture> picture;
+            QPixmap pixmap;
+        };
+        std::vector<Thumbnail> m_thumbnails;
     };
 
     void ConnectEvents();
