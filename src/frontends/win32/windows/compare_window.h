@@ -44,6 +44,16 @@ private:
         }
         void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
         void Close(Closing) override { m_window.Close(); }
+        void SetPicture(std::string_view preview, const RgbPicture& picture,
+                        const std::string& name) override {
+            m_window.SetPicture(preview, picture, name);
+        }
+        void ClearPicture(std::string_view preview, const std::string& text) override {
+            m_window.ClearPicture(preview, text);
+        }
+        DevicePixels PictureRoom(std::string_view preview) const override {
+            return m_window.PictureRoom(preview);
+        }
         void ShowFrame(const CompareFrame& frame) override { m_window.ShowFrame(frame); }
 
     private:
