@@ -186,11 +186,15 @@ struct Rig {
             const auto done = std::exchange(prediction->done, nullptr);
             const ShrinkTarget& target = prediction->target;
             if (target.InPixels())
-                done(PredictedRun{target.width, target.height,
-                                  pixelBytes(prediction->picture, target.width, target.height)});
+                done(PredictedRun{target.width,
+                                  target.height,
+                                  pixelBytes(prediction->picture, target.width, target.height),
+                                  {}});
             else
-                done(PredictedRun{prediction->percent * 10, prediction->percent * 7,
-                                  bytes(prediction->picture, prediction->percent)});
+                done(PredictedRun{prediction->percent * 10,
+                                  prediction->percent * 7,
+                                  bytes(prediction->picture, prediction->percent),
+                                  {}});
         }
     }
     void TypeLimit(const std::string& text) {

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/automation/key_script.h"
 #include "core/automation/keynotation.h"
+#include "core/codec/metadata/photo_details.h"
+#include "core/editor_protocol/editor_modes.h"
 #include "native/temp_folder.h"
 #include "support/images.h"
 #include "support/strings.h"
@@ -24,6 +28,26 @@ using namespace pixcinch::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What a saved JPEG's own Exif segment holds, as a prediction names it.
+std::string KeptIn(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && std::uint8_t(jpeg[at]) == 0xFF;) {
+        const int marker = std::uint8_t(jpeg[at + 1]);
+        const std::size_t length = std::uint8_t(jpeg[at + 2]) << 8 | std::uint8_t(jpeg[at + 3]);
+        if (marker == 0xDA || at + 2 + length > jpeg.size())
+            break;
+        const std::string body = jpeg.substr(at + 4, length - 2);
+        if (marker == 0xE1 && body.starts_with(std::string("Exif\0\0", 6))) {
+            const auto* tiff = reinterpret_cast<const std::uint8_t*>(body.data()) + 6;
+            return pixcinch::editor_protocol::KeptField(
+                pixcinch::codec::ReadPhotoDetails({tiff, body.size() - 6}).Kept());
+        }
+        at += 2 + length;
+    }
+    return pixcinch::editor_protocol::KeptField({});
+}
 
 std::string EditorPath() {
     const char* bin = std::getenv("PIXCINCH_BIN_DIR");
@@ -199,7 +223,8 @@ TEST_F(EditorProcess, PredictsExactlyWhatTheRunSaves) {
         const std::string saved = temp / "smaller.jpg";
         const Size size = PixelSize(saved);
         EXPECT_EQ(predicted.output, std::to_string(size.width) + ' ' + std::to_string(size.height) +
-                                        ' ' + std::to_string(fs::file_size(PathOf(saved))) + '\n');
+                                        ' ' + std::to_string(fs::file_size(PathOf(saved))) + ' ' +
+                                        KeptIn(saved) + '\n');
         EXPECT_EQ(Names(scratch), Strings());
     }
 }
@@ -237,7 +262,7 @@ TEST_F(EditorProcess, PredictsASizeInPixelsExactlyAsTheRunSavesIt) {
         const std::uintmax_t bytes = fs::file_size(PathOf(saved));
         EXPECT_EQ(PixelSize(saved), (Size{c.width, c.height}));
         EXPECT_EQ(predicted.output, std::to_string(c.width) + ' ' + std::to_string(c.height) + ' ' +
-                                        std::to_string(bytes) + '\n');
+                                        std::to_string(bytes) + ' ' + KeptIn(saved) + '\n');
         EXPECT_LE(bytes, fs::file_size(PathOf(picture)));
         EXPECT_EQ(Names(scratch), Strings());
     }

@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(predictions[1]->percent, 20);
         QVERIFY(!predictions[1]->cancelled);
 
-        predictions[1]->done(PredictedRun{320, 240, 40001});
+        predictions[1]->done(PredictedRun{320, 240, 40001, {}});
         QCOMPARE(shown(), QStringLiteral("A run at 20% gives:"));
         QCOMPARE(rig.Text("lblPredictWidth"), QStringLiteral("320"));
         QCOMPARE(rig.Text("lblPredictHeight"), QStringLiteral("240"));

@@ -367,7 +367,8 @@ std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
     const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
     std::function<void(const Result<PredictedRun>&)> done) {
     auto job = std::make_unique<ProcessPredictionJob>(m_limits.predict, std::move(done));
-    job->Start(Program(), editor_protocol::PredictArguments(target, picture, scratchFolder));
+    job->Start(Program(),
+               editor_protocol::PredictArguments(target, picture, scratchFolder, detailsRule()));
     return job;
 }
 
@@ -428,8 +429,8 @@ Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
         return Status::Failure(U(QStringLiteral("The image editor \"%1\" was not found")
                                      .arg(m_candidates.join(QStringLiteral("\" or \"")))));
     auto channel = std::make_shared<ProcessEditorChannel>(m_limits.session.maxBytes);
-    if (Status started =
-            channel->Start(program, Q(editor_protocol::SessionArguments(picture, workFolder)));
+    if (Status started = channel->Start(
+            program, Q(editor_protocol::SessionArguments(picture, workFolder, detailsRule())));
         !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));

@@ -276,7 +276,8 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
                                "\" was not found");
     Result<std::shared_ptr<win32::EditorChannel>> started =
         PipeEditorLauncher(program, SessionChannelLimits(m_limits.session))
-            .StartEditor(editor_protocol::SessionArguments(picture, workFolder), workFolder);
+            .StartEditor(editor_protocol::SessionArguments(picture, workFolder, detailsRule()),
+                         workFolder);
     if (!started)
         return started.status();
     return std::shared_ptr<pixcinch::EditorChannel>(
@@ -289,7 +290,8 @@ std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
     auto job = std::make_unique<PipePredictionJob>(m_queue, m_limits.predict, std::move(done));
     // Refused, the label leaves the editor unable to write: its answer says so.
     (void)AllowLowIntegrityWrites(scratchFolder);
-    job->Start(Program(), editor_protocol::PredictArguments(target, picture, scratchFolder));
+    job->Start(Program(),
+               editor_protocol::PredictArguments(target, picture, scratchFolder, detailsRule()));
     return job;
 }
 
