@@ -535,7 +535,7 @@ TEST(MainPresenter, SaveAsCancelledChangesNothing) {
 // force and its label with it.
 TEST(MainPresenter, ConfigureOkMovesTheSlider) {
     Rig rig;
-    RecordingView<> configureView(ConfigureWindowDesign(), rig.journal);
+    RecordingConfigureView configureView(ConfigureWindowDesign(), rig.journal);
     ConfigurePresenter configure(configureView, rig.thresholds, rig.platform.store,
                                  rig.platform.messageBoxes,
                                  [&] { rig.presenter.PercentApplied(); });

@@ -32,6 +32,8 @@ enum class ControlKind {
     // One of a group of option buttons; the group is the window's options
     // that follow each other in the table.
     Option,
+    // A check box: on or off, whatever the other controls are.
+    CheckBox,
 };
 
 struct TwipsBox {

@@ -1,5 +1,6 @@
 #include "frontends/qt/windows/common/built_controls.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -120,6 +121,8 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
         }
         case ControlKind::Option:
             return new QRadioButton(caption, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(caption, parent);
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:
