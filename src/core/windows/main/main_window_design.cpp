@@ -117,6 +117,10 @@ constexpr ControlDesign kControls[] = {
      true,
      Look::Hidden},
 
+    // What of the photo's details the predicted result keeps, under the
+    // prediction.
+    {"lblDetails", ControlKind::Label, "", {5640, 5580, 3780, 255}, {}, true, Look::Hidden},
+
     // A run's progress, out of the way of the designed controls.
     {"lblProgress", ControlKind::StatusText, ""},
 
