@@ -55,7 +55,7 @@ TEST(MetadataExifTool, OnlyWhatTheRuleKeepsLeavesWithThePicture) {
         int width, height;  // the upright result at 50 %
         bool ownSize;       // also shrunk to its own size (a JPEG may then be copied)
     } pictures[] = {
-        {"everything.jpg", 16, 24, true},  // stored 48 x 32, orientation 6
+        {"everything.jpg", 16, 24, true},    // stored 48 x 32, orientation 6
         {"everything.heic", 24, 16, false},  // HEIF turns by its own properties only
         {"everything.png", 24, 16, false},
         {"everything.webp", 24, 16, false},
@@ -82,7 +82,8 @@ TEST(MetadataExifTool, OnlyWhatTheRuleKeepsLeavesWithThePicture) {
 
                 const bool keeps = rule != DetailsRule::Nothing;
                 const bool located = rule == DetailsRule::AlsoLocation;
-                EXPECT_EQ(Has(lines, "DateTimeOriginal                : 2024:06:01 14:03:59"), keeps)
+                EXPECT_EQ(Has(lines, "DateTimeOriginal                : 2024:06:01 14:03:59"),
+                          keeps)
                     << lines;
                 EXPECT_EQ(Has(lines, "OffsetTimeOriginal              : +02:00"), keeps);
                 EXPECT_EQ(Has(lines, "[IFD0]          Make                            : PixTest"),
@@ -113,13 +114,13 @@ TEST(MetadataExifTool, OnlyWhatTheRuleKeepsLeavesWithThePicture) {
                                          "SN-123456", "SecretEditor"})
                     EXPECT_FALSE(Has(bytes, text)) << text;
                 // The pixels are upright: its size is the one shown.
-                EXPECT_TRUE(Has(lines, "ImageWidth                      : " +
-                                           std::to_string(ownSize ? 2 * picture.width
-                                                                  : picture.width)))
+                EXPECT_TRUE(
+                    Has(lines, "ImageWidth                      : " +
+                                   std::to_string(ownSize ? 2 * picture.width : picture.width)))
                     << lines;
-                EXPECT_TRUE(Has(lines, "ImageHeight                     : " +
-                                           std::to_string(ownSize ? 2 * picture.height
-                                                                  : picture.height)));
+                EXPECT_TRUE(
+                    Has(lines, "ImageHeight                     : " +
+                                   std::to_string(ownSize ? 2 * picture.height : picture.height)));
             }
         }
     }

@@ -60,8 +60,8 @@ struct CameraBlock {
         ifd0Count = bytes.size();
         U16(4);
         makeEntry = bytes.size();
-        Entry(0x010F, 2, 8, 62);        // "PixTest"
-        Entry(0x0110, 2, 8, 70);        // "Model 7"
+        Entry(0x010F, 2, 8, 62);  // "PixTest"
+        Entry(0x0110, 2, 8, 70);  // "Model 7"
         exifPointer = bytes.size() + 8;
         Entry(0x8769, 4, 1, 0);
         gpsPointer = bytes.size() + 8;
@@ -135,17 +135,18 @@ TEST(PhotoDetails, AHostileBlockGivesNothingItCannotVouchFor) {
         {"IFD0 past the end", [](CameraBlock& b) { b.Put32(4, 0xFFFFFFF0); }, none},
         {"an entry count past the end",
          [](CameraBlock& b) { b.bytes[b.ifd0Count] = b.bytes[b.ifd0Count + 1] = 0xFF; }, none},
-        {"a text's length past the end", [](CameraBlock& b) { b.Put32(b.makeEntry + 4, 0xFFFFFFFF); },
-         none},
+        {"a text's length past the end",
+         [](CameraBlock& b) { b.Put32(b.makeEntry + 4, 0xFFFFFFFF); }, none},
         {"a text whose offset wraps round",
          [](CameraBlock& b) { b.Put32(b.makeEntry + 8, 0xFFFFFFFC); }, none},
         {"the Exif IFD pointing back at IFD0", [](CameraBlock& b) { b.Put32(b.exifPointer, 8); },
          none},
-        {"the GPS IFD the Exif IFD too",
-         [](CameraBlock& b) { b.Put32(b.gpsPointer, b.exifIfd); }, none},
+        {"the GPS IFD the Exif IFD too", [](CameraBlock& b) { b.Put32(b.gpsPointer, b.exifIfd); },
+         none},
         {"the Exif IFD past the end", [](CameraBlock& b) { b.Put32(b.exifPointer, 1u << 30); },
          none},
-        {"a date with letters", [](CameraBlock& b) { b.bytes[b.dateValue] = 'X'; },
+        {"a date with letters",
+         [](CameraBlock& b) { b.bytes[b.dateValue] = 'X'; },
          {false, true, true}},
         {"a zero denominator",
          [](CameraBlock& b) {
@@ -153,7 +154,8 @@ TEST(PhotoDetails, AHostileBlockGivesNothingItCannotVouchFor) {
              b.Put32(data + 4, 0);
          },
          {true, true, false}},
-        {"a latitude of two values", [](CameraBlock& b) { b.Put32(b.latitude + 4, 2); },
+        {"a latitude of two values",
+         [](CameraBlock& b) { b.Put32(b.latitude + 4, 2); },
          {true, true, false}},
         {"a huge count of rationals", [](CameraBlock& b) { b.Put32(b.latitude + 4, 0x20000000); },
          none},
@@ -207,8 +209,9 @@ TEST(ExifWriter, TheNewBlockReadsBackAsWhatWasKept) {
         EXPECT_EQ(Read(tiff), details);
         const std::size_t entries = tiff[8] | tiff[9] << 8;
         const std::size_t next = 10 + 12 * entries;
-        EXPECT_EQ(Bytes(tiff.begin() + std::ptrdiff_t(next), tiff.begin() + std::ptrdiff_t(next + 4)),
-                  Bytes(4, 0));
+        EXPECT_EQ(
+            Bytes(tiff.begin() + std::ptrdiff_t(next), tiff.begin() + std::ptrdiff_t(next + 4)),
+            Bytes(4, 0));
         for (std::size_t e = 0; e < entries; ++e)
             EXPECT_NE(tiff[10 + 12 * e] | tiff[11 + 12 * e] << 8, 0x0112);
     }
@@ -266,7 +269,8 @@ TEST(JpegCopy, KeepsThePictureAndReplacesItsDetails) {
     const std::string encoded = pixcinch::testing::EncodeJpeg(
         pixcinch::testing::TexturedImage(40, 24), 80);  // SOI, JFIF, tables, scan, EOI
     ASSERT_EQ(encoded.substr(2, 2), "\xFF\xE0");
-    const std::size_t jfifEnd = 4 + std::size_t(std::uint8_t(encoded[4]) << 8 | std::uint8_t(encoded[5]));
+    const std::size_t jfifEnd =
+        4 + std::size_t(std::uint8_t(encoded[4]) << 8 | std::uint8_t(encoded[5]));
     const std::string rest = encoded.substr(jfifEnd);
     const std::string icc = Segment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + "profile");
     const std::string adobe = Segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\x01", 12));
