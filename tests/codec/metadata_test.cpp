@@ -288,6 +288,14 @@ TEST(JpegCopy, KeepsThePictureAndReplacesItsDetails) {
                         Segment(0xE1, std::string(ours.begin(), ours.end())) + icc + adobe + rest);
     EXPECT_EQ(copy.find("secret"), std::string::npos);
 
+    // A JFIF header's own thumbnail goes too, the header stays.
+    std::string withThumbnail =
+        encoded.substr(0, 2) +
+        Segment(0xE0, std::string("JFIF\0\x01\x02\0\0\x01\0\x01\x01\x01", 14) + "RGB") + rest;
+    EXPECT_EQ(CopyOf(withThumbnail, {}, error),
+              encoded.substr(0, 2) +
+                  Segment(0xE0, std::string("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14)) + rest);
+
     // Without details to keep, none are written; a picture cut short is refused.
     EXPECT_EQ(CopyOf(source, {}, error), encoded.substr(0, jfifEnd) + icc + adobe + rest);
     EXPECT_NE(CopyOf(source.substr(0, source.size() - 40 - 21), ours, error), "");

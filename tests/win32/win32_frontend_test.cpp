@@ -876,8 +876,10 @@ protected:
         for (std::size_t i = 0; i < asked.size(); ++i)
             if (!asked[i]->cancelled && asked[i]->done)
                 std::exchange(asked[i]->done, nullptr)(
-                    PredictedRun{asked[i]->percent * 10, asked[i]->percent * 7,
-                                 std::int64_t(100) * asked[i]->percent * asked[i]->percent});
+                    PredictedRun{asked[i]->percent * 10,
+                                 asked[i]->percent * 7,
+                                 std::int64_t(100) * asked[i]->percent * asked[i]->percent,
+                                 {}});
     }
 };
 

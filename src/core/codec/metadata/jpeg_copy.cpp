@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kApp0 = 0xE0, kApp1 = 0xE1, kApp2 = 0xE2,
               kApp14 = 0xEE, kCom = 0xFE;
+// "JFIF\0", version, units, densities, and the thumbnail's width and height.
+constexpr std::size_t kJfifHeader = 14;
 
 class Copier {
 public:
@@ -123,6 +125,11 @@ std::string CopyJpegWithDetails(std::FILE* in, std::FILE* out,
             if (!PutSegment(copy, kApp1, exifPayload))
                 return "write failed";
             detailsWritten = true;
+        }
+        if (jfif && body.size() > kJfifHeader) {
+            // A JFIF header may hold a thumbnail of its own: only the header stays.
+            body.resize(kJfifHeader);
+            body[12] = body[13] = 0;
         }
         if (Needed(marker, body) && !PutSegment(copy, marker, body))
             return "write failed";
