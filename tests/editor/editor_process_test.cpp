@@ -108,11 +108,14 @@ Outcome RunProgram(const Strings& arguments, const std::string& input) {
 
 // The key script's editor, started as the main program starts it: for one
 // picture, saving into one folder.
-Outcome RunEditor(const Strings& records, const std::string& picture, const std::string& folder) {
+Outcome RunEditor(const Strings& records, const std::string& picture, const std::string& folder,
+                  const Strings& details = {}) {
     std::string input;
     for (const std::string& record : records)
         input += record + "\n";
-    return RunProgram({"--session", picture, folder}, input);
+    Strings arguments = {"--session", picture, folder};
+    arguments.insert(arguments.end(), details.begin(), details.end());
+    return RunProgram(arguments, input);
 }
 
 bool MakePicture(const std::string& path, int width, int height) {
@@ -124,9 +127,11 @@ bool MakePicture(const std::string& path, int width, int height) {
     return fs::exists(PathOf(path));
 }
 
-Outcome Predict(const ShrinkTarget& target, const std::string& picture,
-                const std::string& scratch) {
-    return RunProgram({"--predict", target.PredictArgument(), picture, scratch}, "");
+Outcome Predict(const ShrinkTarget& target, const std::string& picture, const std::string& scratch,
+                const Strings& details = {}) {
+    Strings arguments = {"--predict", target.PredictArgument(), picture, scratch};
+    arguments.insert(arguments.end(), details.begin(), details.end());
+    return RunProgram(arguments, "");
 }
 
 struct Size {
@@ -398,3 +403,43 @@ TEST_F(EditorProcess, ReportsItsLockDown) {
 }
 
 }  // namespace
+
+// Each details rule, given as the launchers give it: the prediction names
+// what the run's file keeps, and its bytes are the run's. A rule the editor
+// does not know is refused before any picture is read.
+TEST_F(EditorProcess, EachDetailsRuleIsPredictedAsTheRunSavesIt) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    const std::string folder = std::string(photos ? photos : "tests/data/photos") + "/../metadata";
+    const struct {
+        const char* option;
+        const char* kept;
+    } rules[] = {
+        {"--details=date-camera", "kept:date,camera"},
+        {"--details=location", "kept:date,camera,location"},
+        {"--details=none", "kept:none"},
+    };
+    for (const char* photo : {"everything.jpg", "everything.heic"}) {
+        for (const auto& rule : rules) {
+            SCOPED_TRACE(std::string(photo) + " " + rule.option);
+            const TempFolder temp;
+            const std::string picture = folder + "/" + photo;
+            const std::string scratch = temp / "scratch";
+            ASSERT_TRUE(fs::create_directories(PathOf(scratch)));
+            const Outcome predicted = Predict(50, picture, scratch, {rule.option});
+            const Outcome run = RunEditor(Script(false, picture, Utf8(temp.path()), 50), picture,
+                                          Utf8(temp.path()), {rule.option});
+            EXPECT_EQ(run.answers, Strings(16, "ok"));
+            const std::string saved = temp / "smaller.jpg";
+            EXPECT_EQ(KeptIn(saved), rule.kept);
+            const Size size = PixelSize(saved);
+            EXPECT_EQ(predicted.output,
+                      std::to_string(size.width) + ' ' + std::to_string(size.height) + ' ' +
+                          std::to_string(fs::file_size(PathOf(saved))) + ' ' + rule.kept + '\n');
+        }
+    }
+    const TempFolder temp;
+    const Outcome unknown =
+        Predict(50, folder + "/everything.jpg", Utf8(temp.path()), {"--details=all"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("usage"), std::string::npos) << unknown.output;
+}
