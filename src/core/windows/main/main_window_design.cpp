@@ -119,7 +119,13 @@ constexpr ControlDesign kControls[] = {
 
     // What of the photo's details the predicted result keeps, under the
     // prediction.
-    {"lblDetails", ControlKind::Label, "", {5640, 5580, 3780, 255}, {}, true, Look::Hidden},
+    {"lblDetails",
+     ControlKind::Label,
+     "",
+     {5640, 5580, 3780, 495},
+     {},
+     true,
+     Look::Hidden | Look::WordWrap},
 
     // A run's progress, out of the way of the designed controls.
     {"lblProgress", ControlKind::StatusText, ""},
