@@ -288,6 +288,11 @@ TEST(JpegCopy, KeepsThePictureAndReplacesItsDetails) {
                         Segment(0xE1, std::string(ours.begin(), ours.end())) + icc + adobe + rest);
     EXPECT_EQ(copy.find("secret"), std::string::npos);
 
+    // Stray bytes between segments, which libjpeg passes over, are passed over.
+    EXPECT_EQ(CopyOf(encoded.substr(0, jfifEnd) + "junk" + rest, {}, error),
+              encoded.substr(0, jfifEnd) + rest);
+    EXPECT_EQ(error, "");
+
     // A JFIF header's own thumbnail goes too, the header stays.
     std::string withThumbnail =
         encoded.substr(0, 2) +

@@ -57,13 +57,18 @@ bool PutSegment(Copier& copy, int marker, const std::vector<std::uint8_t>& body)
 }
 
 // The next marker's code after its 0xFF and any fill bytes; -1 at the end.
+// Stray bytes between segments are passed over, as libjpeg passes over
+// them when it decodes the picture, and are not copied.
 int NextMarker(Copier& copy) {
-    int c = copy.Get();
-    if (c != 0xFF)
-        return -1;
-    while (c == 0xFF)
-        c = copy.Get();
-    return c == EOF || c == 0 ? -1 : c;
+    for (;;) {
+        int c = copy.Get();
+        while (c != 0xFF && c != EOF)
+            c = copy.Get();
+        while (c == 0xFF)
+            c = copy.Get();
+        if (c != 0)
+            return c == EOF ? -1 : c;
+    }
 }
 
 // Copies a scan's coded data up to the marker after it, which it returns.
@@ -98,7 +103,7 @@ int CopyCodedData(Copier& copy, std::string& error) {
 std::string CopyJpegWithDetails(std::FILE* in, std::FILE* out,
                                 const std::vector<std::uint8_t>& exifPayload) {
     Copier copy(in, out);
-    if (std::fseek(in, 0, SEEK_SET) != 0 || NextMarker(copy) != kSoi)
+    if (std::fseek(in, 0, SEEK_SET) != 0 || copy.Get() != 0xFF || copy.Get() != kSoi)
         return "the picture is not a JPEG";
     static constexpr std::uint8_t kStart[2] = {0xFF, kSoi};
     if (!copy.Put(kStart, 2))
