@@ -404,9 +404,10 @@ TEST_F(EditorProcess, ReportsItsLockDown) {
 
 }  // namespace
 
-// Each details rule, given as the launchers give it: the prediction names
-// what the run's file keeps, and its bytes are the run's. A rule the editor
-// does not know is refused before any picture is read.
+// Each details rule, given as the launchers give it, on every format under
+// the real lock-down: the prediction names what the run's file keeps, and
+// its bytes are the run's. A rule the editor does not know is refused
+// before any picture is read.
 TEST_F(EditorProcess, EachDetailsRuleIsPredictedAsTheRunSavesIt) {
     const char* photos = std::getenv("PIXCINCH_PHOTOS");
     const std::string folder = std::string(photos ? photos : "tests/data/photos") + "/../metadata";
@@ -418,7 +419,8 @@ TEST_F(EditorProcess, EachDetailsRuleIsPredictedAsTheRunSavesIt) {
         {"--details=location", "kept:date,camera,location"},
         {"--details=none", "kept:none"},
     };
-    for (const char* photo : {"everything.jpg", "everything.heic"}) {
+    for (const char* photo :
+         {"everything.jpg", "everything.heic", "everything.png", "everything.webp"}) {
         for (const auto& rule : rules) {
             SCOPED_TRACE(std::string(photo) + " " + rule.option);
             const TempFolder temp;
