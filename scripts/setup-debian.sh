@@ -13,7 +13,10 @@ packages="
     xvfb xauth xdotool openbox imagemagick webp procps
     at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
     desktop-file-utils appstream dpkg-dev file lintian
+    libimage-exiftool-perl
 "
+# exiftool reads back what a shrunk picture keeps of its original's details
+# (tests/codec/metadata_exiftool_test.cpp, which fails without it).
 bench=0
 if [ "${1:-}" = "--bench" ]; then
     # The benchmarks compare the editor with other tools, and rate pictures

@@ -508,6 +508,7 @@ Answer Editor::SavePicture() {
         }
         intermediate = last ? std::string() : output;
         source = output;
+        kept_ = result.kept;
     }
     // The saved file is now the picture being edited, as after any Save As.
     picture_ = target;
@@ -624,6 +625,7 @@ Prediction PredictRun(PictureFiles& files, const std::string& picture, const Shr
             prediction.width = measured.width;
             prediction.height = measured.height;
             prediction.bytes = bytes;
+            prediction.kept = editor.kept();
         }
     }
     // A prediction's file stays until the next one, so the window can show

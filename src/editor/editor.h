@@ -82,6 +82,8 @@ public:
     bool closed() const { return screen_ == Screen::Closed; }
     // Whether the resize dialog's fields are in pixels.
     bool pixelUnits() const { return pixelUnits_; }
+    // What the last saved picture keeps of its original's details.
+    const KeptDetails& kept() const { return kept_; }
 
 private:
     // A one-line text box: the caret moves, focusing selects the whole text.
@@ -118,6 +120,7 @@ private:
     // The picture's upright size as the waiting stretches leave it.
     int width_ = 0;
     int height_ = 0;
+    KeptDetails kept_;
 };
 
 // The extension rule of Save As: a name without a JPEG extension gets ".jpg".
@@ -140,6 +143,7 @@ struct Prediction {
     int width = 0;      // of the saved picture, which is upright
     int height = 0;
     std::uintmax_t bytes = 0;
+    KeptDetails kept;  // what the saved picture keeps of the original's details
     bool ok() const { return error.empty(); }
 };
 Prediction PredictRun(PictureFiles& files, const std::string& picture, const ShrinkTarget& target,

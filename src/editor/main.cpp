@@ -2,12 +2,14 @@
 // lines of keystroke notation on standard input and answers each line with
 // "ok" or "error: <reason>" on standard output.
 //
-//   pixcinch-editor --session PICTURE FOLDER
+//   pixcinch-editor --session PICTURE FOLDER [--details=RULE]
 //       the key script's editor: it may open PICTURE and save into FOLDER
-//   pixcinch-editor --predict PERCENT|WIDTHxHEIGHT PICTURE FOLDER
+//   pixcinch-editor --predict PERCENT|WIDTHxHEIGHT PICTURE FOLDER [--details=RULE]
 //       prints what a run at PERCENT, or to WIDTH x HEIGHT pixels, would
-//       save, "WIDTH HEIGHT BYTES", or
+//       save, "WIDTH HEIGHT BYTES kept:...", or
 //       "error: <reason>" (exit code 1), using FOLDER for its scratch file
+//   RULE (editor_modes.h) says what of the picture's details a saved
+//   picture keeps: date-camera (without the option too), location, none
 //   pixcinch-editor --measure PICTURE
 //       prints the picture's size or why it has none (see measure.h)
 //   pixcinch-editor --pixels MAXW MAXH PICTURE
@@ -44,18 +46,19 @@ using pixcinch::native::SandboxPolicy;
 void Usage() {
     std::cout
         << "error: usage: pixcinch-editor --session PICTURE FOLDER | --predict "
-           "PERCENT|WIDTHxHEIGHT PICTURE FOLDER | --measure PICTURE | --pixels MAXW MAXH PICTURE | "
-           "--view-session ORIGINAL [FOLDER] | --sandbox-report [--one-line]"
+           "PERCENT|WIDTHxHEIGHT PICTURE FOLDER, each [--details=date-camera|location|none] | "
+           "--measure PICTURE | --pixels MAXW MAXH PICTURE | --view-session ORIGINAL [FOLDER] | "
+           "--sandbox-report [--one-line]"
         << std::endl;
 }
 
-int Predict(const std::vector<std::string>& arguments) {
+int Predict(const std::vector<std::string>& arguments, pixcinch::DetailsRule details) {
     const auto target = pixcinch::editor_protocol::ParsePredictTarget(arguments[0]);
     if (!target) {
         Usage();
         return 2;
     }
-    pixcinch::editor::CodecFiles files;
+    pixcinch::editor::CodecFiles files(details);
     const pixcinch::editor::Prediction prediction =
         pixcinch::editor::PredictRun(files, arguments[1], *target, arguments[2]);
     if (!prediction.ok()) {
@@ -66,8 +69,8 @@ int Predict(const std::vector<std::string>& arguments) {
                   << std::endl;
         return 1;
     }
-    std::cout << prediction.width << ' ' << prediction.height << ' ' << prediction.bytes
-              << std::endl;
+    std::cout << prediction.width << ' ' << prediction.height << ' ' << prediction.bytes << ' '
+              << pixcinch::editor_protocol::KeptField(prediction.kept) << std::endl;
     return 0;
 }
 
@@ -92,9 +95,9 @@ int ViewSession(const std::vector<std::string>& arguments) {
                                             arguments.size() > 1 ? arguments[1] : std::string());
 }
 
-int Session() {
+int Session(pixcinch::DetailsRule details) {
     std::ios::sync_with_stdio(false);
-    pixcinch::editor::CodecFiles files;
+    pixcinch::editor::CodecFiles files(details);
     pixcinch::editor::Editor editor(files);
     pixcinch::editor::RunSession(std::cin, std::cout, editor);
     return 0;
@@ -106,7 +109,21 @@ struct Request {
     std::string mode;
     std::vector<std::string> arguments;
     SandboxPolicy policy;
+    pixcinch::DetailsRule details = pixcinch::DetailsRule::DateAndCamera;
 };
+
+// Takes a last "--details=RULE" off a session's or a prediction's
+// arguments; false for an option that names no rule.
+bool TakeDetails(std::vector<std::string>& rest, std::size_t plainCount, Request& request) {
+    if (rest.size() != plainCount + 1)
+        return true;
+    const auto details = pixcinch::editor_protocol::ParseDetailsOption(rest.back());
+    if (!details)
+        return false;
+    request.details = *details;
+    rest.pop_back();
+    return true;
+}
 
 Request Read(int argc, char** argv) {
     Request request;
@@ -114,8 +131,11 @@ Request Read(int argc, char** argv) {
     const std::vector<std::string> all = pixcinch::native::Arguments(argc, argv);
     if (all.empty())
         return request;
-    const std::vector<std::string> rest(all.begin() + 1, all.end());
+    std::vector<std::string> rest(all.begin() + 1, all.end());
     const std::string& mode = all[0];
+    if ((mode == "--session" && !TakeDetails(rest, 2, request)) ||
+        (mode == "--predict" && !TakeDetails(rest, 3, request)))
+        return request;
     if (mode == "--session" && rest.size() == 2)
         request.policy = {{rest[0]}, rest[1]};
     else if (mode == "--predict" && rest.size() == 3)
@@ -163,9 +183,9 @@ int main(int argc, char** argv) {
     const Request request = Read(argc, argv);
     const auto layers = pixcinch::native::LockDown(request.policy);
     if (request.mode == "--session")
-        return Session();
+        return Session(request.details);
     if (request.mode == "--predict")
-        return Predict(request.arguments);
+        return Predict(request.arguments, request.details);
     if (request.mode == "--measure")
         return Measure(request.arguments[0]);
     if (request.mode == "--pixels")

@@ -92,28 +92,30 @@ jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::s
                                       int horizontalPercent, int verticalPercent) {
     const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
     if (!Decoded(sniffed.format)) {
-        if (auto inSrgb =
-                codec::ShrinkJpegInSrgb(inputPath, outputPath, horizontalPercent, verticalPercent))
+        if (auto inSrgb = codec::ShrinkJpegInSrgb(inputPath, outputPath, horizontalPercent,
+                                                  verticalPercent, details_))
             return Logged(inputPath, *inSrgb);
-        return Logged(inputPath,
-                      jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent, verticalPercent));
+        return Logged(inputPath, jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent,
+                                                  verticalPercent, details_));
     }
     const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);
     return Logged(inputPath, jpeg::ShrinkDecoded(picture, kAnySize, outputPath, horizontalPercent,
-                                                 verticalPercent));
+                                                 verticalPercent, details_));
 }
 
 jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
                                             const std::string& outputPath, int width, int height) {
     const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
     if (!Decoded(sniffed.format)) {
-        if (auto inSrgb = codec::ShrinkJpegInSrgbToSize(inputPath, outputPath, width, height))
+        if (auto inSrgb =
+                codec::ShrinkJpegInSrgbToSize(inputPath, outputPath, width, height, details_))
             return Logged(inputPath, *inSrgb);
-        return Logged(inputPath, jpeg::ShrinkJpegToSize(inputPath, outputPath, width, height));
+        return Logged(inputPath,
+                      jpeg::ShrinkJpegToSize(inputPath, outputPath, width, height, details_));
     }
     const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);
-    return Logged(inputPath,
-                  jpeg::ShrinkDecodedToSize(picture, kAnySize, outputPath, width, height));
+    return Logged(inputPath, jpeg::ShrinkDecodedToSize(picture, kAnySize, outputPath, width, height,
+                                                       details_));
 }
 
 std::string CodecFiles::FreshPathBeside(const std::string& near) {

@@ -16,8 +16,10 @@
 
 namespace pixcinch::editor {
 
+// `details`: what of each picture's details (Exif) a saved picture keeps.
 class CodecFiles final : public PictureFiles {
 public:
+    explicit CodecFiles(DetailsRule details = DetailsRule::DateAndCamera) : details_(details) {}
     jpeg::Measurement Probe(const std::string& path) override;
     jpeg::ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
                               int horizontalPercent, int verticalPercent) override;
@@ -25,6 +27,9 @@ public:
                                     int width, int height) override;
     std::string FreshPathBeside(const std::string& near) override;
     void Remove(const std::string& path) override;
+
+private:
+    DetailsRule details_;
 };
 
 // The size report's measurement: every pixel decoded, the size upright.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rules/details_settings.h"
 #include "fakes/journal.h"
 
 using namespace pixcinch;
@@ -16,7 +17,7 @@ struct ConfigureFixture {
     ConfigureFixture() { (void)LoadThresholds(thresholds, store); }
 
     Journal journal;
-    RecordingView<> view{ConfigureWindowDesign(), journal};
+    RecordingConfigureView view{ConfigureWindowDesign(), journal};
     Thresholds thresholds;
     MemorySettingsStore store;
     FakeMessageBoxes messages{journal};
@@ -53,6 +54,8 @@ TEST(ConfigurePresenter, LoadShowsTheValuesInForce) {
         "SetText txtYellowHeight 480",    "SetText txtRedHeight 600",
         "SetText txtGreenFileSize 40000", "SetText txtYellowFileSize 40000",
         "SetText txtRedFileSize 100000",  "SetText txtResize 50",
+        "Check chkKeepLocation off",      "Check chkRemoveAll off",
+        "Enable chkKeepLocation",
     };
     EXPECT_EQ(configure.journal, expected);
 
@@ -134,7 +137,9 @@ TEST(ConfigurePresenter, AStoreThatRefusesIsReportedAndTheValuesStillApply) {
     EXPECT_EQ(configure.journal,
               (Journal{"ApplyPercent 30",
                        "Message The values could not be saved, so they apply only until Pixcinch "
-                       "is closed.\nthe settings folder is read-only",
+                       "is closed.\nthe settings folder is read-only\nThe choice of what details "
+                       "leave with a picture could not be saved, so pictures keep what they kept "
+                       "before.",
                        "Close confirmed"}));
     EXPECT_EQ(configure.thresholds.ResizePercent, 30);
 }
@@ -161,4 +166,31 @@ TEST(ConfigurePresenter, DefaultValuesThenCancelChangesNothing) {
     EXPECT_EQ(configure.journal, Journal{"Close dismissed"});
     EXPECT_EQ(configure.Values(), before);
     EXPECT_EQ(configure.store.writes, 0);
+}
+
+// The two details settings: stored under their own keys beside the seven,
+// shown checked as stored, "Keep the location" greyed while all details are
+// removed, and both cleared by Default Values.
+TEST(ConfigurePresenter, TheDetailsSettingsAreStoredAndShown) {
+    ConfigureFixture configure;
+    configure.store.values["Pixcinch/Details/KeepLocation"] = "1";
+    configure.presenter.Load();
+    EXPECT_TRUE(configure.view.checked["chkKeepLocation"]);
+    EXPECT_FALSE(configure.view.checked["chkRemoveAll"]);
+
+    configure.journal.clear();
+    configure.view.Click("chkRemoveAll");
+    configure.presenter.DetailsToggled();
+    EXPECT_EQ(configure.journal, Journal{"Disable chkKeepLocation"});
+    configure.presenter.OkClicked();
+    EXPECT_EQ(configure.store.values["Pixcinch/Details/KeepLocation"], "1");
+    EXPECT_EQ(configure.store.values["Pixcinch/Details/RemoveAll"], "1");
+    EXPECT_EQ(ReadDetailsRule(configure.store), DetailsRule::Nothing);
+    EXPECT_EQ(configure.store.values["Pixcinch/Resize/Percent"], "50");
+
+    configure.journal.clear();
+    configure.presenter.DefaultValuesClicked();
+    EXPECT_FALSE(configure.view.checked["chkKeepLocation"]);
+    EXPECT_FALSE(configure.view.checked["chkRemoveAll"]);
+    EXPECT_EQ(configure.journal.back(), "Enable chkKeepLocation");
 }

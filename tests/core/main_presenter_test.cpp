@@ -65,9 +65,11 @@ public:
         slider = value;
         Record("Slider " + std::to_string(value));
     }
-    void SetVisible(std::string_view control, bool) override {
+    void SetVisible(std::string_view control, bool on) override {
         Expect(control, {ControlKind::Label, ControlKind::Circle});
+        visible[std::string(control)] = on;
     }
+    std::map<std::string, bool, std::less<>> visible;
     void SetToolTip(std::string_view, const std::string&) override {}
     void AskForAttention() override {}
     void OpenSeveral(const std::vector<std::string>& pictures) override {
@@ -536,7 +538,7 @@ TEST(MainPresenter, SaveAsCancelledChangesNothing) {
 // force and its label with it.
 TEST(MainPresenter, ConfigureOkMovesTheSlider) {
     Rig rig;
-    RecordingView<> configureView(ConfigureWindowDesign(), rig.journal);
+    RecordingConfigureView configureView(ConfigureWindowDesign(), rig.journal);
     ConfigurePresenter configure(configureView, rig.thresholds, rig.platform.store,
                                  rig.platform.messageBoxes,
                                  [&] { rig.presenter.PercentApplied(); });
@@ -547,6 +549,40 @@ TEST(MainPresenter, ConfigureOkMovesTheSlider) {
 
     EXPECT_TRUE(rig.Saw({"Slider 30", "SetText lblSliderValue 30%", "Close confirmed"}));
     EXPECT_EQ(rig.platform.store.values["Pixcinch/Resize/Percent"], "30");
+}
+
+// Beside the prediction, what the result keeps of the photo's details; a
+// change of the details settings predicts again under the new rule, and the
+// run's editor is started under it.
+TEST(MainPresenter, ThePredictionSaysWhatDetailsLeaveUnderTheRuleInForce) {
+    Rig rig;
+    rig.Select(kCanon);
+    rig.platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
+    auto& predictions = rig.platform.editors.predictions;
+    ASSERT_EQ(predictions.size(), 1u);
+    EXPECT_EQ(predictions[0]->details, DetailsRule::DateAndCamera);
+    predictions[0]->done(PredictedRun{960, 640, 25907, KeptDetails{true, true, false}});
+    EXPECT_EQ(rig.view.texts["lblDetails"], "Date and camera kept; location removed");
+    EXPECT_TRUE(rig.view.visible["lblDetails"]);
+
+    rig.platform.store.values["Pixcinch/Details/RemoveAll"] = "1";
+    rig.presenter.ConfigureClosed();
+    EXPECT_FALSE(rig.view.visible["lblDetails"]);
+    rig.platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
+    ASSERT_EQ(predictions.size(), 2u);
+    EXPECT_EQ(predictions[1]->details, DetailsRule::Nothing);
+    predictions[1]->done(PredictedRun{960, 640, 25767, KeptDetails{}});
+    EXPECT_EQ(rig.view.texts["lblDetails"], "All details removed");
+
+    // An older editor that says nothing of the details shows no line.
+    rig.presenter.SliderChanged(30);
+    rig.platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
+    predictions.back()->done(PredictedRun{576, 384, 9000, std::nullopt});
+    EXPECT_FALSE(rig.view.visible["lblDetails"]);
+
+    rig.presenter.ResizeClicked();
+    ASSERT_FALSE(rig.platform.editors.startedRules.empty());
+    EXPECT_EQ(rig.platform.editors.startedRules.back(), DetailsRule::Nothing);
 }
 
 // Measuring runs off the window's thread: meanwhile the window says so and

@@ -146,6 +146,11 @@ struct Rig {
     FakeSeveralView view{journal};
     SeveralPresenter presenter{view, platform, thresholds, 2};
     std::size_t answered = 0;
+    // What each picture's prediction says it keeps of its details: by default
+    // nothing said, as an older editor.
+    std::function<std::optional<KeptDetails>(const std::string&)> kept = [](const std::string&) {
+        return std::optional<KeptDetails>();
+    };
     // By default every picture gives 100 bytes per percent squared.
     BytesRule bytes = [](const std::string&, int percent) {
         return std::int64_t(100) * percent * percent;
@@ -193,10 +198,12 @@ struct Rig {
             const ShrinkTarget& target = prediction->target;
             if (target.InPixels())
                 done(PredictedRun{target.width, target.height,
-                                  pixelBytes(prediction->picture, target.width, target.height)});
+                                  pixelBytes(prediction->picture, target.width, target.height),
+                                  kept(prediction->picture)});
             else
                 done(PredictedRun{prediction->percent * 10, prediction->percent * 7,
-                                  bytes(prediction->picture, prediction->percent)});
+                                  bytes(prediction->picture, prediction->percent),
+                                  kept(prediction->picture)});
         }
     }
     void TypeLimit(const std::string& text) {
@@ -550,6 +557,28 @@ TEST(SeveralPresenter, ShrinkAllWritesIntoTheSuggestedFolderAndSendAllAttachesEv
     rig.presenter.SendAllClicked();
     EXPECT_TRUE(rig.Has("Mail " + In(suggested, kCanon) + " " + In(suggested, kOlympus) + " " +
                         In(suggested, kCmyk)));
+}
+
+// The details rule in force reaches every prediction and Shrink All's
+// editors, and the line under the total says what the results keep: a
+// detail is kept where any picture keeps it.
+TEST(SeveralPresenter, TheDetailsRuleReachesEveryEditorAndItsLineIsShown) {
+    Rig rig;
+    rig.platform.store.values["Pixcinch/Details/KeepLocation"] = "1";
+    rig.kept = [](const std::string& picture) {
+        return std::optional<KeptDetails>(picture.ends_with(kCanon) ? KeptDetails{true, true, false}
+                                                                    : KeptDetails{});
+    };
+    rig.Load({rig.Copy(kCanon), rig.Copy(kCmyk)});
+    EXPECT_EQ(rig.view.texts["lblDetails"], "Date and camera kept; no location to keep");
+    for (const auto& prediction : rig.platform.editors.predictions)
+        EXPECT_EQ(prediction->details, DetailsRule::AlsoLocation);
+
+    rig.platform.dialog.folderAnswers.push_back(rig.folder / "Smaller pictures");
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    EXPECT_EQ(rig.platform.editors.startedRules,
+              std::vector<DetailsRule>(2, DetailsRule::AlsoLocation));
 }
 
 // Pictures of other kinds show their own names in the list, and are written

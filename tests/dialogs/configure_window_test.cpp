@@ -1,5 +1,6 @@
 #include "frontends/qt/windows/dialogs/configure_window.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +79,7 @@ private slots:
     void unusableNumberIsRefusedInItsBox_data();
     void unusableNumberIsRefusedInItsBox();
     void storeFailureIsReported();
+    void detailsCheckBoxesAreStoredAndFitTheWindow();
 };
 
 void ConfigureWindowTest::firstOpeningShowsTheDefaults() {
@@ -342,6 +344,45 @@ void ConfigureWindowTest::storeFailureIsReported() {
     // In force for this session even though it will not be remembered.
     QCOMPARE(thresholds.ResizePercent, 30);
     QVERIFY(!window.isVisible());
+}
+
+// The two check boxes below the design's controls: whole inside the grown
+// window, "Keep the location" greyed while all details are removed, and
+// both stored by OK.
+void ConfigureWindowTest::detailsCheckBoxesAreStoredAndFitTheWindow() {
+    MemorySettingsStore store;
+    FakeMessageBoxes messages;
+    Thresholds thresholds;
+    (void)LoadThresholds(thresholds, store);
+    ConfigureWindow window(thresholds, store, messages, {});
+    window.show();
+    auto* keep = window.findChild<QCheckBox*>(QStringLiteral("chkKeepLocation"));
+    auto* removeAll = window.findChild<QCheckBox*>(QStringLiteral("chkRemoveAll"));
+    QVERIFY(keep && removeAll);
+    for (QCheckBox* box : {keep, removeAll}) {
+        QVERIFY(!box->isChecked());
+        QVERIFY(window.rect().contains(box->geometry()));
+        QVERIFY(box->width() >= box->sizeHint().width());
+    }
+    QVERIFY(removeAll->geometry().top() >
+            window.findChild<QPushButton*>(QStringLiteral("cmdOkay"))->geometry().bottom());
+
+    // On the box itself: a check box takes clicks on its box and caption only.
+    const auto tick = [](QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    };
+    tick(removeAll);
+    QVERIFY(!keep->isEnabled());
+    tick(removeAll);
+    QVERIFY(keep->isEnabled());
+    tick(keep);
+    Click(window, "cmdOkay");
+    QCOMPARE(Q(store.Stored(MemorySettingsStore::Address("Pixcinch", "Details", "KeepLocation"))),
+             QStringLiteral("1"));
+    QCOMPARE(Q(store.Stored(MemorySettingsStore::Address("Pixcinch", "Details", "RemoveAll"))),
+             QStringLiteral("0"));
+    ConfigureWindow reopened(thresholds, store, messages, {});
+    QVERIFY(reopened.findChild<QCheckBox*>(QStringLiteral("chkKeepLocation"))->isChecked());
 }
 
 QTEST_MAIN(ConfigureWindowTest)

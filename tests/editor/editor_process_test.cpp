@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/automation/key_script.h"
 #include "core/automation/keynotation.h"
+#include "core/codec/metadata/photo_details.h"
+#include "core/editor_protocol/editor_modes.h"
 #include "native/temp_folder.h"
 #include "support/images.h"
 #include "support/strings.h"
@@ -24,6 +28,26 @@ using namespace pixcinch::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What a saved JPEG's own Exif segment holds, as a prediction names it.
+std::string KeptIn(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && std::uint8_t(jpeg[at]) == 0xFF;) {
+        const int marker = std::uint8_t(jpeg[at + 1]);
+        const std::size_t length = std::uint8_t(jpeg[at + 2]) << 8 | std::uint8_t(jpeg[at + 3]);
+        if (marker == 0xDA || at + 2 + length > jpeg.size())
+            break;
+        const std::string body = jpeg.substr(at + 4, length - 2);
+        if (marker == 0xE1 && body.starts_with(std::string("Exif\0\0", 6))) {
+            const auto* tiff = reinterpret_cast<const std::uint8_t*>(body.data()) + 6;
+            return pixcinch::editor_protocol::KeptField(
+                pixcinch::codec::ReadPhotoDetails({tiff, body.size() - 6}).Kept());
+        }
+        at += 2 + length;
+    }
+    return pixcinch::editor_protocol::KeptField({});
+}
 
 std::string EditorPath() {
     const char* bin = std::getenv("PIXCINCH_BIN_DIR");
@@ -84,11 +108,14 @@ Outcome RunProgram(const Strings& arguments, const std::string& input) {
 
 // The key script's editor, started as the main program starts it: for one
 // picture, saving into one folder.
-Outcome RunEditor(const Strings& records, const std::string& picture, const std::string& folder) {
+Outcome RunEditor(const Strings& records, const std::string& picture, const std::string& folder,
+                  const Strings& details = {}) {
     std::string input;
     for (const std::string& record : records)
         input += record + "\n";
-    return RunProgram({"--session", picture, folder}, input);
+    Strings arguments = {"--session", picture, folder};
+    arguments.insert(arguments.end(), details.begin(), details.end());
+    return RunProgram(arguments, input);
 }
 
 bool MakePicture(const std::string& path, int width, int height) {
@@ -100,9 +127,11 @@ bool MakePicture(const std::string& path, int width, int height) {
     return fs::exists(PathOf(path));
 }
 
-Outcome Predict(const ShrinkTarget& target, const std::string& picture,
-                const std::string& scratch) {
-    return RunProgram({"--predict", target.PredictArgument(), picture, scratch}, "");
+Outcome Predict(const ShrinkTarget& target, const std::string& picture, const std::string& scratch,
+                const Strings& details = {}) {
+    Strings arguments = {"--predict", target.PredictArgument(), picture, scratch};
+    arguments.insert(arguments.end(), details.begin(), details.end());
+    return RunProgram(arguments, "");
 }
 
 struct Size {
@@ -199,7 +228,8 @@ TEST_F(EditorProcess, PredictsExactlyWhatTheRunSaves) {
         const std::string saved = temp / "smaller.jpg";
         const Size size = PixelSize(saved);
         EXPECT_EQ(predicted.output, std::to_string(size.width) + ' ' + std::to_string(size.height) +
-                                        ' ' + std::to_string(fs::file_size(PathOf(saved))) + '\n');
+                                        ' ' + std::to_string(fs::file_size(PathOf(saved))) + ' ' +
+                                        KeptIn(saved) + '\n');
         // The prediction's file stays, the run's to the byte, for the window to show.
         EXPECT_EQ(Names(scratch), Strings{"prediction.jpg"});
         EXPECT_EQ(ReadBytes(scratch + "/prediction.jpg"), ReadBytes(saved));
@@ -239,7 +269,7 @@ TEST_F(EditorProcess, PredictsASizeInPixelsExactlyAsTheRunSavesIt) {
         const std::uintmax_t bytes = fs::file_size(PathOf(saved));
         EXPECT_EQ(PixelSize(saved), (Size{c.width, c.height}));
         EXPECT_EQ(predicted.output, std::to_string(c.width) + ' ' + std::to_string(c.height) + ' ' +
-                                        std::to_string(bytes) + '\n');
+                                        std::to_string(bytes) + ' ' + KeptIn(saved) + '\n');
         EXPECT_LE(bytes, fs::file_size(PathOf(picture)));
         EXPECT_EQ(Names(scratch), Strings{"prediction.jpg"});
     }
@@ -375,3 +405,45 @@ TEST_F(EditorProcess, ReportsItsLockDown) {
 }
 
 }  // namespace
+
+// Each details rule, given as the launchers give it, on every format under
+// the real lock-down: the prediction names what the run's file keeps, and
+// its bytes are the run's. A rule the editor does not know is refused
+// before any picture is read.
+TEST_F(EditorProcess, EachDetailsRuleIsPredictedAsTheRunSavesIt) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    const std::string folder = std::string(photos ? photos : "tests/data/photos") + "/../metadata";
+    const struct {
+        const char* option;
+        const char* kept;
+    } rules[] = {
+        {"--details=date-camera", "kept:date,camera"},
+        {"--details=location", "kept:date,camera,location"},
+        {"--details=none", "kept:none"},
+    };
+    for (const char* photo :
+         {"everything.jpg", "everything.heic", "everything.png", "everything.webp"}) {
+        for (const auto& rule : rules) {
+            SCOPED_TRACE(std::string(photo) + " " + rule.option);
+            const TempFolder temp;
+            const std::string picture = folder + "/" + photo;
+            const std::string scratch = temp / "scratch";
+            ASSERT_TRUE(fs::create_directories(PathOf(scratch)));
+            const Outcome predicted = Predict(50, picture, scratch, {rule.option});
+            const Outcome run = RunEditor(Script(false, picture, Utf8(temp.path()), 50), picture,
+                                          Utf8(temp.path()), {rule.option});
+            EXPECT_EQ(run.answers, Strings(16, "ok"));
+            const std::string saved = temp / "smaller.jpg";
+            EXPECT_EQ(KeptIn(saved), rule.kept);
+            const Size size = PixelSize(saved);
+            EXPECT_EQ(predicted.output,
+                      std::to_string(size.width) + ' ' + std::to_string(size.height) + ' ' +
+                          std::to_string(fs::file_size(PathOf(saved))) + ' ' + rule.kept + '\n');
+        }
+    }
+    const TempFolder temp;
+    const Outcome unknown =
+        Predict(50, folder + "/everything.jpg", Utf8(temp.path()), {"--details=all"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("usage"), std::string::npos) << unknown.output;
+}

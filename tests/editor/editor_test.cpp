@@ -43,18 +43,18 @@ public:
         calls.push_back("shrink " + in + " -> " + out + " " + std::to_string(h) + "x" +
                         std::to_string(v));
         if (!shrinkFailure.empty()) {
-            return {Problem::WriteFailed, shrinkFailure, 0, 0, {}};
+            return {Problem::WriteFailed, shrinkFailure, 0, 0, {}, {}};
         }
-        return {Problem::None, "", 1, 1, {}};
+        return {Problem::None, "", 1, 1, {}, {}};
     }
     ShrinkResult ShrinkToSize(const std::string& in, const std::string& out, int w,
                               int h) override {
         calls.push_back("shrink " + in + " -> " + out + " to " + std::to_string(w) + "x" +
                         std::to_string(h) + " pixels");
         if (!shrinkFailure.empty()) {
-            return {Problem::WriteFailed, shrinkFailure, 0, 0, {}};
+            return {Problem::WriteFailed, shrinkFailure, 0, 0, {}, {}};
         }
-        return {Problem::None, "", w, h, {}};
+        return {Problem::None, "", w, h, {}, {}};
     }
     std::string FreshPathBeside(const std::string& near) override {
         return near + ".part" + std::to_string(++fresh_);

@@ -96,6 +96,14 @@ TEST(PredictReader, OnlyAWellFormedAnswerIsBelieved) {
         {"hexadecimal", "0x10 10 10\n", kMalformed},
         {"too few", "1280 800\n", kMalformed},
         {"too many", "1 2 3 4\n", kMalformed},
+        {"what it keeps", "1 2 3 kept:date,camera\n", "1 2 3 kept:date,camera"},
+        {"keeping nothing", "1 2 3 kept:none\n", "1 2 3 kept:none"},
+        {"an older editor's, silent on details", "1 2 3\n", "1 2 3 unknown"},
+        {"kept out of order", "1 2 3 kept:camera,date\n", kMalformed},
+        {"kept twice", "1 2 3 kept:date,date\n", kMalformed},
+        {"kept, unnamed", "1 2 3 kept:\n", kMalformed},
+        {"kept, a stranger", "1 2 3 kept:faces\n", kMalformed},
+        {"kept, then more", "1 2 3 kept:none x\n", kMalformed},
         {"two blanks", "1  2 3\n", kMalformed},
         {"a trailing blank", "1 2 3 \n", kMalformed},
         {"no line end", "1 2 3", kMalformed},
@@ -125,7 +133,8 @@ TEST(PredictReader, OnlyAWellFormedAnswerIsBelieved) {
         const Result<PredictedRun> run = ReadPredictAnswer(row.answer);
         const std::string seen = run ? std::to_string(run->width) + " " +
                                            std::to_string(run->height) + " " +
-                                           std::to_string(run->bytes)
+                                           std::to_string(run->bytes) + " " +
+                                           (run->kept ? KeptField(*run->kept) : "unknown")
                                      : run.reason();
         EXPECT_NE(seen.find(row.result), std::string::npos) << seen;
         EXPECT_LE(seen.size(), 500u);
@@ -263,8 +272,19 @@ TEST(EditorModes, TheWorkFolderCapIsFourPicturesWithAFloor) {
     EXPECT_EQ(WorkFolderCap(std::int64_t(10) << 20), kWorkFolderFloorBytes);
     EXPECT_EQ(WorkFolderCap(std::int64_t(100) << 20), std::int64_t(400) << 20);
     EXPECT_GT(WorkFolderCap(std::numeric_limits<std::int64_t>::max()), 0);
-    EXPECT_EQ(PredictArguments(ShrinkTarget(50), "a b.jpg", "/w"),
-              (std::vector<std::string>{"--predict", "50", "a b.jpg", "/w"}));
+    EXPECT_EQ(
+        PredictArguments(ShrinkTarget(50), "a b.jpg", "/w"),
+        (std::vector<std::string>{"--predict", "50", "a b.jpg", "/w", "--details=date-camera"}));
+}
+
+TEST(EditorModes, TheDetailsRuleCrossesTheCommandLineWhole) {
+    for (const DetailsRule rule :
+         {DetailsRule::DateAndCamera, DetailsRule::AlsoLocation, DetailsRule::Nothing}) {
+        EXPECT_EQ(ParseDetailsOption(DetailsOption(rule)), rule);
+        EXPECT_EQ(SessionArguments("p.jpg", "/w", rule).back(), DetailsOption(rule));
+    }
+    for (const char* other : {"--details=", "--details=all", "--DETAILS=none", "--details=none "})
+        EXPECT_FALSE(ParseDetailsOption(other)) << other;
 }
 
 namespace {
@@ -366,7 +386,7 @@ TEST(WatchedLauncher, AFillingPredictionIsAnsweredWithTheWindowsWords) {
     std::optional<Result<PredictedRun>> second;
     auto next = rig.watched.StartPrediction("/pics/photo.jpg", 40, "/work",
                                             [&](const Result<PredictedRun>& r) { second = r; });
-    rig.editors.predictions[1]->done(PredictedRun{10, 10, 10});
+    rig.editors.predictions[1]->done(PredictedRun{10, 10, 10, {}});
     ASSERT_TRUE(second && second->ok());
     rig.files.files["/work/junk"] = 900 * kMiB;
     rig.clock.Advance(10 * kWorkFolderPollMs);

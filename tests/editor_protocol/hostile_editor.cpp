@@ -45,10 +45,12 @@ int main(int argc, char** argv) {
     if (args.size() < 2)
         return 2;
     const std::string& mode = args[0];
-    const std::string picture = mode == "--predict" && args.size() > 2  ? args[2]
-                                : mode == "--pixels" && args.size() > 3 ? args[3]
-                                                                        : args[1];
-    const std::string folder = args.back();
+    // The folder follows the picture; a details rule may follow the folder.
+    const std::size_t at = mode == "--predict" && args.size() > 2  ? 2
+                           : mode == "--pixels" && args.size() > 3 ? 3
+                                                                   : 1;
+    const std::string picture = args[at];
+    const std::string folder = args.size() > at + 1 ? args[at + 1] : args.back();
     const std::string name = BaseName(picture);
     if (name == "flood")
         Flood(std::string(65536, 'x'));

@@ -317,6 +317,7 @@ public:
         ShrinkTarget target;
         std::function<void(const Result<PredictedRun>&)> done;
         bool cancelled = false;
+        DetailsRule details = DetailsRule::DateAndCamera;  // the rule it was started under
     };
     class Job final : public PredictionJob {
     public:
@@ -334,6 +335,7 @@ public:
     std::function<void(FakeEditorChannel&)> onRecord;  // given to every editor started
     // What each editor was started for: the picture and the work folder.
     std::vector<std::pair<std::string, std::string>> startedFor;
+    std::vector<DetailsRule> startedRules;  // and the details rule each was started under
     // Answers --measure; tests that measure pictures hand in the editor's own
     // measuring (tests/support/measure_in_process.h). Called from the
     // background's work, so it touches nothing of the test's.
@@ -343,6 +345,7 @@ public:
                                                        const std::string& workFolder) override {
         Note("StartEditor");
         startedFor.emplace_back(picture, workFolder);
+        startedRules.push_back(detailsRule());
         if (failure)
             return *failure;
         auto channel = std::make_shared<FakeEditorChannel>();
@@ -357,8 +360,9 @@ public:
     std::unique_ptr<PredictionJob> StartPrediction(
         const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override {
-        predictions.push_back(std::make_shared<Prediction>(
-            Prediction{picture, target.percent, scratchFolder, target, std::move(done)}));
+        predictions.push_back(
+            std::make_shared<Prediction>(Prediction{picture, target.percent, scratchFolder, target,
+                                                    std::move(done), false, detailsRule()}));
         return std::make_unique<Job>(predictions.back());
     }
 

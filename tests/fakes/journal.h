@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/windows/controls.h"
+#include "core/windows/dialogs/configure_presenter.h"
 #include "core/windows/window_view.h"
 #include "fakes/fake_platform.h"
 
@@ -58,7 +59,7 @@ public:
     }
     void SetEnabled(std::string_view control, bool on) override {
         Expect(control, {ControlKind::Button, ControlKind::TextBox, ControlKind::MenuItem,
-                         ControlKind::Slider, ControlKind::Option});
+                         ControlKind::Slider, ControlKind::Option, ControlKind::CheckBox});
         enabled[std::string(control)] = on;
         Record(std::string(on ? "Enable " : "Disable ") + std::string(control));
     }
@@ -105,6 +106,30 @@ protected:
 
     const WindowDesign& m_design;
     Journal& m_journal;
+};
+
+// The Configure window, whose check boxes record what they are set to.
+class RecordingConfigureView final : public RecordingView<ConfigureView> {
+public:
+    using RecordingView::RecordingView;
+
+    std::map<std::string, bool, std::less<>> checked;
+
+    // The user clicks a check box: it turns over without an entry in the journal.
+    void Click(std::string_view box) {
+        Expect(box, {ControlKind::CheckBox});
+        checked[std::string(box)] = !checked[std::string(box)];
+    }
+    bool IsChecked(std::string_view box) const override {
+        Expect(box, {ControlKind::CheckBox});
+        const auto found = checked.find(box);
+        return found != checked.end() && found->second;
+    }
+    void SetChecked(std::string_view box, bool on) override {
+        Expect(box, {ControlKind::CheckBox});
+        checked[std::string(box)] = on;
+        Record("Check " + std::string(box) + (on ? " on" : " off"));
+    }
 };
 
 }  // namespace pixcinch::fakes

@@ -26,6 +26,8 @@
 
 using namespace pixcinch::jpeg;
 using namespace pixcinch::testing;
+using pixcinch::DetailsRule;
+using pixcinch::KeptDetails;
 namespace fs = std::filesystem;
 
 namespace {
@@ -768,20 +770,27 @@ TEST(JpegCodec, ShrinkKeepsIccDropsPrivateMetadata) {
     const std::string in = Write(dir, "camera.jpg", jpeg);
     const std::string out = (dir / "to-send.jpg");
 
-    const ShrinkResult r = ShrinkJpeg(in, out, 50, 50);
-    ASSERT_TRUE(r.ok()) << r.detail.c_str();
-    const std::string written = ReadBytes(out);
-    std::string iccWritten;
-    for (const Segment& s : Segments(written)) {
-        ASSERT_TRUE(s.marker != 0xE1 && s.marker != 0xFE)
-            << "marker " << std::hex << s.marker << " copied";
-        if (s.marker == 0xE2 && s.payload.starts_with("ICC_PROFILE")) {
-            iccWritten += s.payload.substr(14);
+    // With nothing kept, no Exif segment at all; by default the camera's
+    // name is kept, in a block of our own, but not the position.
+    for (const DetailsRule rule : {DetailsRule::Nothing, DetailsRule::DateAndCamera}) {
+        const ShrinkResult r = ShrinkJpeg(in, out, 50, 50, rule);
+        ASSERT_TRUE(r.ok()) << r.detail.c_str();
+        EXPECT_EQ(r.kept, (KeptDetails{false, rule != DetailsRule::Nothing, false}));
+        const std::string written = ReadBytes(out);
+        std::string iccWritten;
+        int exifSegments = 0;
+        for (const Segment& s : Segments(written)) {
+            ASSERT_TRUE(s.marker != 0xFE) << "comment copied";
+            exifSegments += s.marker == 0xE1;
+            if (s.marker == 0xE2 && s.payload.starts_with("ICC_PROFILE")) {
+                iccWritten += s.payload.substr(14);
+            }
         }
+        EXPECT_EQ(exifSegments, rule == DetailsRule::Nothing ? 0 : 1);
+        ASSERT_EQ(iccWritten, icc);
+        EXPECT_EQ(Contains(written, "SecretCam"), rule != DetailsRule::Nothing);
+        ASSERT_TRUE(!Contains(written, "secret comment"));
     }
-    ASSERT_EQ(iccWritten, icc);
-    ASSERT_TRUE(!Contains(written, "SecretCam"));
-    ASSERT_TRUE(!Contains(written, "secret comment"));
 }
 
 struct ShrinkKeepsEveryColourLayoutRow {

@@ -891,6 +891,30 @@ TEST(ConfigureWindowTest, TypingInAGreenBoxMirrorsItsYellowBoxButSettingTextIsNo
     EXPECT_EQ(WindowText(window.control("txtYellowWidth")), L"640");
 }
 
+// The details check boxes are native check boxes that grey each other and
+// are stored by OK.
+TEST(ConfigureWindowTest, TheDetailsCheckBoxesAreCheckBoxesStoredByOk) {
+    fakes::Journal journal;
+    Thresholds thresholds;
+    fakes::MemorySettingsStore store;
+    fakes::FakeMessageBoxes messages(journal);
+    (void)LoadThresholds(thresholds, store);
+    ConfigureWindow window(nullptr, thresholds, store, messages, [] {});
+    window.Show(SW_HIDE);
+    const HWND keep = window.control("chkKeepLocation");
+    const HWND removeAll = window.control("chkRemoveAll");
+    ASSERT_TRUE(keep && removeAll);
+    EXPECT_EQ(GetWindowLongW(keep, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    SendMessageW(removeAll, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(keep));
+    SendMessageW(removeAll, BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(keep));
+    SendMessageW(keep, BM_CLICK, 0, 0);
+    SendMessageW(window.control("cmdOkay"), BM_CLICK, 0, 0);
+    EXPECT_EQ(store.values["Pixcinch/Details/KeepLocation"], "1");
+    EXPECT_EQ(store.values["Pixcinch/Details/RemoveAll"], "0");
+}
+
 // --- Shrink Several Pictures ------------------------------------------------------------
 
 std::wstring ListText(HWND list, int row, int column) {
@@ -991,8 +1015,10 @@ protected:
         for (std::size_t i = 0; i < asked.size(); ++i)
             if (!asked[i]->cancelled && asked[i]->done)
                 std::exchange(asked[i]->done, nullptr)(
-                    PredictedRun{asked[i]->percent * 10, asked[i]->percent * 7,
-                                 std::int64_t(100) * asked[i]->percent * asked[i]->percent});
+                    PredictedRun{asked[i]->percent * 10,
+                                 asked[i]->percent * 7,
+                                 std::int64_t(100) * asked[i]->percent * asked[i]->percent,
+                                 {}});
     }
 };
 

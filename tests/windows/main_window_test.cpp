@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(predictions[1]->percent, 20);
         QVERIFY(!predictions[1]->cancelled);
 
-        predictions[1]->done(PredictedRun{320, 240, 40001});
+        predictions[1]->done(PredictedRun{320, 240, 40001, {}});
         QCOMPARE(shown(), QStringLiteral("A run at 20% gives:"));
         QCOMPARE(rig.Text("lblPredictWidth"), QStringLiteral("320"));
         QCOMPARE(rig.Text("lblPredictHeight"), QStringLiteral("240"));
@@ -504,6 +504,27 @@ private slots:
                  QStringLiteral("the picture is damaged"));
         QVERIFY(rig.Find<QLabel>("lblPrediction")->toolTip().contains("the picture is damaged"));
         QVERIFY(!rig.Find<IndicatorCircle>("ShapePredictWidth")->isVisible());
+    }
+
+    // Under the prediction, what the result keeps of the photo's details, whole
+    // even in its longest words.
+    void predictionSaysWhatDetailsLeave() {
+        Rig rig;
+        rig.Open();
+        rig.window->show();
+        auto& predictions = rig.platform.editors.predictions;
+        const QString photo = WriteJpeg(rig.pictures.filePath("photo.jpg"), 1600, 1200);
+        rig.platform.dialog.answers = {U(photo)};
+        rig.Click("cmdSelectFile");
+        rig.platform.fakeClock.Advance(MainWindow::kPredictionPauseMs);
+        QCOMPARE(predictions.size(), std::size_t(1));
+        auto* details = rig.Find<QLabel>("lblDetails");
+        QVERIFY(!details->isVisible());
+        predictions[0]->done(PredictedRun{800, 600, 40001, KeptDetails{true, false, false}});
+        QVERIFY(details->isVisible());
+        QCOMPARE(details->text(), QStringLiteral("Date kept; no camera to keep; location removed"));
+        QVERIFY(details->heightForWidth(details->width()) <= details->height());
+        QVERIFY(rig.window->rect().contains(details->geometry()));
     }
 
     // Save As ---------------------------------------------------------------------

@@ -55,8 +55,10 @@ struct Rig : MainWindowRig {
         for (std::size_t i = 0; i < asked.size(); ++i)
             if (!asked[i]->cancelled && asked[i]->done)
                 std::exchange(asked[i]->done, nullptr)(
-                    PredictedRun{asked[i]->percent * 10, asked[i]->percent * 7,
-                                 std::int64_t(1'000'000) * asked[i]->percent * asked[i]->percent});
+                    PredictedRun{asked[i]->percent * 10,
+                                 asked[i]->percent * 7,
+                                 std::int64_t(1'000'000) * asked[i]->percent * asked[i]->percent,
+                                 {}});
     }
     // Where a control is within the window.
     QRect InWindow(QWidget* control) const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace pixcinch::editor_protocol {
 
@@ -12,8 +13,8 @@ std::vector<std::string> MeasureArguments(const std::string& picture) {
 }
 
 std::vector<std::string> PredictArguments(const ShrinkTarget& target, const std::string& picture,
-                                          const std::string& scratchFolder) {
-    return {"--predict", target.PredictArgument(), picture, scratchFolder};
+                                          const std::string& scratchFolder, DetailsRule details) {
+    return {"--predict", target.PredictArgument(), picture, scratchFolder, DetailsOption(details)};
 }
 
 std::optional<ShrinkTarget> ParsePredictTarget(const std::string& text) {
@@ -37,9 +38,56 @@ std::optional<ShrinkTarget> ParsePredictTarget(const std::string& text) {
     return ShrinkTarget::Pixels(*width, *height);
 }
 
-std::vector<std::string> SessionArguments(const std::string& picture,
-                                          const std::string& workFolder) {
-    return {"--session", picture, workFolder};
+std::vector<std::string> SessionArguments(const std::string& picture, const std::string& workFolder,
+                                          DetailsRule details) {
+    return {"--session", picture, workFolder, DetailsOption(details)};
+}
+
+namespace {
+
+struct RuleName {
+    DetailsRule rule;
+    const char* option;
+};
+constexpr RuleName kRuleNames[] = {
+    {DetailsRule::DateAndCamera, "--details=date-camera"},
+    {DetailsRule::AlsoLocation, "--details=location"},
+    {DetailsRule::Nothing, "--details=none"},
+};
+
+}  // namespace
+
+std::string DetailsOption(DetailsRule details) {
+    for (const RuleName& name : kRuleNames)
+        if (name.rule == details)
+            return name.option;
+    return kRuleNames[0].option;
+}
+
+std::optional<DetailsRule> ParseDetailsOption(const std::string& text) {
+    for (const RuleName& name : kRuleNames)
+        if (text == name.option)
+            return name.rule;
+    return std::nullopt;
+}
+
+std::string KeptField(const KeptDetails& kept) {
+    std::string names;
+    for (const auto& [held, name] : {std::pair{kept.date, "date"}, std::pair{kept.camera, "camera"},
+                                     std::pair{kept.location, "location"}})
+        if (held)
+            names += (names.empty() ? "" : ",") + std::string(name);
+    return "kept:" + (names.empty() ? std::string("none") : names);
+}
+
+std::optional<KeptDetails> ParseKeptField(std::string_view field) {
+    // Exactly the field the editor writes for one of the eight sets.
+    for (int bits = 0; bits < 8; ++bits) {
+        const KeptDetails kept{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        if (field == KeptField(kept))
+            return kept;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> SandboxReportArguments() {

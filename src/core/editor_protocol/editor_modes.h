@@ -5,8 +5,14 @@
 // command lines here, so a mode is added in one place.
 //
 //   --measure PICTURE                  one line: the size, or why there is none
-//   --predict PERCENT PICTURE FOLDER   one line: "WIDTH HEIGHT BYTES" or "error: REASON"
-//   --session PICTURE FOLDER           one line for each record sent: "ok" or "error: REASON"
+//   --predict PERCENT PICTURE FOLDER [--details=RULE]
+//                                      one line: "WIDTH HEIGHT BYTES KEPT" or "error: REASON"
+//   --session PICTURE FOLDER [--details=RULE]
+//                                      one line for each record sent: "ok" or "error: REASON"
+//
+// RULE is what of the picture's details (Exif) the saved picture keeps
+// (DetailsOption); without it the editor keeps the date and the camera.
+// KEPT says what the predicted picture holds (KeptField).
 //   --sandbox-report --one-line        one line: the lock-down's layers
 //   --pixels MAXW MAXH PICTURE         the picture's pixels (pixel_answer.h), upright,
 //                                      sRGB, fitted within MAXW x MAXH
@@ -23,8 +29,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/platform/details_rule.h"
 #include "core/platform/shrink_target.h"
 
 namespace pixcinch::editor_protocol {
@@ -71,15 +79,27 @@ inline constexpr std::size_t kMaxReasonBytes = 4000;
 
 std::vector<std::string> MeasureArguments(const std::string& picture);
 std::vector<std::string> PredictArguments(const ShrinkTarget& target, const std::string& picture,
-                                          const std::string& scratchFolder);
+                                          const std::string& scratchFolder,
+                                          DetailsRule details = DetailsRule::DateAndCamera);
 // The editor's reading of --predict's first argument ("37", "1600x1067");
 // nothing for any other text.
 std::optional<ShrinkTarget> ParsePredictTarget(const std::string& text);
 // The file a prediction saves in its scratch folder, and keeps there until
 // the next prediction: the picture a run at its target would save.
 inline constexpr const char* kPredictionFile = "prediction.jpg";
-std::vector<std::string> SessionArguments(const std::string& picture,
-                                          const std::string& workFolder);
+std::vector<std::string> SessionArguments(const std::string& picture, const std::string& workFolder,
+                                          DetailsRule details = DetailsRule::DateAndCamera);
+
+// The details rule on the command line: "--details=date-camera",
+// "--details=location" (the date, the camera and the position) or
+// "--details=none"; the editor reads nothing else as a rule.
+std::string DetailsOption(DetailsRule details);
+std::optional<DetailsRule> ParseDetailsOption(const std::string& text);
+
+// What a prediction keeps, as the last field of its answer: "kept:" and
+// "date", "camera", "location" in that order, comma-separated, or "none".
+std::string KeptField(const KeptDetails& kept);
+std::optional<KeptDetails> ParseKeptField(std::string_view field);
 std::vector<std::string> SandboxReportArguments();
 std::vector<std::string> PixelsArguments(int maxWidth, int maxHeight, const std::string& picture);
 std::vector<std::string> ViewSessionArguments(const std::string& original,

@@ -39,15 +39,24 @@ std::string_view Field(std::string_view& line) {
 }
 
 std::optional<PredictedRun> ReadRun(std::string_view line) {
-    // Three fields and two blanks between them, nothing else.
-    if (std::count(line.begin(), line.end(), ' ') != 2)
+    // Three fields, or four with what is kept, one blank between each and
+    // nothing else. Three are an older editor's, which said nothing of the
+    // details: they are not read as "none kept".
+    const auto blanks = std::count(line.begin(), line.end(), ' ');
+    if (blanks != 2 && blanks != 3)
         return std::nullopt;
     const auto width = ReadNumber(Field(line), kMaxPictureSide);
     const auto height = ReadNumber(Field(line), kMaxPictureSide);
     const auto bytes = ReadNumber(Field(line), kMaxPredictedBytes);
+    std::optional<KeptDetails> kept;
+    if (blanks == 3) {
+        kept = ParseKeptField(Field(line));
+        if (!kept)
+            return std::nullopt;
+    }
     if (!width || !height || !bytes || !line.empty())
         return std::nullopt;
-    return PredictedRun{int(*width), int(*height), *bytes};
+    return PredictedRun{int(*width), int(*height), *bytes, kept};
 }
 
 std::string Refusal(std::string_view detail) {

@@ -1,8 +1,10 @@
 #pragma once
 
 // Reading the editor's answer to --predict: exactly one line,
-// "WIDTH HEIGHT BYTES" (the upright result's sides, 1 to 65535, and its
-// bytes, 1 to kMaxPredictedBytes) or "error: REASON". Anything else is the
+// "WIDTH HEIGHT BYTES KEPT" (the upright result's sides, 1 to 65535, its
+// bytes, 1 to kMaxPredictedBytes, and what it keeps of the details, as
+// editor_modes.h's KeptField writes it; an older editor's answer without
+// KEPT is read with nothing known of them) or "error: REASON". Anything else is the
 // window's refusal; a reason is shown in the window's words, the editor's
 // own following as plain text.
 

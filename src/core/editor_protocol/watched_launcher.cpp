@@ -156,6 +156,7 @@ private:
 Result<std::shared_ptr<EditorChannel>> WatchedEditorLauncher::StartEditor(
     const std::string& picture, const std::string& workFolder) {
     auto watch = WatchFor(m_files, m_clock, picture, workFolder);
+    m_inner.SetDetailsRule(detailsRule());
     Result<std::shared_ptr<EditorChannel>> started = m_inner.StartEditor(picture, workFolder);
     if (!started)
         return started;
@@ -168,6 +169,7 @@ std::unique_ptr<PredictionJob> WatchedEditorLauncher::StartPrediction(
     std::function<void(const Result<PredictedRun>&)> done) {
     auto job =
         std::make_unique<WatchedJob>(WatchFor(m_files, m_clock, picture, scratchFolder), done);
+    m_inner.SetDetailsRule(detailsRule());
     job->Start(m_inner, picture, target, scratchFolder);
     return job;
 }

@@ -22,6 +22,9 @@ struct DecodedPicture {
     std::vector<std::uint8_t> rgb;  // `height` rows of `width` * 3 bytes, top row first
     // The profile the values are in (ICC), empty when they are sRGB already.
     std::vector<std::uint8_t> icc;
+    // The picture's Exif TIFF structure ("II*\0" or "MM\0*" onwards), empty
+    // when it has none: the shrink keeps of it only what its rule allows.
+    std::vector<std::uint8_t> exif;
     bool ok() const { return problem == Problem::None; }
 };
 

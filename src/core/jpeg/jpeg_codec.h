@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/platform/details_rule.h"
+
 namespace pixcinch::jpeg {
 
 // Why a picture could not be measured, opened or written. The main program
@@ -58,6 +60,7 @@ struct ShrinkResult {
     int width = 0;  // of the written picture
     int height = 0;
     std::string libraryMessage;  // as in Measurement
+    KeptDetails kept;            // what the new picture holds of the original's details
     bool ok() const { return problem == Problem::None; }
 };
 
@@ -67,16 +70,20 @@ struct ShrinkResult {
 // the same directory, then rename) and never through a symbolic link at
 // outputPath. Written at quality 85 whatever the source's quality, lower only
 // where that is what it takes for the new file not to be larger than the
-// original.
+// original. Of the original's details it keeps what `details` allows, in
+// an Exif block of its own, and the colour profile.
 ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputPath,
-                        int horizontalPercent, int verticalPercent);
+                        int horizontalPercent, int verticalPercent,
+                        DetailsRule details = DetailsRule::DateAndCamera);
 
 // The same to a new upright size in pixels, at most the picture's own on each
 // side (a larger one is a BadRequest: a shrink never enlarges). At the
 // picture's own size it is re-encoded only when that makes the file smaller,
-// and otherwise copied byte for byte, metadata and all.
+// and otherwise copied: its coded data byte for byte, its details
+// replaced as a re-encoded picture's are.
 ShrinkResult ShrinkJpegToSize(const std::string& inputPath, const std::string& outputPath,
-                              int width, int height);
+                              int width, int height,
+                              DetailsRule details = DetailsRule::DateAndCamera);
 
 // The DCT scale n (of n/8) to decode at for a shrink to the target size: the
 // smallest of 1, 2, 4 and 8 that leaves the resampler at least this factor

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/platform/details_rule.h"
 #include "core/platform/shrink_target.h"
 #include "core/platform/status.h"
 
@@ -53,6 +55,9 @@ struct PredictedRun {
     int width = 0;
     int height = 0;
     std::int64_t bytes = 0;
+    // What it keeps of the picture's details; nothing when the editor did
+    // not say (an editor older than the rule).
+    std::optional<KeptDetails> kept;
 };
 
 // A prediction being worked out. Dropping it stops the work; its handler is
@@ -65,6 +70,11 @@ public:
 class EditorLauncher {
 public:
     virtual ~EditorLauncher() = default;
+
+    // What of a picture's details every editor started from now on keeps,
+    // for runs and predictions alike, so a prediction stays true of its run.
+    void SetDetailsRule(DetailsRule details) { m_details = details; }
+    DetailsRule detailsRule() const { return m_details; }
     // Starts the editor program for a run on `picture`, which it may read,
     // saving into `workFolder`, the one folder it may write to; the channel
     // is live when this returns ok.
@@ -84,6 +94,9 @@ public:
     // not start, or stopped without answering). Waits for the editor, so it is
     // called off the event thread, from any thread.
     virtual Result<std::string> MeasureInEditor(const std::string& picture) = 0;
+
+private:
+    DetailsRule m_details = DetailsRule::DateAndCamera;
 };
 
 }  // namespace pixcinch

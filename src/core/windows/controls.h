@@ -38,6 +38,8 @@ enum class ControlKind {
     // Pixels of a picture the editor decoded and scaled to the box, or a
     // text in their place; a double-click on it is an event of its own.
     Preview,
+    // A check box: on or off, whatever the other controls are.
+    CheckBox,
 };
 
 struct TwipsBox {

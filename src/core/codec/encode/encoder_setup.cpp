@@ -49,11 +49,18 @@ bool ConfigureEncoder(Encoder& encoder, J_COLOR_SPACE planeSpace, const ShrinkPl
                }
                if (!plan.ownCoefficients) {
                    jpeg_start_compress(&enc, TRUE);
+                   WriteDetails(enc, plan.exif);
                    if (!plan.icc.empty()) {
                        jpeg_write_icc_profile(&enc, plan.icc.data(), unsigned(plan.icc.size()));
                    }
                }
            });
+}
+
+void WriteDetails(jpeg_compress_struct& enc, const std::vector<unsigned char>& exif) {
+    if (!exif.empty()) {
+        jpeg_write_marker(&enc, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+    }
 }
 
 }  // namespace pixcinch::jpeg

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/codec/encode/colour_scripts.h"
 #include "core/codec/input/libjpeg_session.h"
@@ -102,6 +103,10 @@ inline constexpr long kOptimisedOutputLimit = 56L * 1024 * 1024;
 // two cores (the 12-megapixel phone photo at 95 %); the 20-megapixel photo
 // at 95 % would reach 0.99 and 63.8 MB there, for 2 % of bytes.
 inline constexpr std::int64_t kProgressivePixels = 12'000'000;
+
+// Writes the kept details' APP1 payload as a segment, when there is one:
+// after the SOI and JFIF header libjpeg has written, before the profile.
+void WriteDetails(jpeg_compress_struct& enc, const std::vector<unsigned char>& exif);
 
 // Sets the compressor up to write the plan's picture into `out` at this
 // quality, and starts it unless the coefficients are our own (they start

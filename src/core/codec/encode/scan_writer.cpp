@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/codec/encode/colour_scripts.h"
+#include "core/codec/encode/encoder_setup.h"
 #include "core/codec/encode/scan_statistics.h"
 
 namespace pixcinch::jpeg {
@@ -161,6 +162,7 @@ struct ScanInMemory {
 }  // namespace
 
 std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
+                             const std::vector<unsigned char>& exif,
                              const std::vector<unsigned char>& icc, std::FILE* file) {
     jpeg_compress_struct& enc = encoder.info;
     const std::span<const jpeg_scan_info> script(enc.scan_info, std::size_t(enc.num_scans));
@@ -179,6 +181,7 @@ std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
         enc.num_scans = 1;
         jpeg_write_coefficients(&enc, coefficients.arrays());
         UseCountedTables(enc, counts);
+        WriteDetails(enc, exif);
         if (!icc.empty()) {
             jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
         }

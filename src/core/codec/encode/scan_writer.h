@@ -48,6 +48,7 @@ inline constexpr std::int64_t kHeaderBytes = 200;
 // hold its components, written empty, and its scan goes in before the
 // first one's end marker, in the script's order. An empty text when done.
 std::string WriteProgressive(Encoder& encoder, CoefficientPlanes& coefficients,
+                             const std::vector<unsigned char>& exif,
                              const std::vector<unsigned char>& icc, std::FILE* file);
 
 }  // namespace pixcinch::jpeg

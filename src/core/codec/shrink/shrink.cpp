@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/codec/encode/coefficient_planes.h"
+#include "core/codec/encode/encoder_setup.h"
 #include "core/codec/input/codec_results.h"
 #include "core/codec/input/exif.h"
 #include "core/codec/input/input_file.h"
 #include "core/codec/input/libjpeg_session.h"
+#include "core/codec/metadata/jpeg_copy.h"
 #include "core/codec/shrink/atomic_file.h"
 #include "core/codec/shrink/quality_ladder.h"
 #include "core/codec/shrink/shrink_pass.h"
@@ -23,11 +25,13 @@ namespace pixcinch::jpeg {
 namespace {
 
 // Copies the picture's coefficients unchanged into a new file with
-// optimised Huffman tables and no metadata but the ICC profile. No pixel
+// optimised Huffman tables and no metadata but the kept details and the ICC
+// profile. No pixel
 // changes, so at 100 % x 100 % this is the last way to a smaller file when
 // re-encoding cannot beat the source (a low-quality source full of noise).
 // Returns false (result untouched) when the picture needs turning upright.
-bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
+bool CopyCoefficients(InputFile& input, AtomicFile& out, const Attempt& planned,
+                      ShrinkResult& result) {
     std::FILE* file = input.Rewound();
     Decoder decoder(file);
     DecodeFailure failure;
@@ -52,6 +56,7 @@ bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
                              jpeg_copy_critical_parameters(&in, &enc);
                              enc.optimize_coding = TRUE;
                              jpeg_write_coefficients(&enc, coefficients);
+                             WriteDetails(enc, planned.exif);
                              if (!icc.empty()) {
                                  jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
                              }
@@ -68,36 +73,34 @@ bool CopyCoefficients(InputFile& input, AtomicFile& out, ShrinkResult& result) {
     result = ShrinkResult{};
     result.width = int(in.image_width);
     result.height = int(in.image_height);
+    result.kept = planned.result.kept;
     return true;
 }
 
-// Writes the picture's own bytes, unchanged, as the new picture: what a
-// picture already within the size asked for becomes when re-encoding it
-// would not make it smaller.
-ShrinkResult CopyAsItIs(InputFile& input, AtomicFile& out, int width, int height) {
+// Writes the picture's own coded data, unchanged, as the new picture: what
+// a picture already within the size asked for becomes when re-encoding it
+// would not make it smaller. Its details are replaced by the kept ones, as
+// in a new encoding, so a copy carries no more of them.
+ShrinkResult CopyAsItIs(InputFile& input, AtomicFile& out, const Attempt& planned, int width,
+                        int height) {
     std::FILE* file = input.Rewound();
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), file);
-        if (read > 0 && std::fwrite(buffer.data(), 1, read, out.stream()) != read) {
-            return Failure<ShrinkResult>(Problem::WriteFailed,
-                                         "the new picture could not be written");
-        }
-        if (read < buffer.size()) {
-            break;
-        }
-    }
+    const std::string copied = codec::CopyJpegWithDetails(file, out.stream(), planned.exif);
     if (std::ferror(file)) {
         return Failure<ShrinkResult>(Problem::Unreadable, "the picture could not be read");
+    }
+    if (!copied.empty()) {
+        return Failure<ShrinkResult>(Problem::WriteFailed,
+                                     "the new picture could not be written: " + copied);
     }
     if (!out.Commit()) {
         return Failure<ShrinkResult>(Problem::WriteFailed,
                                      "the new picture could not be written: " + out.error());
     }
-    ShrinkResult copied;
-    copied.width = width;
-    copied.height = height;
-    return copied;
+    ShrinkResult result;
+    result.width = width;
+    result.height = height;
+    result.kept = planned.result.kept;
+    return result;
 }
 
 ShrinkResult CommitOrFail(AtomicFile& out, const ShrinkResult& result) {
@@ -146,7 +149,7 @@ ShrinkResult RunShrink(const Original& original, AtomicFile& out, const Sizing& 
                 return Failure<ShrinkResult>(
                     Problem::WriteFailed, "the new picture could not be written: " + out.error());
             }
-            return CopyAsItIs(*jpeg, out, width, height);
+            return CopyAsItIs(*jpeg, out, attempt, width, height);
         }
         if (size >= 0 && size <= bytes) {
             return CommitOrFail(out, attempt.result);
@@ -156,7 +159,8 @@ ShrinkResult RunShrink(const Original& original, AtomicFile& out, const Sizing& 
                 Problem::WriteFailed, "the picture cannot be made smaller than the original (" +
                                           std::to_string(bytes) + " bytes)");
             ShrinkResult copied;
-            if (!jpeg || !wholePercent || !out.Restart() || !CopyCoefficients(*jpeg, out, copied)) {
+            if (!jpeg || !wholePercent || !out.Restart() ||
+                !CopyCoefficients(*jpeg, out, attempt, copied)) {
                 return cannot;
             }
             if (!copied.ok()) {
@@ -197,17 +201,18 @@ ShrinkResult Shrink(const std::string& inputPath, const std::string& outputPath,
 }  // namespace
 
 ShrinkResult ShrinkJpeg(const std::string& inputPath, const std::string& outputPath,
-                        int horizontalPercent, int verticalPercent) {
+                        int horizontalPercent, int verticalPercent, DetailsRule details) {
     if (horizontalPercent < 1 || horizontalPercent > 100 || verticalPercent < 1 ||
         verticalPercent > 100) {
         return Failure<ShrinkResult>(Problem::BadRequest,
                                      "the percentages must be between 1 and 100");
     }
-    return Shrink(inputPath, outputPath, {false, horizontalPercent, verticalPercent}, false, 0, 0);
+    return Shrink(inputPath, outputPath, {false, horizontalPercent, verticalPercent, details},
+                  false, 0, 0);
 }
 
 ShrinkResult ShrinkJpegToSize(const std::string& inputPath, const std::string& outputPath,
-                              int width, int height) {
+                              int width, int height, DetailsRule details) {
     if (width < 1 || height < 1) {
         return Failure<ShrinkResult>(Problem::BadRequest, "the new size must be at least 1 x 1");
     }
@@ -220,7 +225,7 @@ ShrinkResult ShrinkJpegToSize(const std::string& inputPath, const std::string& o
         return failed;
     }
     const bool unchanged = width == probe.width && height == probe.height;
-    return Shrink(inputPath, outputPath, {true, width, height}, unchanged, width, height);
+    return Shrink(inputPath, outputPath, {true, width, height, details}, unchanged, width, height);
 }
 
 }  // namespace pixcinch::jpeg

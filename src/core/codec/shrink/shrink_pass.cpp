@@ -124,6 +124,8 @@ public:
         attempt_.lumaQuality = quality.luma;
         chooseLuma_ = chooseLuma;
         attempt_.result = source_.Plan(sizing, plan_);
+        attempt_.exif = plan_.exif;
+        attempt_.result.kept = plan_.kept;
         if (attempt_.result.ok() && SetUpEncoder(quality) && SetUpCoefficients() &&
             (replay_ || DecodeAndResample()) && Count() && attempt_.outgrew == 0 && WriteScans()) {
             attempt_.result.libraryMessage = kept_.libraryMessage;
@@ -253,8 +255,8 @@ bool Pass::Count() {
     }
     // The file adds to the counted size a stuffed zero after each 0xFF of
     // the coded data (1 byte in 256), its headers and the colour profile.
-    const std::int64_t expected =
-        counted + counted / 256 + kHeaderBytes + std::int64_t(plan_.icc.size());
+    const std::int64_t expected = counted + counted / 256 + kHeaderBytes +
+                                  std::int64_t(plan_.icc.size()) + std::int64_t(plan_.exif.size());
     if (counted > 0 && expected > originalBytes_) {
         // Too large: the caller tries again lower, without the scans being
         // written for nothing first (the q75 forest photo at 95 %: 60 ms a
@@ -284,7 +286,7 @@ bool Pass::WriteScans() {
     const std::vector<unsigned char>& icc = plan_.icc;
     if (plan_.ownCoefficients && WrittenScanByScan(enc.scan_info)) {
         if (const std::string error =
-                WriteProgressive(encoder_, *coefficients_, icc, out_.stream());
+                WriteProgressive(encoder_, *coefficients_, plan_.exif, icc, out_.stream());
             !error.empty()) {
             return Fail(Problem::WriteFailed, error);
         }
@@ -295,6 +297,7 @@ bool Pass::WriteScans() {
                  [&] {
                      if (own) {
                          jpeg_write_coefficients(&enc, coefficients_->arrays());
+                         WriteDetails(enc, plan_.exif);
                          if (!icc.empty()) {
                              jpeg_write_icc_profile(&enc, icc.data(), unsigned(icc.size()));
                          }

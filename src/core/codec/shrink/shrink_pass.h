@@ -23,6 +23,9 @@ struct Attempt {
     std::int64_t colourBytes = 0;
     // The luma's quality, as asked or as chosen.
     int lumaQuality = 0;
+    // The details the plan chose to keep, as their APP1 payload (or empty),
+    // for a copy that takes the place of the new encoding.
+    std::vector<unsigned char> exif;
 };
 
 // One decode-scale-encode pass into `out`. `coefficients` and `kept` carry

@@ -9,6 +9,7 @@
 
 #include "core/codec/encode/encoder_setup.h"
 #include "core/codec/input/codec_results.h"
+#include "core/codec/metadata/exif_writer.h"
 
 namespace pixcinch::jpeg {
 
@@ -107,6 +108,9 @@ ShrinkResult PlanShrink(Decoder& decoder, std::FILE* file, const Sizing& sizing,
     }
     plan.invertCmyk = layout->channels == 4 && !in.saw_Adobe_marker;
     plan.icc = decoder.IccProfile();
+    const codec::NewDetails details = codec::DetailsToWrite(decoder.exif(), sizing.details);
+    plan.exif = details.segment;
+    plan.kept = details.kept;
     plan.optimise =
         std::int64_t(plan.targetW) * plan.targetH * 3 <= kOptimisedOutputLimit;  // 4:2:0 worst case
     plan.ownCoefficients = plan.planar && plan.optimise;

@@ -9,6 +9,7 @@
 
 #include "core/codec/input/exif.h"
 #include "core/codec/input/libjpeg_session.h"
+#include "core/platform/details_rule.h"
 
 namespace pixcinch::jpeg {
 
@@ -28,8 +29,9 @@ int Scaled(int size, int percent);
 // its new upright size in pixels, never larger than the picture.
 struct Sizing {
     bool pixels = false;
-    int horizontal = 100;  // a percentage, or a width in pixels
-    int vertical = 100;    // a percentage, or a height in pixels
+    int horizontal = 100;                              // a percentage, or a width in pixels
+    int vertical = 100;                                // a percentage, or a height in pixels
+    DetailsRule details = DetailsRule::DateAndCamera;  // what of the photo's details it keeps
 };
 
 // Pictures whose planes the shrink works on directly (see raw_planes.h):
@@ -50,6 +52,9 @@ struct ShrinkPlan {
     bool optimise = false;
     bool ownCoefficients = false;
     std::vector<unsigned char> icc;  // the colour profile, copied to the new picture
+    // The details kept, as the APP1 payload written before the profile, or empty.
+    std::vector<unsigned char> exif;
+    KeptDetails kept;
 };
 
 // The new picture's sizes, upright and as the source lies stored, from the

@@ -7,6 +7,7 @@
 
 #include "core/codec/encode/encoder_setup.h"
 #include "core/codec/input/codec_results.h"
+#include "core/codec/metadata/exif_writer.h"
 #include "core/codec/shrink/plane_geometry.h"
 #include "core/codec/shrink/shrink_run.h"
 #include "core/jpeg/shrink_decoded.h"
@@ -76,6 +77,9 @@ ShrinkResult DecodedSource::Plan(const Sizing& sizing, ShrinkPlan& plan) {
     // The values are in this profile; the new picture carries it, as a
     // JPEG's own profile is carried.
     plan.icc = picture_.icc;
+    const codec::NewDetails details = codec::DetailsToWrite(picture_.exif, sizing.details);
+    plan.exif = details.segment;
+    plan.kept = details.kept;
     plan.optimise = std::int64_t(plan.targetW) * plan.targetH * 3 <= kOptimisedOutputLimit;
     plan.ownCoefficients = plan.optimise;
     return ShrinkResult{};
@@ -112,22 +116,23 @@ Decoded DecodedSource::Decode(std::vector<std::unique_ptr<Resampler>>& resampler
 
 ShrinkResult ShrinkDecoded(const DecodedPicture& picture, std::int64_t originalBytes,
                            const std::string& outputPath, int horizontalPercent,
-                           int verticalPercent) {
+                           int verticalPercent, DetailsRule details) {
     if (horizontalPercent < 1 || horizontalPercent > 100 || verticalPercent < 1 ||
         verticalPercent > 100) {
         return Failure<ShrinkResult>(Problem::BadRequest,
                                      "the percentages must be between 1 and 100");
     }
     return ShrinkDecodedPicture(picture, originalBytes, outputPath,
-                                {false, horizontalPercent, verticalPercent});
+                                {false, horizontalPercent, verticalPercent, details});
 }
 
 ShrinkResult ShrinkDecodedToSize(const DecodedPicture& picture, std::int64_t originalBytes,
-                                 const std::string& outputPath, int width, int height) {
+                                 const std::string& outputPath, int width, int height,
+                                 DetailsRule details) {
     if (width < 1 || height < 1) {
         return Failure<ShrinkResult>(Problem::BadRequest, "the new size must be at least 1 x 1");
     }
-    return ShrinkDecodedPicture(picture, originalBytes, outputPath, {true, width, height});
+    return ShrinkDecodedPicture(picture, originalBytes, outputPath, {true, width, height, details});
 }
 
 }  // namespace pixcinch::jpeg

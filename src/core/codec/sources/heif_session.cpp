@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/codec/input/input_file.h"
+#include "core/codec/metadata/photo_details.h"
 #include "core/codec/sources/heif_colour.h"
 #include "core/platform/native_files.h"
 
@@ -133,6 +134,24 @@ HeifFailure HeifSession::Decode(bool withAlpha, HeifImage& image) const {
 
 std::vector<std::uint8_t> HeifSession::ColourProfile() const {
     return ProfileOf(primary_);
+}
+
+// A camera's Exif block, maker notes and all, is well under this.
+constexpr std::size_t kMaxExifBytes = 4u << 20;
+
+std::vector<std::uint8_t> HeifSession::ExifBlock() const {
+    heif_item_id id = 0;
+    if (primary_ == nullptr ||
+        heif_image_handle_get_list_of_metadata_block_IDs(primary_, "Exif", &id, 1) != 1)
+        return {};
+    const std::size_t size = heif_image_handle_get_metadata_size(primary_, id);
+    if (size == 0 || size > kMaxExifBytes)
+        return {};
+    std::vector<std::uint8_t> item(size);
+    if (heif_image_handle_get_metadata(primary_, id, item.data()).code != heif_error_Ok)
+        return {};
+    const auto tiff = TiffOfHeifExif(item);
+    return {tiff.begin(), tiff.end()};
 }
 
 // Said from the first bytes, before libheif judges the rest (which would call

@@ -57,6 +57,10 @@ public:
     HeifFailure Decode(bool withAlpha, HeifImage& image) const;
     // The ICC profile the decoded values are in; empty for sRGB.
     std::vector<std::uint8_t> ColourProfile() const;
+    // The primary picture's first Exif item as its TIFF structure (the
+    // item's leading offset word followed), empty when it has none or it is
+    // larger than kMaxExifBytes.
+    std::vector<std::uint8_t> ExifBlock() const;
 
     const heif_image_handle* primary() const { return primary_; }
     // "HEIC", "AVIF" or "HEIF", as the user would call the file.

@@ -128,6 +128,7 @@ DecodedPicture DecodeHeif(const std::string& path) {
     CopyRows(image.get(), withAlpha, heif_image_is_premultiplied_alpha(image.get()) != 0, picture);
     image.reset();  // the decoded copy goes before the caller's work starts
     picture.icc = session.ColourProfile();
+    picture.exif = session.ExifBlock();
     return picture;
 }
 

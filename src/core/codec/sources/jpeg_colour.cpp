@@ -173,14 +173,16 @@ std::optional<jpeg::ShrinkResult> ShrinkInSrgb(const std::string& inputPath,
 
 std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(const std::string& inputPath,
                                                    const std::string& outputPath,
-                                                   int horizontalPercent, int verticalPercent) {
-    return ShrinkInSrgb(inputPath, outputPath, {false, horizontalPercent, verticalPercent});
+                                                   int horizontalPercent, int verticalPercent,
+                                                   DetailsRule details) {
+    return ShrinkInSrgb(inputPath, outputPath,
+                        {false, horizontalPercent, verticalPercent, details});
 }
 
 std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgbToSize(const std::string& inputPath,
                                                          const std::string& outputPath, int width,
-                                                         int height) {
-    return ShrinkInSrgb(inputPath, outputPath, {true, width, height});
+                                                         int height, DetailsRule details) {
+    return ShrinkInSrgb(inputPath, outputPath, {true, width, height, details});
 }
 
 }  // namespace pixcinch::codec

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/jpeg/jpeg_codec.h"
+#include "core/platform/details_rule.h"
 
 namespace pixcinch::codec {
 
@@ -21,11 +22,11 @@ namespace pixcinch::codec {
 // profile lcms2 cannot use is left to the codec's own path, which sends its
 // values and profile as they are; a CMYK picture's is replaced by the press
 // profile (press_profile.h), said in `libraryMessage` for the error stream.
-std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(const std::string& inputPath,
-                                                   const std::string& outputPath,
-                                                   int horizontalPercent, int verticalPercent);
-std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgbToSize(const std::string& inputPath,
-                                                         const std::string& outputPath, int width,
-                                                         int height);
+std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgb(
+    const std::string& inputPath, const std::string& outputPath, int horizontalPercent,
+    int verticalPercent, DetailsRule details = DetailsRule::DateAndCamera);
+std::optional<jpeg::ShrinkResult> ShrinkJpegInSrgbToSize(
+    const std::string& inputPath, const std::string& outputPath, int width, int height,
+    DetailsRule details = DetailsRule::DateAndCamera);
 
 }  // namespace pixcinch::codec

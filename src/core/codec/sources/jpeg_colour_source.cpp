@@ -4,6 +4,7 @@
 
 #include "core/codec/encode/encoder_setup.h"
 #include "core/codec/input/codec_results.h"
+#include "core/codec/metadata/exif_writer.h"
 #include "core/codec/shrink/plane_geometry.h"
 #include "core/codec/sources/srgb_rows.h"
 
@@ -26,6 +27,9 @@ ShrinkResult JpegColourSource::Plan(const Sizing& sizing, ShrinkPlan& plan) {
     if (ShrinkResult sized = PlanSizes(sizing, storedW, storedH, plan); !sized.ok()) {
         return sized;
     }
+    const codec::NewDetails details = codec::DetailsToWrite(decoder_.exif(), sizing.details);
+    plan.exif = details.segment;
+    plan.kept = details.kept;
     // The scale a JPEG's own shrink decodes at: the same factor left to the
     // resampler, and a small picture's pixels are all that are converted.
     in.scale_num =

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/codec/metadata/photo_details.h"
 #include "core/codec/sources/on_white.h"
 #include "core/codec/sources/picture_file.h"
 #include "core/codec/sources/sources.h"
@@ -178,6 +179,17 @@ void TakeProfile(png_structp png, png_infop info, DecodedPicture& picture) {
         picture.icc.assign(profile, profile + length);
 }
 
+// The Exif block before the picture data, whose kept details the shrink
+// copies (one after the data would need the whole file read first).
+void TakeExif(png_structp png, png_infop info, DecodedPicture& picture) {
+    png_uint_32 length = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &length, &exif) && exif != nullptr && length > 0) {
+        const auto tiff = TiffOfExifChunk({exif, std::size_t(length)});
+        picture.exif.assign(tiff.begin(), tiff.end());
+    }
+}
+
 // Where libpng's rows go: straight into the picture's RGB, or, with alpha,
 // into a row (or for interlaced pictures, which arrive in passes, the whole
 // picture) that is then laid on white. Made before libpng reads a row, since
@@ -237,8 +249,8 @@ DecodedPicture DecodePngFile(const std::string& path) {
     Reader r(input.file.get());
     if (!r.ok())
         return Refusal<DecodedPicture>(Problem::TooLarge, kOutOfMemory);
-    static const png_byte kColourChunks[] = "iCCP\0sRGB";
-    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kColourChunks, 2);
+    static const png_byte kKeptChunks[] = "iCCP\0sRGB\0eXIf";
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKeptChunks, 3);
     DecodedPicture picture;
     int channels = 0;
     if (!Guarded(r, [&] { png_read_info(r.png, r.info); }))
@@ -249,6 +261,7 @@ DecodedPicture DecodePngFile(const std::string& path) {
         return Refusal<DecodedPicture>(Problem::TooLarge,
                                        TooLargeText(picture.width, picture.height));
     TakeProfile(r.png, r.info, picture);
+    TakeExif(r.png, r.info, picture);
     if (!Guarded(r, [&] { channels = SetUpRgb(r.png, r.info); }))
         return Failed<DecodedPicture>(r.session);
     RowTarget target = PrepareRows(r.png, r.info, channels, picture);

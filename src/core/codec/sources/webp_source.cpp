@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/codec/metadata/photo_details.h"
 #include "core/codec/sources/on_white.h"
 #include "core/codec/sources/picture_file.h"
 #include "core/codec/sources/sources.h"
@@ -86,15 +87,21 @@ bool ReadFile(const std::string& path, std::int64_t limit, std::vector<std::uint
     return true;
 }
 
-// The profile of an extended file, when it has one.
+// The profile and the Exif block of an extended file, when it has them.
 void TakeProfile(const std::vector<std::uint8_t>& bytes, DecodedPicture& picture) {
     const WebPData data{bytes.data(), bytes.size()};
     std::unique_ptr<WebPDemuxer, DemuxDelete> demux(WebPDemux(&data));
-    if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG))
+    if (!demux)
         return;
+    const std::uint32_t flags = WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS);
     WebPChunkIterator chunk;
-    if (WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk)) {
+    if ((flags & ICCP_FLAG) && WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk)) {
         picture.icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    if ((flags & EXIF_FLAG) && WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk)) {
+        const auto tiff = TiffOfExifChunk({chunk.chunk.bytes, chunk.chunk.size});
+        picture.exif.assign(tiff.begin(), tiff.end());
         WebPDemuxReleaseChunkIterator(&chunk);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/platform/app_info.h"
 #include "core/platform/message_box.h"
 #include "core/platform/settings_store.h"
+#include "core/rules/details_settings.h"
 #include "core/rules/text_conversions.h"
 #include "core/windows/controls.h"
 #include "core/windows/window_view.h"
@@ -51,7 +52,7 @@ std::string CaptionOf(std::string_view box) {
 
 }  // namespace
 
-ConfigurePresenter::ConfigurePresenter(WindowView& view, Thresholds& thresholds,
+ConfigurePresenter::ConfigurePresenter(ConfigureView& view, Thresholds& thresholds,
                                        SettingsStore& store, MessageBoxes& messages,
                                        std::function<void()> applyPercent)
     : m_view(view),
@@ -69,6 +70,18 @@ void ConfigurePresenter::Load() {
     // The values in force, which may read differently from the stored texts.
     for (std::size_t i = 0; i < kThresholdRows.size(); ++i)
         SetBox(kBoxes[i], FormatDigits(m_thresholds.Value(kThresholdRows[i].threshold)));
+    SetDetails(ReadDetailsSetting(m_store, DetailsSetting::KeepLocation),
+               ReadDetailsSetting(m_store, DetailsSetting::RemoveAll));
+}
+
+void ConfigurePresenter::SetDetails(bool keepLocation, bool removeAll) {
+    m_view.SetChecked("chkKeepLocation", keepLocation);
+    m_view.SetChecked("chkRemoveAll", removeAll);
+    DetailsToggled();
+}
+
+void ConfigurePresenter::DetailsToggled() {
+    m_view.SetEnabled("chkKeepLocation", !m_view.IsChecked("chkRemoveAll"));
 }
 
 void ConfigurePresenter::TextEdited(std::string_view box) {
@@ -91,6 +104,7 @@ void ConfigurePresenter::DefaultValuesClicked() {
     SetBox("txtYellowFileSize", text(Threshold::GreenFileSize));
     SetBox("txtRedFileSize", text(Threshold::RedFileSize));
     SetBox("txtResize", text(Threshold::ResizePercent));
+    SetDetails(false, false);
 }
 
 ThresholdTexts ConfigurePresenter::BoxTexts() const {
@@ -138,10 +152,23 @@ void ConfigurePresenter::OkClicked() {
     }
     if (m_applyPercent)
         m_applyPercent();
-    if (Status saved = SaveThresholds(m_store, texts); !saved)
-        m_messages.ShowMessage("The values could not be saved, so they apply only until " +
-                                   AppInfo::AppTitle() + " is closed.\n" + saved.reason(),
-                               MessageCode::OkOnly | MessageCode::Exclamation);
+    const Status saved = SaveThresholds(m_store, texts);
+    // The details settings reach the editor through the store alone, so
+    // they do not apply when they could not be written.
+    const bool keepLocation = WriteDetailsSetting(m_store, DetailsSetting::KeepLocation,
+                                                  m_view.IsChecked("chkKeepLocation"));
+    const bool removeAll =
+        WriteDetailsSetting(m_store, DetailsSetting::RemoveAll, m_view.IsChecked("chkRemoveAll"));
+    std::string problem;
+    if (!saved)
+        problem = "The values could not be saved, so they apply only until " + AppInfo::AppTitle() +
+                  " is closed.\n" + saved.reason();
+    if (!keepLocation || !removeAll)
+        problem += std::string(problem.empty() ? "" : "\n") +
+                   "The choice of what details leave with a picture could not be saved, so "
+                   "pictures keep what they kept before.";
+    if (!problem.empty())
+        m_messages.ShowMessage(problem, MessageCode::OkOnly | MessageCode::Exclamation);
     m_view.Close(WindowView::Closing::Confirmed);
 }
 

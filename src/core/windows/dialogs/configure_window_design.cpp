@@ -196,10 +196,15 @@ constexpr ControlDesign kControls[] = {
     {"cmdOkay", ControlKind::Button, "OK", {1200, 5160, 1575, 495}, {}, true, Look::Default},
     {"cmdDefaultValues", ControlKind::Button, "Default Values", {3600, 5160, 1575, 495}},
     {"cmdCancel", ControlKind::Button, "Cancel", {6000, 5160, 1575, 495}},
+
+    // What of a photo's details leaves with it, below the design's controls;
+    // the window grows to hold them.
+    {"chkKeepLocation", ControlKind::CheckBox, "&Keep the location", {1200, 5940, 6375, 300}},
+    {"chkRemoveAll", ControlKind::CheckBox, "Remove all &details", {1200, 6360, 6375, 300}},
 };
 
 constexpr WindowDesign kWindow{
-    "frmConfigure", "Configure", {8775, 6435}, 360, WindowBorder::FixedDialog,
+    "frmConfigure", "Configure", {8775, 7455}, 360, WindowBorder::FixedDialog,
     kDesignFont,    kControls};
 
 }  // namespace

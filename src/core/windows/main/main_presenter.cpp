@@ -6,6 +6,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/shown_name.h"
 #include "core/platform/utf8_path.h"
+#include "core/rules/details_settings.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
 
@@ -35,6 +36,8 @@ MainPresenter::MainPresenter(MainView& view, Platform& platform, Thresholds& thr
 
 void MainPresenter::Load() {
     const std::vector<std::string> replaced = LoadThresholds(m_thresholds, m_platform.settings());
+    m_details = ReadDetailsRule(m_platform.settings());
+    m_platform.editor().SetDetailsRule(m_details);
     SetSliderPercent(m_thresholds.ResizePercent);
     m_state = ComputeStartState(m_platform.appInfo(), m_platform.environment());
     if (!replaced.empty()) {
@@ -69,6 +72,15 @@ void MainPresenter::PercentApplied() {
 }
 
 void MainPresenter::ConfigureClosed() {
+    // Other details kept make another file: the prediction is worked out
+    // anew, and the next run keeps what it says.
+    if (const DetailsRule details = ReadDetailsRule(m_platform.settings()); details != m_details) {
+        m_details = details;
+        m_platform.editor().SetDetailsRule(details);
+        if (m_predictionShown)
+            SchedulePrediction();
+        return;
+    }
     // New thresholds recolour a prediction already shown.
     if (m_predicted && m_predictionShown)
         ShowPrediction();
@@ -164,6 +176,17 @@ void MainPresenter::ShowPrediction() {
     m_predictionShown = true;
     for (std::string_view part : kPredictionParts)
         m_view.SetVisible(part, known);
+    ShowDetails(known ? m_predicted->value().kept : std::nullopt);
+}
+
+// What the result keeps of the photo's details, as the editor said; nothing
+// shown when it did not say.
+void MainPresenter::ShowDetails(const std::optional<KeptDetails>& kept) {
+    if (kept)
+        m_view.SetText("lblDetails", DetailsLine(m_details, *kept));
+    if (kept.has_value() != m_detailsShown)
+        m_view.SetVisible("lblDetails", kept.has_value());
+    m_detailsShown = kept.has_value();
 }
 
 // --- The Compare window ----------------------------------------------------------
@@ -211,6 +234,7 @@ void MainPresenter::HidePrediction() {
     m_view.SetVisible("lblPrediction", false);
     for (std::string_view part : kPredictionParts)
         m_view.SetVisible(part, false);
+    ShowDetails(std::nullopt);
 }
 
 // --- Select File and Resize ---------------------------------------------------

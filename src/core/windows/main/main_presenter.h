@@ -152,10 +152,13 @@ private:
     void HidePrediction();
     void FollowPrediction();
     void TellCompare(ComparedResult result);
+    void ShowDetails(const std::optional<KeptDetails>& kept);
 
     MainView& m_view;
     Platform& m_platform;
     Thresholds& m_thresholds;
+    // What of a photo's details its result keeps, as the settings say.
+    DetailsRule m_details = DetailsRule::DateAndCamera;
     MainWindowState m_state;
     KeyScriptRunner m_runner;
     bool NotSaved = false;
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<PredictionJob> m_prediction;
     bool m_pictureMeasured = false;
     bool m_predictionShown = false;
+    bool m_detailsShown = false;
     int m_predictedPercent = 0;
     std::optional<Result<PredictedRun>> m_predicted;  // empty while being worked out
 

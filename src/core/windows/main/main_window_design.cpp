@@ -123,6 +123,15 @@ constexpr ControlDesign kControls[] = {
     {"imgOriginal", ControlKind::Preview, "", {9240, 660, 3840, 2700}},
     {"lblPreviewResult", ControlKind::Label, "Shrunk", {9240, 3480, 3840, 255}},
     {"imgResult", ControlKind::Preview, "", {9240, 3780, 3840, 2700}},
+    // What of the photo's details the predicted result keeps, under the
+    // prediction.
+    {"lblDetails",
+     ControlKind::Label,
+     "",
+     {5640, 5580, 3540, 495},
+     {},
+     true,
+     Look::Hidden | Look::WordWrap},
 
     // A run's progress, out of the way of the designed controls.
     {"lblProgress", ControlKind::StatusText, ""},

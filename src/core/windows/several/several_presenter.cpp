@@ -7,6 +7,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/shown_name.h"
 #include "core/platform/utf8_path.h"
+#include "core/rules/details_settings.h"
 #include "core/rules/several_settings.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
@@ -101,6 +102,8 @@ void SeveralPresenter::Load(const std::vector<std::string>& pictures) {
     m_side = std::clamp(side.value_or(1600), kMinLongestSide, kMaxLongestSide);
     m_view.SetText("txtSide", std::to_string(m_side));
     m_view.SetText("txtLimit", ReadSeveralSetting(settings, SeveralSetting::SizeLimit));
+    m_details = ReadDetailsRule(settings);
+    m_platform.editor().SetDetailsRule(m_details);
     ShowSizeBy();
     if (!PrepareWork())
         Tell("Pictures cannot be shrunk because there is no safe place for the work files.\n\n" +
@@ -427,7 +430,28 @@ std::string SeveralPresenter::SettingLabel(const Setting& setting) const {
                           : PercentLabel(setting.value);
 }
 
+// What the results keep of the pictures' details, as the editor said of
+// each: a detail is kept when any of them keeps it.
+void SeveralPresenter::ShowDetails() {
+    std::optional<KeptDetails> kept;
+    for (const Picture* picture : Usable()) {
+        const PredictedRun* predicted = PredictedAt(*picture, Current());
+        if (!predicted || !predicted->kept)
+            continue;
+        KeptDetails any = kept.value_or(KeptDetails{});
+        any.date = any.date || predicted->kept->date;
+        any.camera = any.camera || predicted->kept->camera;
+        any.location = any.location || predicted->kept->location;
+        kept = any;
+    }
+    const std::string text = kept ? DetailsLine(m_details, *kept) : std::string();
+    if (text != m_detailsText)
+        m_view.SetText("lblDetails", text);
+    m_detailsText = text;
+}
+
 void SeveralPresenter::ShowTotal() {
+    ShowDetails();
     const std::vector<const Picture*> usable = Usable();
     m_view.SetWarning("lblTotal", false);
     if (usable.empty()) {

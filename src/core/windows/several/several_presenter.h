@@ -127,6 +127,7 @@ private:
     void ShowRows();
     void ShowRow(int index);
     void ShowTotal();
+    void ShowDetails();
     void ShowProgress();
     void Refresh();
     void RequestPredictions();
@@ -161,6 +162,10 @@ private:
     void Tell(const std::string& text);
 
     SeveralView& m_view;
+    // What of a photo's details its result keeps, as the settings say, and
+    // the line that says so.
+    DetailsRule m_details = DetailsRule::DateAndCamera;
+    std::string m_detailsText;
     Platform& m_platform;
     const Thresholds& m_thresholds;
     int m_editors;

@@ -45,6 +45,8 @@ constexpr ControlDesign kControls[] = {
      {},
      true,
      Look::Selectable | Look::WordWrap},
+    // What of the photos' details their results keep, under the total.
+    {"lblDetails", ControlKind::Label, "", {5640, 4695, 4560, 255}},
 
     {"lblLimitCaption",
      ControlKind::Label,

@@ -286,7 +286,8 @@ std::unique_ptr<PredictionJob> ProcessEditorLauncher::StartPrediction(
     std::function<void(const Result<PredictedRun>&)> done) {
     return editor_protocol::StartPredictionOver(
         m_runner, m_background, m_limits.predict,
-        editor_protocol::PredictArguments(target, picture, scratchFolder), std::move(done));
+        editor_protocol::PredictArguments(target, picture, scratchFolder, detailsRule()),
+        std::move(done));
 }
 
 namespace {
@@ -352,8 +353,8 @@ Result<std::shared_ptr<EditorChannel>> ProcessEditorLauncher::StartEditor(
     if (program.isEmpty())
         return Status::Failure(EditorNotFound(U(m_candidates.join(QStringLiteral("\" or \"")))));
     auto channel = std::make_shared<ProcessEditorChannel>(m_limits.session.maxBytes);
-    if (Status started =
-            channel->Start(program, Q(editor_protocol::SessionArguments(picture, workFolder)));
+    if (Status started = channel->Start(
+            program, Q(editor_protocol::SessionArguments(picture, workFolder, detailsRule())));
         !started)
         return started;
     return std::shared_ptr<EditorChannel>(std::move(channel));

@@ -187,7 +187,8 @@ Result<std::shared_ptr<pixcinch::EditorChannel>> Win32EditorLauncher::StartEdito
             EditorNotFound(m_candidates.empty() ? std::string() : m_candidates.back()));
     Result<std::shared_ptr<win32::EditorChannel>> started =
         PipeEditorLauncher(program, SessionChannelLimits(m_limits.session))
-            .StartEditor(editor_protocol::SessionArguments(picture, workFolder), workFolder);
+            .StartEditor(editor_protocol::SessionArguments(picture, workFolder, detailsRule()),
+                         workFolder);
     if (!started)
         return started.status();
     return std::shared_ptr<pixcinch::EditorChannel>(
@@ -201,7 +202,8 @@ std::unique_ptr<PredictionJob> Win32EditorLauncher::StartPrediction(
     (void)AllowLowIntegrityWrites(scratchFolder);
     return editor_protocol::StartPredictionOver(
         m_runner, m_background, m_limits.predict,
-        editor_protocol::PredictArguments(target, picture, scratchFolder), std::move(done));
+        editor_protocol::PredictArguments(target, picture, scratchFolder, detailsRule()),
+        std::move(done));
 }
 
 Result<std::string> Win32EditorLauncher::MeasureInEditor(const std::string& picture) {

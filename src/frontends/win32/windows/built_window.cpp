@@ -264,6 +264,10 @@ void BuiltWindow::CreateControl(Built& built, int) {
             windowClass = L"BUTTON";
             style |= WS_TABSTOP | BS_AUTORADIOBUTTON;
             break;
+        case ControlKind::CheckBox:
+            windowClass = L"BUTTON";
+            style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+            break;
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:
@@ -1143,6 +1147,7 @@ void BuiltWindow::OnCommand(int id, int code) {
     switch (built->row->kind) {
         case ControlKind::Button:
         case ControlKind::Option:
+        case ControlKind::CheckBox:
             if (code == BN_CLICKED)
                 Command(built->row->name);
             break;

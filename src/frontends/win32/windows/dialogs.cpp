@@ -28,6 +28,8 @@ void ConfigureWindow::Command(std::string_view name) {
         m_presenter.DefaultValuesClicked();
     else if (name == "cmdCancel")
         m_presenter.CancelClicked();
+    else if (name == "chkKeepLocation" || name == "chkRemoveAll")
+        m_presenter.DetailsToggled();
 }
 
 // --- Instructions ----------------------------------------------------------------------------

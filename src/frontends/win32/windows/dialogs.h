@@ -61,7 +61,16 @@ protected:
     void CloseAsked() override { m_presenter.CancelClicked(); }
 
 private:
-    BuiltView<> m_view;
+    class View final : public BuiltView<ConfigureView> {
+    public:
+        using BuiltView::BuiltView;
+        bool IsChecked(std::string_view box) const override { return m_window.IsChecked(box); }
+        void SetChecked(std::string_view box, bool checked) override {
+            m_window.SetChecked(box, checked);
+        }
+    };
+
+    View m_view;
     ConfigurePresenter m_presenter;
 };
 

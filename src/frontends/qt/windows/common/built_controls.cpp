@@ -1,5 +1,6 @@
 #include "frontends/qt/windows/common/built_controls.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -129,6 +130,8 @@ QWidget* Build(const ControlDesign& row, QWidget* parent) {
         }
         case ControlKind::Preview:
             return new PreviewBox(parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(caption, parent);
         case ControlKind::StatusText:
         case ControlKind::Menu:
         case ControlKind::MenuItem:

@@ -1,5 +1,6 @@
 #include "frontends/qt/windows/dialogs/configure_window.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,10 +64,22 @@ ConfigureWindow::ConfigureWindow(Thresholds& thresholds, SettingsStore& store,
     connect(m_controls.get<QPushButton>("cmdCancel"), &QPushButton::clicked, this,
             [this] { m_presenter.CancelClicked(); });
 
+    for (const char* box : {"chkKeepLocation", "chkRemoveAll"})
+        connect(m_controls.get<QCheckBox>(box), &QCheckBox::clicked, this,
+                [this] { m_presenter.DetailsToggled(); });
+
     FitCaptions();
     layout::SizeClientArea(this, QSize(design.outer.width, design.outer.height),
                            design.marginTwips);
     m_presenter.Load();
+}
+
+bool ConfigureWindow::View::IsChecked(std::string_view box) const {
+    return m_controls.get<QCheckBox>(box)->isChecked();
+}
+
+void ConfigureWindow::View::SetChecked(std::string_view box, bool checked) {
+    m_controls.get<QCheckBox>(box)->setChecked(checked);
 }
 
 void ConfigureWindow::FitCaptions() {

@@ -32,10 +32,17 @@ private:
         QLabel* unit;
     };
 
+    class View final : public ControlsView<ConfigureView> {
+    public:
+        using ControlsView::ControlsView;
+        bool IsChecked(std::string_view box) const override;
+        void SetChecked(std::string_view box, bool checked) override;
+    };
+
     void FitCaptions();
 
     BuiltControls m_controls;
-    ControlsView<> m_view;
+    View m_view;
     ConfigurePresenter m_presenter;
     // The two columns of rows, left then right, each top to bottom.
     std::vector<std::vector<Row>> m_columns;
