@@ -10,6 +10,9 @@
 //       "error: <reason>" (exit code 1), using FOLDER for its scratch file
 //   pixcinch-editor --measure PICTURE
 //       prints the picture's size or why it has none (see measure.h)
+//   pixcinch-editor --png PICTURE FOLDER
+//       writes PICTURE as the clipboard's picture data (a PNG and a bitmap)
+//       into FOLDER, and prints "ok" or "error: <reason>" (exit code 1)
 //   pixcinch-editor --sandbox-report [--one-line]
 //       locks itself down as for a picture and prints each layer's state
 //
@@ -27,6 +30,7 @@
 #include "core/platform/large_pages.h"
 #include "core/platform/native_files.h"
 #include "core/platform/sandbox.h"
+#include "editor/clipboard_pictures.h"
 #include "editor/editor.h"
 #include "editor/measure.h"
 #include "editor/picture_files.h"
@@ -36,10 +40,10 @@ namespace {
 using pixcinch::native::SandboxPolicy;
 
 void Usage() {
-    std::cout
-        << "error: usage: pixcinch-editor --session PICTURE FOLDER | --predict "
-           "PERCENT|WIDTHxHEIGHT PICTURE FOLDER | --measure PICTURE | --sandbox-report [--one-line]"
-        << std::endl;
+    std::cout << "error: usage: pixcinch-editor --session PICTURE FOLDER | --predict "
+                 "PERCENT|WIDTHxHEIGHT PICTURE FOLDER | --measure PICTURE | --png PICTURE FOLDER | "
+                 "--sandbox-report [--one-line]"
+              << std::endl;
 }
 
 int Predict(const std::vector<std::string>& arguments) {
@@ -67,6 +71,13 @@ int Predict(const std::vector<std::string>& arguments) {
 int Measure(const std::string& picture) {
     std::cout << pixcinch::editor::MeasureAnswer(picture) << std::endl;
     return 0;
+}
+
+int ClipboardPictures(const std::vector<std::string>& arguments) {
+    const std::string answer = pixcinch::editor::WriteClipboardPictures(arguments[0], arguments[1]);
+    std::cout << pixcinch::editor::AnswerText(answer, pixcinch::editor_protocol::kMaxReasonBytes)
+              << std::endl;
+    return answer == "ok" ? 0 : 1;
 }
 
 int Session() {
@@ -97,6 +108,8 @@ Request Read(int argc, char** argv) {
         request.policy = {{rest[0]}, rest[1]};
     else if (mode == "--predict" && rest.size() == 3)
         request.policy = {{rest[1]}, rest[2]};
+    else if (mode == "--png" && rest.size() == 2)
+        request.policy = {{rest[0]}, rest[1]};
     else if (mode == "--measure" && rest.size() == 1)
         request.policy = {{rest[0]}, {}};
     else if (!(mode == "--sandbox-report" &&
@@ -137,6 +150,8 @@ int main(int argc, char** argv) {
         return Session();
     if (request.mode == "--predict")
         return Predict(request.arguments);
+    if (request.mode == "--png")
+        return ClipboardPictures(request.arguments);
     if (request.mode == "--measure")
         return Measure(request.arguments[0]);
     if (request.mode == "--sandbox-report")

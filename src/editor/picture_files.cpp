@@ -148,4 +148,16 @@ jpeg::Measurement MeasurePicture(const std::string& path) {
     return Logged(path, measured);
 }
 
+jpeg::DecodedPicture DecodePicture(const std::string& path) {
+    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    if (Decoded(sniffed.format))
+        return Logged(path, Decode(sniffed.format, path));
+    jpeg::DecodedPicture picture = codec::DecodeJpeg(path);
+    if (picture.ok()) {
+        if (const Status converted = codec::ToSrgb(picture); !converted)
+            LogLibraryMessage(path, converted.reason());
+    }
+    return Logged(path, std::move(picture));
+}
+
 }  // namespace pixcinch::editor

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "editor/editor.h"
 
@@ -27,5 +28,9 @@ public:
 // The size report's measurement: every pixel decoded, the size upright.
 // The library's own words go to the error stream.
 jpeg::Measurement MeasurePicture(const std::string& path);
+
+// Every pixel of a picture of any format the editor opens, in sRGB where its
+// profile could be used.
+jpeg::DecodedPicture DecodePicture(const std::string& path);
 
 }  // namespace pixcinch::editor

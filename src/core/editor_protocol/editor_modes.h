@@ -8,6 +8,8 @@
 //   --predict PERCENT PICTURE FOLDER   one line: "WIDTH HEIGHT BYTES" or "error: REASON"
 //   --session PICTURE FOLDER           one line for each record sent: "ok" or "error: REASON"
 //   --sandbox-report --one-line        one line: the lock-down's layers
+//   --png PICTURE FOLDER               one line: "ok" or "error: REASON"; writes
+//                                      kClipboardPng and kClipboardDib into FOLDER
 //
 // Whatever the editor writes beyond a mode's cap, or after its deadline, ends
 // it: an editor taken over by a hostile picture can make the window wait no
@@ -40,6 +42,9 @@ inline constexpr AnswerLimits kPredictLimits{8192, 120'000};
 // and Shrink All wait for each record.
 inline constexpr AnswerLimits kSessionLimits{8192, 60'000};
 inline constexpr AnswerLimits kSandboxReportLimits{2048, 10'000};
+// The clipboard's pictures decode one result and write it twice, uncompressed
+// once; a reason may quote a path.
+inline constexpr AnswerLimits kClipboardLimits{8192, 120'000};
 
 // Every mode's limits, as a launcher holds them (tests shorten the deadlines).
 struct EditorLimits {
@@ -47,6 +52,7 @@ struct EditorLimits {
     AnswerLimits predict = kPredictLimits;
     AnswerLimits session = kSessionLimits;
     AnswerLimits sandboxReport = kSandboxReportLimits;
+    AnswerLimits clipboard = kClipboardLimits;
 };
 
 // The longest reason the editor writes in a --predict or --session answer,
@@ -62,6 +68,11 @@ std::optional<ShrinkTarget> ParsePredictTarget(const std::string& text);
 std::vector<std::string> SessionArguments(const std::string& picture,
                                           const std::string& workFolder);
 std::vector<std::string> SandboxReportArguments();
+std::vector<std::string> ClipboardArguments(const std::string& picture, const std::string& folder);
+
+// The names --png writes in its folder.
+inline constexpr const char* kClipboardPng = "clipboard.png";
+inline constexpr const char* kClipboardDib = "clipboard.dib";
 
 // How much an editor may add to its work folder while it runs: a JPEG result
 // is never larger than its original (the codec retries until it is not), and

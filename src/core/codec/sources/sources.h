@@ -30,4 +30,7 @@ DecodedPicture DecodeWebp(const std::string& path);
 Measurement ProbeHeif(const std::string& path);
 DecodedPicture DecodeHeif(const std::string& path);
 
+// A JPEG whole, as the clipboard's picture data is made from a result.
+DecodedPicture DecodeJpeg(const std::string& path);
+
 }  // namespace pixcinch::codec

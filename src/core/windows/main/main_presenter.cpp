@@ -6,6 +6,7 @@
 #include "core/platform/shown_name.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/clipboard_transfer.h"
 
 namespace pixcinch {
 namespace {
@@ -80,6 +81,8 @@ void MainPresenter::Closed() {
     m_prediction.reset();
     if (!m_state.WorkFile.empty() && m_platform.files().FileExists(m_state.WorkFile))
         (void)m_platform.files().DeleteFile(m_state.WorkFile);
+    if (!m_state.WorkFile.empty())
+        (void)m_platform.files().RemoveFilesMatching(m_state.WorkDir, {kPastedPattern});
 }
 
 void MainPresenter::SetProgress(const std::string& text) {
@@ -234,6 +237,7 @@ void MainPresenter::UseChosenPicture() {
     m_view.SetEnabled("cmdResize", false);
     m_view.SetEnabled("cmdSaveAs", false);
     m_view.SetEnabled("mnuFileSaveAs", false);
+    AllowCopy(false);
     ShowOriginalSize([this](bool measured) {
         if (!measured)
             return;
@@ -277,6 +281,7 @@ bool MainPresenter::StartResize() {
         return false;
     (void)m_platform.files().RemoveFilesMatching(m_state.WorkDir, EditorTemporaryNames());
     ClearColumn(kNew);
+    AllowCopy(false);
     const Status started = m_runner.StartResize();
     if (!started) {
         SetProgress("");
@@ -317,6 +322,7 @@ void MainPresenter::OnRunFinished(const RunOutcome& outcome) {
         return;
     }
     ShowNewSize([this](const std::optional<ColumnReport>& shown) {
+        AllowCopy(shown.has_value());
         if (shown)
             SetProgress("Done: " + std::to_string(shown->size.width) + " \u00d7 " +
                         std::to_string(shown->size.height) + ", " + GroupedCount(shown->bytes) +
@@ -427,7 +433,12 @@ void MainPresenter::SaveAsClicked() {
     const std::string current = dialog.FileName();
     // The result is a JPEG whatever the picture was, so it is offered under
     // the picture's name with a JPEG ending, in the picture's folder.
-    dialog.SetFileName(JpegNameFor(current));
+    // A pasted picture lives in the private work folder, which is no place
+    // to save in: its name alone is offered.
+    const std::string pasted = m_state.WorkDir + m_platform.environment().PathSeparator();
+    dialog.SetFileName(JpegNameFor(current.starts_with(pasted) && !m_state.WorkDir.empty()
+                                       ? current.substr(pasted.size())
+                                       : current));
     dialog.SetCancelError(true);
     const std::optional<std::string> chosen =
         dialog.ChooseSaveFile() ? ChosenTarget() : std::optional<std::string>();
@@ -481,6 +492,7 @@ void MainPresenter::SaveChosen(const std::string& current, const std::string& ch
     } else {
         m_savedPicture = chosen;
         m_view.SetEnabled("mnuFileSendMail", true);
+        AllowCopy(true);
         m_view.SetText("lblFileName", ShownName(chosen));
         ShowOriginalSize([this](bool measured) {
             m_view.SetEnabled("cmdResize", true);

@@ -76,6 +76,11 @@ public:
     void ResizeClicked();
     void SaveAsClicked();
     void SendMailClicked();
+    // Edit > Copy: the shrunk picture (once saved, the saved one) onto the
+    // clipboard. Edit > Paste: a copied picture file, or picture data such as
+    // a screenshot, opened as if it had been selected.
+    void CopyClicked();
+    void PasteClicked();
     void ExitClicked();
     // The window has closed, by Exit or its border: a run still going ends,
     // and a shrunk picture that was never saved goes with the window.
@@ -129,6 +134,8 @@ private:
     void OnRunFinished(const RunOutcome& outcome);
     KeyScriptInputs ScriptInputs() const;
     void Tell(const std::string& text);
+    std::string CopyTarget() const;
+    void AllowCopy(bool allowed);
 
     void SchedulePrediction();
     void StartPrediction();
@@ -160,6 +167,7 @@ private:
     // answer about a picture no longer wanted never arrives.
     std::unique_ptr<BackgroundTask> m_measuringOriginal;
     std::unique_ptr<BackgroundTask> m_measuringNew;
+    std::unique_ptr<BackgroundTask> m_copying;
 };
 
 }  // namespace pixcinch

@@ -125,6 +125,9 @@ constexpr ControlDesign kControls[] = {
     {"mnuFileSendMail", ControlKind::MenuItem, "Send by &E-mail\u2026", {}, {}, false},
     {"mnuFileShrinkSeveral", ControlKind::MenuItem, "Shrink &Several\u2026"},
     {"mnuFileExit", ControlKind::MenuItem, "E&xit"},
+    {"mnuEdit", ControlKind::Menu, "&Edit"},
+    {"mnuEditCopy", ControlKind::MenuItem, "&Copy", {}, {}, false},
+    {"mnuEditPaste", ControlKind::MenuItem, "&Paste"},
     {"mnuConfigure", ControlKind::Menu, "&Configue"},
     {"mnuConfigureSizes", ControlKind::MenuItem, "&Indicator Colors"},
     {"mnuHelp", ControlKind::Menu, "&Help"},
@@ -134,10 +137,8 @@ constexpr ControlDesign kControls[] = {
 
 // The keys every desktop gives these commands.
 constexpr KeyShortcut kShortcuts[] = {
-    {"cmdSelectFile", "Ctrl+O"},
-    {"mnuFileSaveAs", "Ctrl+S"},
-    {"mnuFileExit", "Ctrl+Q"},
-    {"mnuHelpInstructions", "F1"},
+    {"cmdSelectFile", "Ctrl+O"}, {"mnuFileSaveAs", "Ctrl+S"}, {"mnuFileExit", "Ctrl+Q"},
+    {"mnuEditCopy", "Ctrl+C"},   {"mnuEditPaste", "Ctrl+V"},  {"mnuHelpInstructions", "F1"},
 };
 
 constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {9540, 7080}, 360, WindowBorder::Sizable,

@@ -145,6 +145,12 @@ void MainWindow::ConnectEvents() {
             [this] { m_presenter.SendMailClicked(); });
     connect(m_controls.action("mnuFileExit"), &QAction::triggered, this,
             [this] { m_presenter.ExitClicked(); });
+    // A selection in the file name's label keeps its own Ctrl+C: the label
+    // takes the key first while it has the focus.
+    connect(m_controls.action("mnuEditCopy"), &QAction::triggered, this,
+            [this] { m_presenter.CopyClicked(); });
+    connect(m_controls.action("mnuEditPaste"), &QAction::triggered, this,
+            [this] { m_presenter.PasteClicked(); });
     connect(m_controls.action("mnuConfigureSizes"), &QAction::triggered, this,
             &MainWindow::ConfigureSizesClicked);
     connect(m_controls.action("mnuHelpInstructions"), &QAction::triggered, this,
