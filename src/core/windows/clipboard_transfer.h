@@ -26,6 +26,7 @@ inline constexpr const char* kNoPictureOnClipboard =
 // "Pasted picture.png" and the others; what a new paste replaces.
 std::string PastedName(PastedType type);
 inline constexpr const char* kPastedPattern = "Pasted picture.*";
+inline constexpr const char* kPastedStem = "Pasted picture.";
 
 // Writes the clipboard's picture data into `folder` under PastedName, a
 // picture pasted before replaced; a DIB gets its file header first (checked
