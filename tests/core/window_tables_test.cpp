@@ -17,13 +17,15 @@ struct WindowCase {
 };
 
 const WindowCase kWindows[] = {
-    {"main", &MainWindowDesign, {"cmdResize", "cmdSaveAs", "mnuFileSaveAs", "mnuFileSendMail"}},
+    {"main",
+     &MainWindowDesign,
+     {"cmdResize", "cmdSaveAs", "mnuEditCopy", "mnuFileSaveAs", "mnuFileSendMail"}},
     {"configure",
      &ConfigureWindowDesign,
      {"txtYellowWidth", "txtYellowHeight", "txtYellowFileSize"}},
     {"instructions", &InstructionsWindowDesign, {}},
     {"about", &AboutWindowDesign, {}},
-    {"several", &SeveralWindowDesign, {"cmdSendAll"}},
+    {"several", &SeveralWindowDesign, {"cmdSendAll", "mnuEditCopy"}},
 };
 
 class WindowTable : public ::testing::TestWithParam<WindowCase> {};

@@ -109,7 +109,7 @@ private slots:
         QStringList menus;
         for (const QAction* menu : window.menuBar()->actions())
             menus << menu->text();
-        QCOMPARE(menus, (QStringList{"&File", "&Configue", "&Help"}));
+        QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Configue", "&Help"}));
         QVERIFY(!rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
         QCOMPARE(rig.Find<QAction>("mnuConfigureSizes")->text(),
                  QStringLiteral("&Indicator Colors"));

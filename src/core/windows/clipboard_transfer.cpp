@@ -69,7 +69,7 @@ std::string PastedName(PastedType type) {
 }
 
 Result<std::string> SavePasted(const ClipboardHolding& holding, const std::string& folder,
-                               char separator, Platform& platform) {
+                               char separator, Platform& platform, Pasting pasting) {
     if (holding.tooLarge)
         return Status::Failure(
             "The picture on the clipboard is too large to paste. Save it as a file, then select "
@@ -85,10 +85,17 @@ Result<std::string> SavePasted(const ClipboardHolding& holding, const std::strin
         bytes = bmp.Take();
     }
     FileSystem& files = platform.files();
-    if (const Status removed = files.RemoveFilesMatching(folder, {kPastedPattern}); !removed)
-        return Status::Failure("The picture pasted before could not be removed.\n\n" +
-                               removed.reason());
-    const std::string path = InFolder(folder, separator, PastedName(holding.type));
+    if (pasting == Pasting::ReplacesPrevious) {
+        if (const Status removed = files.RemoveFilesMatching(folder, {kPastedPattern}); !removed)
+            return Status::Failure("The picture pasted before could not be removed.\n\n" +
+                                   removed.reason());
+    }
+    const std::string name = PastedName(holding.type);
+    std::string path = InFolder(folder, separator, name);
+    const std::size_t dot = name.rfind('.');
+    for (int n = 2; files.KindOf(path) != PathKind::Nothing && n < 10'000; ++n)
+        path = InFolder(folder, separator,
+                        name.substr(0, dot) + " " + std::to_string(n) + name.substr(dot));
     if (const Status written = files.WriteNewFile(path, bytes); !written)
         return Status::Failure("The picture on the clipboard could not be kept for shrinking.\n\n" +
                                written.reason());

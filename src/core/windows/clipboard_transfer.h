@@ -29,10 +29,12 @@ inline constexpr const char* kPastedPattern = "Pasted picture.*";
 inline constexpr const char* kPastedStem = "Pasted picture.";
 
 // Writes the clipboard's picture data into `folder` under PastedName, a
-// picture pasted before replaced; a DIB gets its file header first (checked
-// against the data). Returns the new file's path.
+// picture pasted before replaced (else beside it: "Pasted picture 2.png"); a
+// DIB gets its file header first (checked against the data). Returns the new
+// file's path.
+enum class Pasting { ReplacesPrevious, Beside };
 Result<std::string> SavePasted(const ClipboardHolding& holding, const std::string& folder,
-                               char separator, Platform& platform);
+                               char separator, Platform& platform, Pasting pasting);
 
 // What a copy found: the pictures as they went onto the clipboard, and what
 // could not be made, for the status line.

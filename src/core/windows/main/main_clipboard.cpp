@@ -66,7 +66,8 @@ void MainPresenter::PasteClicked() {
     // The picture open now may be one pasted before, which this one replaces.
     m_runner.Stop();
     const Result<std::string> saved =
-        SavePasted(holding, m_state.WorkDir, m_platform.environment().PathSeparator(), m_platform);
+        SavePasted(holding, m_state.WorkDir, m_platform.environment().PathSeparator(), m_platform,
+                   Pasting::ReplacesPrevious);
     if (!saved) {
         Tell(saved.reason());
         return;

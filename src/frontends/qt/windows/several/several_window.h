@@ -6,6 +6,7 @@
 // the bottom, and on a screen too small for it even so, it scrolls.
 
 #include <QDialog>
+#include <QMenuBar>
 #include <QRect>
 #include <map>
 #include <string>
@@ -72,6 +73,7 @@ private:
     void Arrange();
 
     QWidget* m_client;
+    QMenuBar* m_menuBar;  // the Edit menu's
     BuiltControls m_controls;
     std::map<std::string, QRect, std::less<>> m_laidOut;
     QSize m_laidOutSize;
