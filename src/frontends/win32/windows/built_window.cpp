@@ -675,11 +675,23 @@ void BuiltWindow::ClosedBySystem() {
     Destroyed();
 }
 
+// Ctrl+C, Ctrl+V and Ctrl+X in a text box are its own: they copy and paste
+// its text, before any of the window's shortcuts.
+bool BuiltWindow::TextKeyOfEditBox(const MSG& message) {
+    const WPARAM key = message.wParam;
+    if (GetKeyState(VK_CONTROL) >= 0 || !(key == 'C' || key == 'V' || key == 'X'))
+        return false;
+    wchar_t kind[32] = {};
+    GetClassNameW(message.hwnd, kind, 32);
+    return lstrcmpiW(kind, L"Edit") == 0;
+}
+
 void BuiltWindow::Dispatch(MSG& message) {
     const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (root != nullptr && GetPropW(root, kOurs) != nullptr && message.message == WM_KEYDOWN) {
         auto* window = reinterpret_cast<BuiltWindow*>(GetWindowLongPtrW(root, GWLP_USERDATA));
-        if (window != nullptr && window->OnShortcut(UINT(message.wParam)))
+        if (window != nullptr && !TextKeyOfEditBox(message) &&
+            window->OnShortcut(UINT(message.wParam)))
             return;
     }
     if (root != nullptr && GetPropW(root, kOurs) != nullptr && message.message == WM_SYSCHAR) {
