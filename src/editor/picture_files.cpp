@@ -39,7 +39,8 @@ Result Logged(const std::string& path, Result result) {
 constexpr std::int64_t kAnySize = std::numeric_limits<std::int64_t>::max() / 4;
 
 bool Decoded(Format format) {
-    return format == Format::Png || format == Format::Webp || format == Format::Heif;
+    return format == Format::Png || format == Format::Webp || format == Format::Heif ||
+           format == Format::Bmp;
 }
 
 jpeg::Measurement ProbeDecoded(Format format, const std::string& path) {
@@ -48,6 +49,8 @@ jpeg::Measurement ProbeDecoded(Format format, const std::string& path) {
             return codec::ProbePng(path);
         case Format::Webp:
             return codec::ProbeWebp(path);
+        case Format::Bmp:
+            return codec::ProbeBmp(path);
         default:
             return codec::ProbeHeif(path);
     }
@@ -59,6 +62,8 @@ jpeg::DecodedPicture DecodeFormat(Format format, const std::string& path) {
             return codec::DecodePng(path);
         case Format::Webp:
             return codec::DecodeWebp(path);
+        case Format::Bmp:
+            return codec::DecodeBmp(path);
         default:
             return codec::DecodeHeif(path);
     }

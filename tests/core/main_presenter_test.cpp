@@ -816,9 +816,7 @@ TEST(MainPresenter, PasteOpensPictureDataOrACopiedFile) {
         EXPECT_EQ(FileBytes(kept).substr(0, c.keptBytes.size()), c.keptBytes);
         EXPECT_EQ(rig.platform.dialog.FileName(), kept);
         EXPECT_TRUE(rig.Has("SetText lblFileName " + kept));
-        if (c.type != PastedType::Dib) {
-            EXPECT_TRUE(rig.Has("StartEditor"));
-        }
+        EXPECT_TRUE(rig.Has("StartEditor"));
     }
 
     Rig rig;
