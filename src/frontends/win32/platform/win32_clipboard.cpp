@@ -1,16 +1,17 @@
 // The clipboard for pictures on Windows: copied files as CF_HDROP (Explorer
 // pastes them, mail programs attach them), picture data as CF_DIB and the
 // registered "PNG" and "JFIF" formats that browsers and office programs read.
-// The bytes go over as they were made or found: nothing is decoded here, and
-// a DIB read is only checked to be within its declared sizes.
+// The bytes go over as they were made or found: nothing is decoded here (a
+// DIB read is checked against its declared sizes where it is saved).
 
+// clang-format off
+#include "platform/win32/windows_api.h"
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstring>
 
-#include "core/editor_protocol/clipboard_reader.h"
 #include "frontends/win32/platform/win32_services.h"
 #include "platform/win32/wide_text.h"
 

@@ -676,14 +676,21 @@ void BuiltWindow::ClosedBySystem() {
 }
 
 // Ctrl+C, Ctrl+V and Ctrl+X in a text box are its own: they copy and paste
-// its text, before any of the window's shortcuts.
+// its text, before any of the window's shortcuts. A read-only text (the
+// file's name) keeps only Ctrl+C, and only while some of it is selected.
 bool BuiltWindow::TextKeyOfEditBox(const MSG& message) {
     const WPARAM key = message.wParam;
     if (GetKeyState(VK_CONTROL) >= 0 || !(key == 'C' || key == 'V' || key == 'X'))
         return false;
     wchar_t kind[32] = {};
     GetClassNameW(message.hwnd, kind, 32);
-    return lstrcmpiW(kind, L"Edit") == 0;
+    if (lstrcmpiW(kind, L"Edit") != 0)
+        return false;
+    if (!(GetWindowLongW(message.hwnd, GWL_STYLE) & ES_READONLY))
+        return true;
+    DWORD start = 0, end = 0;
+    SendMessageW(message.hwnd, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    return key == 'C' && start != end;
 }
 
 void BuiltWindow::Dispatch(MSG& message) {

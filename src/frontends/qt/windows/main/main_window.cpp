@@ -145,8 +145,8 @@ void MainWindow::ConnectEvents() {
             [this] { m_presenter.SendMailClicked(); });
     connect(m_controls.action("mnuFileExit"), &QAction::triggered, this,
             [this] { m_presenter.ExitClicked(); });
-    // A selection in the file name's label keeps its own Ctrl+C: the label
-    // takes the key first while it has the focus.
+    // The window has no text box, so Ctrl+C is always Copy; the file name's
+    // selection is copied from its own context menu.
     connect(m_controls.action("mnuEditCopy"), &QAction::triggered, this,
             [this] { m_presenter.CopyClicked(); });
     connect(m_controls.action("mnuEditPaste"), &QAction::triggered, this,
