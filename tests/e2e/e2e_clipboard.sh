@@ -2,7 +2,8 @@
 # The clipboard both ways in the real program: a PNG put on the clipboard as
 # picture data is pasted with Ctrl+V, kept byte for byte in the private work
 # folder and shrunk like a picked file; Ctrl+C then offers the result as a
-# file (text/uri-list), as its own JPEG bytes and as a PNG of the same size.
+# file (text/uri-list), as its own JPEG bytes and as a PNG of the same size;
+# a copied file (text/uri-list) pasted is opened and shrunk.
 # Set E2E_SHOTS to a folder to keep screenshots.
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -58,6 +59,18 @@ clip_out image/png >"$E2E_TMP/copied.png"
 [ "$(pixel_size "$E2E_TMP/copied.png")" = "4x2" ] || fail "the copied PNG is not the result's size"
 [ ! -e "$folder/clipboard.png" ] && [ ! -e "$folder/clipboard.dib" ] ||
     fail "the editor's clipboard files were left in the work folder"
+
+# A copied file, as a file manager puts it there, is opened and shrunk.
+photo="$E2E_TMP/copied photo.jpg"
+cp "${PIXCINCH_PHOTOS:-$data/photos}/canon-1920x1280-q98.jpg" "$photo"
+printf 'file://%s\r\n' "${photo// /%20}" | xclip -selection clipboard -t text/uri-list -i
+keys "$main" ctrl+v
+for _ in $(seq 60); do
+    [ -f "$work" ] && [ "$(pixel_size "$work" 2>/dev/null)" = "960x640" ] && break
+    sleep 1
+done
+[ "$(pixel_size "$work")" = "960x640" ] || fail "the copied file was not shrunk"
+cmp -s "$photo" "${PIXCINCH_PHOTOS:-$data/photos}/canon-1920x1280-q98.jpg" || fail "the copied file changed"
 
 keys "$main" ctrl+q
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
