@@ -882,5 +882,12 @@ TEST(MainPresenter, PasteOfNoPictureSaysWhyAndOpensNothing) {
         EXPECT_EQ(rig.platform.messageBoxes.shown[0].text.rfind(c.said, 0), 0u);
         EXPECT_FALSE(rig.Has("StartEditor"));
         EXPECT_TRUE(fs::is_empty(rig.work.Path("")));
+
+        // Nor does it end the run of the picture already open.
+        rig.Select(kCanon);
+        ASSERT_TRUE(rig.presenter.IsShrinking());
+        rig.presenter.PasteClicked();
+        EXPECT_TRUE(rig.presenter.IsShrinking());
+        EXPECT_EQ(rig.platform.dialog.FileName(), kCanon);
     }
 }

@@ -68,35 +68,37 @@ std::string PastedName(PastedType type) {
     return {};
 }
 
-Result<std::string> SavePasted(const ClipboardHolding& holding, const std::string& folder,
-                               char separator, Platform& platform, Pasting pasting) {
+Result<PastedFile> PastedFileOf(const ClipboardHolding& holding) {
     if (holding.tooLarge)
         return Status::Failure(
             "The picture on the clipboard is too large to paste. Save it as a file, then select "
             "that file.");
     if (holding.type == PastedType::None || holding.bytes.empty())
         return Status::Failure(kNoPictureOnClipboard);
-    std::string bytes = holding.bytes;
-    if (holding.type == PastedType::Dib) {
-        Result<std::string> bmp = editor_protocol::BmpFromDib(holding.bytes);
-        if (!bmp)
-            return Status::Failure(
-                "The picture on the clipboard cannot be pasted: " + bmp.reason() + ".");
-        bytes = bmp.Take();
-    }
+    if (holding.type != PastedType::Dib)
+        return PastedFile{PastedName(holding.type), holding.bytes};
+    Result<std::string> bmp = editor_protocol::BmpFromDib(holding.bytes);
+    if (!bmp)
+        return Status::Failure("The picture on the clipboard cannot be pasted: " + bmp.reason() +
+                               ".");
+    return PastedFile{PastedName(holding.type), bmp.Take()};
+}
+
+Result<std::string> SavePasted(const PastedFile& pasted, const std::string& folder, char separator,
+                               Platform& platform, Pasting pasting) {
     FileSystem& files = platform.files();
     if (pasting == Pasting::ReplacesPrevious) {
         if (const Status removed = files.RemoveFilesMatching(folder, {kPastedPattern}); !removed)
             return Status::Failure("The picture pasted before could not be removed.\n\n" +
                                    removed.reason());
     }
-    const std::string name = PastedName(holding.type);
+    const std::string& name = pasted.name;
     std::string path = InFolder(folder, separator, name);
     const std::size_t dot = name.rfind('.');
     for (int n = 2; files.KindOf(path) != PathKind::Nothing && n < 10'000; ++n)
         path = InFolder(folder, separator,
                         name.substr(0, dot) + " " + std::to_string(n) + name.substr(dot));
-    if (const Status written = files.WriteNewFile(path, bytes); !written)
+    if (const Status written = files.WriteNewFile(path, pasted.bytes); !written)
         return Status::Failure("The picture on the clipboard could not be kept for shrinking.\n\n" +
                                written.reason());
     return path;

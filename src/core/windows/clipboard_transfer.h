@@ -28,13 +28,20 @@ std::string PastedName(PastedType type);
 inline constexpr const char* kPastedPattern = "Pasted picture.*";
 inline constexpr const char* kPastedStem = "Pasted picture.";
 
-// Writes the clipboard's picture data into `folder` under PastedName, a
-// picture pasted before replaced (else beside it: "Pasted picture 2.png"); a
-// DIB gets its file header first (checked against the data). Returns the new
-// file's path.
+// The clipboard's picture data as the file it becomes: its name and bytes (a
+// DIB given its file header, checked against the data); the failure says, in
+// the user's words, why there is nothing to paste.
+struct PastedFile {
+    std::string name;
+    std::string bytes;
+};
+Result<PastedFile> PastedFileOf(const ClipboardHolding& holding);
+
+// Writes it into `folder`, a picture pasted before replaced (else beside
+// it: "Pasted picture 2.png"). Returns the new file's path.
 enum class Pasting { ReplacesPrevious, Beside };
-Result<std::string> SavePasted(const ClipboardHolding& holding, const std::string& folder,
-                               char separator, Platform& platform, Pasting pasting);
+Result<std::string> SavePasted(const PastedFile& pasted, const std::string& folder, char separator,
+                               Platform& platform, Pasting pasting);
 
 // What a copy found: the pictures as they went onto the clipboard, and what
 // could not be made, for the status line.

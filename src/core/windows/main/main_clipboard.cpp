@@ -63,10 +63,16 @@ void MainPresenter::PasteClicked() {
              m_state.WorkFileProblem);
         return;
     }
-    // The picture open now may be one pasted before, which this one replaces.
+    const Result<PastedFile> pasted = PastedFileOf(holding);
+    if (!pasted) {
+        Tell(pasted.reason());
+        return;
+    }
+    // The picture open now may be one pasted before, which this one
+    // replaces: its run ends first.
     m_runner.Stop();
     const Result<std::string> saved =
-        SavePasted(holding, m_state.WorkDir, m_platform.environment().PathSeparator(), m_platform,
+        SavePasted(*pasted, m_state.WorkDir, m_platform.environment().PathSeparator(), m_platform,
                    Pasting::ReplacesPrevious);
     if (!saved) {
         Tell(saved.reason());

@@ -58,9 +58,11 @@ void SeveralPresenter::PasteClicked() {
              m_workProblem);
         return;
     }
+    const Result<PastedFile> pasted = PastedFileOf(holding);
     const Result<std::string> saved =
-        SavePasted(holding, m_clipboardFolder, m_platform.environment().PathSeparator(), m_platform,
-                   Pasting::Beside);
+        pasted ? SavePasted(*pasted, m_clipboardFolder, m_platform.environment().PathSeparator(),
+                            m_platform, Pasting::Beside)
+               : Result<std::string>(pasted.status());
     if (!saved) {
         Tell(saved.reason());
         return;
