@@ -782,8 +782,9 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
 void SeveralPresenter::SetShrinking(bool shrinking) {
     if (shrinking && m_queue)
         m_queue->Clear();  // the editors are Shrink All's now
-    for (std::string_view control : {"cmdAdd", "cmdRemove", "cmdShrinkAll", "cmdSendAll",
-                                     "sldPercent", "txtLimit", "txtSide", "optSide", "optPercent"})
+    for (std::string_view control :
+         {"cmdAdd", "cmdRemove", "cmdShrinkAll", "cmdSendAll", "sldPercent", "txtLimit", "txtSide",
+          "optSide", "optPercent", "mnuEditCopy", "mnuEditPaste"})
         m_view.SetEnabled(control, !shrinking);
     if (!shrinking) {
         m_view.SetEnabled("cmdSendAll", !m_saved.empty());
