@@ -636,6 +636,38 @@ TEST_F(MainWindowTest, ShortcutKeysReachTheirCommands) {
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// Ctrl+V is Paste wherever the focus is; Ctrl+C in the file name's text is
+// its own while some of it is selected, and Copy otherwise.
+TEST_F(MainWindowTest, CopyAndPasteKeysLeaveASelectedTextItsCopy) {
+    MainWindow window(platform, thresholds);
+    window.Show(SW_HIDE);
+    BYTE keys[256] = {};
+    auto press = [&](HWND to, UINT key) {
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        MSG message{to, WM_KEYDOWN, key, 0, 0, {}};
+        BuiltWindow::Dispatch(message);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    };
+    press(window.control("Slider1"), 'V');
+    ASSERT_EQ(platform.messageBoxes.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBoxes.shown[0].text.rfind("The clipboard holds no picture", 0), 0u);
+
+    // Copy enabled, as it is once there is a result.
+    EnableMenuItem(GetSubMenu(GetMenu(window.hwnd()), 1), 0, MF_BYPOSITION | MF_ENABLED);
+    const HWND name = window.control("lblFileName");
+    SetWindowTextW(name, L"C:\\photos\\beach.jpg");
+    SendMessageW(name, EM_SETSEL, 0, 3);
+    press(name, 'C');
+    EXPECT_EQ(platform.messageBoxes.shown.size(), 1u) << "the selection's own copy";
+    SendMessageW(name, EM_SETSEL, 0, 0);
+    press(name, 'C');
+    ASSERT_EQ(platform.messageBoxes.shown.size(), 2u);
+    EXPECT_EQ(platform.messageBoxes.shown[1].text.rfind("There is no shrunk picture to copy", 0),
+              0u);
+}
+
 SIZE SizeOf(HWND control) {
     RECT box{};
     GetWindowRect(control, &box);
