@@ -1,7 +1,6 @@
 #include "core/windows/main/main_presenter.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/platform/platform.h"
 #include "core/platform/shown_name.h"
@@ -436,11 +435,9 @@ void MainPresenter::SaveAsClicked() {
     // the picture's name with a JPEG ending, in the picture's folder.
     // A pasted picture lives in the private work folder, which is no place
     // to save in: its name alone is offered.
-    const std::string pasted =
-        m_state.WorkDir + m_platform.environment().PathSeparator() + kPastedStem;
-    dialog.SetFileName(JpegNameFor(current.starts_with(pasted) && !m_state.WorkFile.empty()
-                                       ? current.substr(pasted.size() - std::strlen(kPastedStem))
-                                       : current));
+    const std::string workFolder = m_state.WorkDir + m_platform.environment().PathSeparator();
+    const bool pasted = !m_state.WorkFile.empty() && current.starts_with(workFolder + kPastedStem);
+    dialog.SetFileName(JpegNameFor(pasted ? current.substr(workFolder.size()) : current));
     dialog.SetCancelError(true);
     const std::optional<std::string> chosen =
         dialog.ChooseSaveFile() ? ChosenTarget() : std::optional<std::string>();
