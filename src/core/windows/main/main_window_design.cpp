@@ -137,8 +137,13 @@ constexpr ControlDesign kControls[] = {
 
 // The keys every desktop gives these commands.
 constexpr KeyShortcut kShortcuts[] = {
-    {"cmdSelectFile", "Ctrl+O"}, {"mnuFileSaveAs", "Ctrl+S"}, {"mnuFileExit", "Ctrl+Q"},
-    {"mnuEditCopy", "Ctrl+C"},   {"mnuEditPaste", "Ctrl+V"},  {"mnuHelpInstructions", "F1"},
+    {"cmdSelectFile", "Ctrl+O"},
+    {"mnuFileSaveAs", "Ctrl+S"},
+    {"mnuFileExit", "Ctrl+Q"},
+    {"mnuHelpInstructions", "F1"},
+    // The clipboard's keys, which no text box here takes.
+    {"mnuEditCopy", "Ctrl+C"},
+    {"mnuEditPaste", "Ctrl+V"},
 };
 
 constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {9540, 7080}, 360, WindowBorder::Sizable,
