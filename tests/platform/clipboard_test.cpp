@@ -61,7 +61,8 @@ private slots:
         QTest::newRow("webp") << "image/webp" << int(PastedType::Webp);
         QTest::newRow("avif") << "image/avif" << int(PastedType::Avif);
         QTest::newRow("heic") << "image/heic" << int(PastedType::Heic);
-        QTest::newRow("bmp, which the editor cannot read") << "image/bmp" << int(PastedType::None);
+        QTest::newRow("bmp") << "image/bmp" << int(PastedType::Bmp);
+        QTest::newRow("gif, which the editor cannot read") << "image/gif" << int(PastedType::None);
         QTest::newRow("a path as text") << "text/plain" << int(PastedType::None);
     }
     void pasteTakesPictureDataByTypeAndNeverText() {

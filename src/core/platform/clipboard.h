@@ -13,9 +13,9 @@
 
 namespace pixcinch {
 
-// The picture data types the clipboard is read for. Dib is a bitmap without
-// its file header, as Windows holds one; it is saved as a .bmp file.
-enum class PastedType { None, Png, Jpeg, Webp, Heic, Avif, Dib };
+// The picture data types the clipboard is read for. Bmp is a bitmap file;
+// Dib one without its file header, as Windows holds it, saved as a .bmp file.
+enum class PastedType { None, Png, Jpeg, Webp, Heic, Avif, Bmp, Dib };
 
 // A result, as it goes onto the clipboard: as copied files (a file manager
 // pastes them, a mail program attaches them) and as picture data (a

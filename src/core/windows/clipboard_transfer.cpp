@@ -60,6 +60,7 @@ std::string PastedName(PastedType type) {
             return "Pasted picture.heic";
         case PastedType::Avif:
             return "Pasted picture.avif";
+        case PastedType::Bmp:
         case PastedType::Dib:
             return "Pasted picture.bmp";
         case PastedType::None:

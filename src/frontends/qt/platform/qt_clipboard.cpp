@@ -27,7 +27,7 @@ constexpr OfferedType kOffered[] = {
     {"image/png", PastedType::Png},   {"image/jpeg", PastedType::Jpeg},
     {"image/webp", PastedType::Webp}, {"image/heic", PastedType::Heic},
     {"image/heif", PastedType::Heic}, {"image/avif", PastedType::Avif},
-    {"image/jpg", PastedType::Jpeg},
+    {"image/jpg", PastedType::Jpeg},  {"image/bmp", PastedType::Bmp},
 };
 
 }  // namespace
