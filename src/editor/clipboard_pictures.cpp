@@ -7,6 +7,7 @@
 #endif
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "core/editor_protocol/editor_modes.h"
@@ -33,19 +34,58 @@ Result<native::FilePtr> Created(const std::string& path) {
     return std::move(made.file);
 }
 
+#ifndef PIXCINCH_NO_PNG_WRITER
+// libpng reports errors by longjmp: the frame that calls setjmp holds nothing
+// with a destructor, and the words are kept in the writer, which outlives it.
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char error[200] = {};
+    ~PngWriter() { png_destroy_write_struct(&png, &info); }
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+    auto* writer = static_cast<PngWriter*>(png_get_error_ptr(png));
+    std::snprintf(writer->error, sizeof writer->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// A fast deflate with one filter for every row: the PNG is read once, by
+// the program it is pasted into, and the window waits for it.
+bool WriteRows(PngWriter& writer, std::FILE* file, const jpeg::DecodedPicture& picture) {
+    if (setjmp(png_jmpbuf(writer.png)))
+        return false;
+    png_init_io(writer.png, file);
+    png_set_compression_level(writer.png, 2);
+    png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_IHDR(writer.png, writer.info, png_uint_32(picture.width), png_uint_32(picture.height),
+                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writer.png, writer.info);
+    const std::size_t stride = std::size_t(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y)
+        png_write_row(writer.png, picture.rgb.data() + stride * std::size_t(y));
+    png_write_end(writer.png, nullptr);
+    return true;
+}
+#endif
+
 Status WritePng(const jpeg::DecodedPicture& picture, std::FILE* file) {
 #ifdef PIXCINCH_NO_PNG_WRITER
     (void)picture;
     (void)file;
     return Status::Failure("this build cannot write PNG pictures");
 #else
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(picture.width);
-    image.height = png_uint_32(picture.height);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_stdio(&image, file, 0, picture.rgb.data(), 0, nullptr))
-        return Status::Failure(std::string("the PNG could not be written: ") + image.message);
+    PngWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, OnPngError, OnPngWarning);
+    if (writer.png != nullptr)
+        writer.info = png_create_info_struct(writer.png);
+    if (writer.png == nullptr || writer.info == nullptr)
+        return Status::Failure("the PNG could not be written: out of memory");
+    if (!WriteRows(writer, file, picture))
+        return Status::Failure(std::string("the PNG could not be written: ") + writer.error);
     return native::FlushToDisk(file);
 #endif
 }
