@@ -10,7 +10,7 @@ packages="
     libpng-dev libwebp-dev liblcms2-dev libheif-dev
     fonts-dejavu-core
     xdg-utils
-    xvfb xauth xdotool openbox imagemagick webp procps
+    xvfb xauth xdotool xclip openbox imagemagick webp procps
     at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
     desktop-file-utils appstream dpkg-dev file lintian
     libimage-exiftool-perl

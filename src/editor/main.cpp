@@ -16,6 +16,9 @@
 //       the picture's pixels for the window, fitted within MAXW x MAXH (see pixels.h)
 //   pixcinch-editor --view-session ORIGINAL [FOLDER]
 //       a Compare window's pictures, region by region (see view_session.h)
+//   pixcinch-editor --png PICTURE FOLDER
+//       writes PICTURE as the clipboard's picture data (a PNG and a bitmap)
+//       into FOLDER, and prints "ok" or "error: <reason>" (exit code 1)
 //   pixcinch-editor --sandbox-report [--one-line]
 //       locks itself down as for a picture and prints each layer's state
 //
@@ -33,6 +36,7 @@
 #include "core/platform/large_pages.h"
 #include "core/platform/native_files.h"
 #include "core/platform/sandbox.h"
+#include "editor/clipboard_pictures.h"
 #include "editor/editor.h"
 #include "editor/measure.h"
 #include "editor/picture_files.h"
@@ -48,7 +52,7 @@ void Usage() {
         << "error: usage: pixcinch-editor --session PICTURE FOLDER | --predict "
            "PERCENT|WIDTHxHEIGHT PICTURE FOLDER, each [--details=date-camera|location|none] | "
            "--measure PICTURE | --pixels MAXW MAXH PICTURE | --view-session ORIGINAL [FOLDER] | "
-           "--sandbox-report [--one-line]"
+           "--png PICTURE FOLDER | --sandbox-report [--one-line]"
         << std::endl;
 }
 
@@ -77,6 +81,13 @@ int Predict(const std::vector<std::string>& arguments, pixcinch::DetailsRule det
 int Measure(const std::string& picture) {
     std::cout << pixcinch::editor::MeasureAnswer(picture) << std::endl;
     return 0;
+}
+
+int ClipboardPictures(const std::vector<std::string>& arguments) {
+    const std::string answer = pixcinch::editor::WriteClipboardPictures(arguments[0], arguments[1]);
+    std::cout << pixcinch::editor::AnswerText(answer, pixcinch::editor_protocol::kMaxReasonBytes)
+              << std::endl;
+    return answer == "ok" ? 0 : 1;
 }
 
 int Pixels(const std::vector<std::string>& arguments) {
@@ -140,6 +151,8 @@ Request Read(int argc, char** argv) {
         request.policy = {{rest[0]}, rest[1]};
     else if (mode == "--predict" && rest.size() == 3)
         request.policy = {{rest[1]}, rest[2]};
+    else if (mode == "--png" && rest.size() == 2)
+        request.policy = {{rest[0]}, rest[1]};
     else if (mode == "--measure" && rest.size() == 1)
         request.policy = {{rest[0]}, {}};
     else if (mode == "--pixels" && rest.size() == 3)
@@ -186,6 +199,8 @@ int main(int argc, char** argv) {
         return Session(request.details);
     if (request.mode == "--predict")
         return Predict(request.arguments, request.details);
+    if (request.mode == "--png")
+        return ClipboardPictures(request.arguments);
     if (request.mode == "--measure")
         return Measure(request.arguments[0]);
     if (request.mode == "--pixels")

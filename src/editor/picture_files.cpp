@@ -40,7 +40,8 @@ Result Logged(const std::string& path, Result result) {
 constexpr std::int64_t kAnySize = std::numeric_limits<std::int64_t>::max() / 4;
 
 bool Decoded(Format format) {
-    return format == Format::Png || format == Format::Webp || format == Format::Heif;
+    return format == Format::Png || format == Format::Webp || format == Format::Heif ||
+           format == Format::Bmp;
 }
 
 jpeg::Measurement ProbeDecoded(Format format, const std::string& path) {
@@ -49,6 +50,8 @@ jpeg::Measurement ProbeDecoded(Format format, const std::string& path) {
             return codec::ProbePng(path);
         case Format::Webp:
             return codec::ProbeWebp(path);
+        case Format::Bmp:
+            return codec::ProbeBmp(path);
         default:
             return codec::ProbeHeif(path);
     }
@@ -60,6 +63,8 @@ jpeg::DecodedPicture DecodeFormat(Format format, const std::string& path) {
             return codec::DecodePng(path);
         case Format::Webp:
             return codec::DecodeWebp(path);
+        case Format::Bmp:
+            return codec::DecodeBmp(path);
         default:
             return codec::DecodeHeif(path);
     }
@@ -163,6 +168,18 @@ jpeg::Measurement MeasurePicture(const std::string& path) {
         measured.height = picture.height;
     }
     return Logged(path, measured);
+}
+
+jpeg::DecodedPicture DecodePicture(const std::string& path) {
+    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    if (Decoded(sniffed.format))
+        return Logged(path, Decode(sniffed.format, path));
+    jpeg::DecodedPicture picture = codec::DecodeJpeg(path);
+    if (picture.ok()) {
+        if (const Status converted = codec::ToSrgb(picture); !converted)
+            LogLibraryMessage(path, converted.reason());
+    }
+    return Logged(path, std::move(picture));
 }
 
 }  // namespace pixcinch::editor

@@ -40,5 +40,8 @@ jpeg::Measurement MeasurePicture(const std::string& path);
 // sRGB, as a shrink gets it; false when the picture is a JPEG, or nothing
 // the editor opens, which the JPEG codec judges.
 bool DecodeOtherFormat(const std::string& path, jpeg::DecodedPicture& picture);
+// Every pixel of a picture of any format the editor opens, in sRGB where its
+// profile could be used.
+jpeg::DecodedPicture DecodePicture(const std::string& path);
 
 }  // namespace pixcinch::editor

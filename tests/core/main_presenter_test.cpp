@@ -838,4 +838,205 @@ TEST(MainPresenter, ThePreviewsFollowTheRunAndThePicture) {
     EXPECT_TRUE(rig.Saw({"ClearPicture imgOriginal", "SetText lblWidth 150"}));
     ASSERT_EQ(previews.size(), 3u);
     EXPECT_EQ(previews[2]->picture, kCmyk);
+// --- Copy and Paste ---------------------------------------------------------------
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A DIB of one white pixel: its header, then one row padded to four bytes.
+std::string OnePixelDib() {
+    std::string dib(44, '\0');
+    const unsigned char header[] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+    std::copy(std::begin(header), std::end(header), dib.begin());
+    dib[40] = dib[41] = dib[42] = char(0xff);
+    return dib;
+}
+
+// The editor's --png as it behaves: both files in the folder it is given.
+Result<std::string> WritesClipboardFiles(const std::string&, const std::string& folder) {
+    std::ofstream(folder + "/clipboard.png", std::ios::binary) << "PNG bytes";
+    std::ofstream(folder + "/clipboard.dib", std::ios::binary) << OnePixelDib();
+    return std::string("ok\n");
+}
+
+}  // namespace
+
+// Copy waits for a result; it then goes over as the file, its own bytes and
+// the editor's PNG and bitmap, which leave the work folder.
+TEST(MainPresenter, CopyPutsTheResultOnTheClipboardOnceThereIsOne) {
+    Rig rig;
+    rig.platform.editors.clipboardPictures = WritesClipboardFiles;
+    rig.Select(kCanon);
+    EXPECT_FALSE(rig.view.enabled["mnuEditCopy"]);
+    rig.presenter.CopyClicked();
+    ASSERT_EQ(rig.platform.messageBoxes.shown.size(), 1u);
+    EXPECT_EQ(rig.platform.messageBoxes.shown[0].text.rfind("There is no shrunk picture", 0), 0u);
+
+    rig.FinishRun(kCmyk);
+    EXPECT_TRUE(rig.view.enabled["mnuEditCopy"]);
+    rig.presenter.CopyClicked();
+    EXPECT_FALSE(rig.platform.clip.pictures) << "the clipboard is filled off the event thread";
+    rig.platform.work.FinishAll();
+
+    ASSERT_TRUE(rig.platform.clip.pictures);
+    const CopiedPictures& copied = *rig.platform.clip.pictures;
+    EXPECT_EQ(copied.files, std::vector<std::string>{rig.WorkFile()});
+    EXPECT_EQ(copied.jpeg, FileBytes(kCmyk));
+    EXPECT_EQ(copied.png, "PNG bytes");
+    EXPECT_EQ(copied.dib, OnePixelDib());
+    EXPECT_FALSE(fs::exists(rig.work.Path("clipboard.png")));
+    EXPECT_FALSE(fs::exists(rig.work.Path("clipboard.dib")));
+    EXPECT_EQ(rig.view.texts["lblProgress"], "Copied: " + rig.WorkFile());
+
+    // Once saved, the saved picture is the one copied.
+    const std::string saved = rig.work.Path("saved.jpg");
+    rig.platform.dialog.answers.push_back(saved);
+    rig.presenter.SaveAsClicked();
+    rig.platform.work.FinishAll();
+    rig.presenter.CopyClicked();
+    rig.platform.work.FinishAll();
+    EXPECT_EQ(rig.platform.clip.pictures->files, std::vector<std::string>{saved});
+}
+
+// An editor that makes no PNG, or a bitmap whose header lies, still leaves
+// the file and the JPEG on the clipboard, and the status line says so.
+TEST(MainPresenter, CopyKeepsTheFileAndJpegWhenThePictureDataFails) {
+    const struct {
+        const char* name;
+        std::function<Result<std::string>(const std::string&, const std::string&)> editor;
+        bool said;
+    } cases[] = {
+        {"editor refuses",
+         [](const std::string&, const std::string&) -> Result<std::string> {
+             return std::string("error: the picture is damaged\n");
+         },
+         true},
+        {"bitmap shorter than its header",
+         [](const std::string& picture, const std::string& folder) {
+             const Result<std::string> made = WritesClipboardFiles(picture, folder);
+             fs::resize_file(folder + "/clipboard.dib", 43);
+             return made;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.platform.editors.clipboardPictures = c.editor;
+        rig.Select(kCanon);
+        rig.FinishRun(kCmyk);
+        rig.presenter.CopyClicked();
+        rig.platform.work.FinishAll();
+        ASSERT_TRUE(rig.platform.clip.pictures);
+        EXPECT_EQ(rig.platform.clip.pictures->jpeg, FileBytes(kCmyk));
+        EXPECT_TRUE(rig.platform.clip.pictures->dib.empty());
+        EXPECT_EQ(rig.view.texts["lblProgress"].find("the picture is damaged") != std::string::npos,
+                  c.said);
+    }
+}
+
+// Picture data is written as it came into the work folder, named for its
+// type, and measured there; copied files open as a drop does.
+TEST(MainPresenter, PasteOpensPictureDataOrACopiedFile) {
+    const std::string png = FileBytes(Photo("../png-webp/alpha.png"));
+    const struct {
+        const char* name;
+        PastedType type;
+        std::string bytes;
+        const char* kept;
+        std::string keptBytes;  // what the kept file starts with
+    } cases[] = {
+        {"png", PastedType::Png, png, "Pasted picture.png", png},
+        {"jpeg", PastedType::Jpeg, FileBytes(kCanon), "Pasted picture.jpg", FileBytes(kCanon)},
+        {"bitmap", PastedType::Dib, OnePixelDib(), "Pasted picture.bmp", "BM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.platform.clip.holding.type = c.type;
+        rig.platform.clip.holding.bytes = c.bytes;
+        rig.presenter.PasteClicked();
+        rig.platform.work.FinishAll();
+        const std::string kept = rig.work.Path(c.kept);
+        EXPECT_EQ(FileBytes(kept).substr(0, c.keptBytes.size()), c.keptBytes);
+        EXPECT_EQ(rig.platform.dialog.FileName(), kept);
+        EXPECT_TRUE(rig.Has("SetText lblFileName " + kept));
+        EXPECT_TRUE(rig.Has("StartEditor"));
+    }
+
+    Rig rig;
+    rig.platform.clip.holding.files = {kCanon};
+    rig.presenter.PasteClicked();
+    rig.platform.work.FinishAll();
+    EXPECT_TRUE(rig.Saw({"SetText lblFileName " + kCanon, "SetText lblWidth 1920", "StartEditor"}));
+    rig.journal.clear();
+    rig.platform.clip.holding.files = {kCanon, kCmyk};
+    rig.presenter.PasteClicked();
+    EXPECT_TRUE(rig.Saw({"OpenSeveral " + kCanon + " " + kCmyk}));
+}
+
+// A second paste replaces the first; the window's close takes the last.
+TEST(MainPresenter, PastedPicturesGoWithTheNextPasteAndTheWindow) {
+    Rig rig;
+    rig.platform.clip.holding = {{}, PastedType::Png, FileBytes(Photo("../png-webp/alpha.png"))};
+    rig.presenter.PasteClicked();
+    rig.platform.work.FinishAll();
+    rig.platform.clip.holding = {{}, PastedType::Jpeg, FileBytes(kCanon)};
+    rig.presenter.PasteClicked();
+    rig.platform.work.FinishAll();
+    EXPECT_FALSE(fs::exists(rig.work.Path("Pasted picture.png")));
+    ASSERT_TRUE(fs::exists(rig.work.Path("Pasted picture.jpg")));
+
+    // Save As offers the name alone, not the private work folder.
+    rig.FinishRun(kCmyk);
+    std::string offered;
+    rig.platform.dialog.onShow = [&] { offered = rig.platform.dialog.FileName(); };
+    rig.platform.dialog.answers.push_back(std::nullopt);
+    rig.presenter.SaveAsClicked();
+    EXPECT_EQ(offered, "Pasted picture.jpg");
+
+    rig.presenter.Closed();
+    EXPECT_FALSE(fs::exists(rig.work.Path("Pasted picture.jpg")));
+}
+
+TEST(MainPresenter, PasteOfNoPictureSaysWhyAndOpensNothing) {
+    ClipboardHolding tooLarge;
+    tooLarge.type = PastedType::Png;
+    tooLarge.tooLarge = true;
+    ClipboardHolding lyingBitmap{{}, PastedType::Dib, OnePixelDib().substr(0, 43)};
+    const struct {
+        const char* name;
+        ClipboardHolding holding;
+        const char* said;
+    } cases[] = {
+        {"nothing",
+         {},
+         "The clipboard holds no picture. Copy a picture or a picture file, then "
+         "paste again."},
+        {"too large", tooLarge, "The picture on the clipboard is too large to paste."},
+        {"bitmap shorter than its header", lyingBitmap,
+         "The picture on the clipboard cannot be pasted: the bitmap is shorter than its header "
+         "says."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.platform.clip.holding = c.holding;
+        rig.presenter.PasteClicked();
+        ASSERT_EQ(rig.platform.messageBoxes.shown.size(), 1u);
+        EXPECT_EQ(rig.platform.messageBoxes.shown[0].text.rfind(c.said, 0), 0u);
+        EXPECT_FALSE(rig.Has("StartEditor"));
+        EXPECT_TRUE(fs::is_empty(rig.work.Path("")));
+
+        // Nor does it end the run of the picture already open.
+        rig.Select(kCanon);
+        ASSERT_TRUE(rig.presenter.IsShrinking());
+        rig.presenter.PasteClicked();
+        EXPECT_TRUE(rig.presenter.IsShrinking());
+        EXPECT_EQ(rig.platform.dialog.FileName(), kCanon);
+    }
 }

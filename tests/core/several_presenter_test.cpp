@@ -924,6 +924,75 @@ TEST(SeveralPresenter, ClosedItLeavesNothingInTheWorkFolder) {
     EXPECT_TRUE(fs::is_empty(rig.work.path()));
 }
 
+// Copy offers nothing before Shrink All; then the selected rows' results
+// (every row's when none is selected) go onto the clipboard as files, the
+// first also as picture data, which the window's own scratch folder held.
+TEST(SeveralPresenter, CopyTakesTheResultsShrinkAllWroteOfTheSelectedRows) {
+    Rig rig;
+    std::vector<std::string> scratch;
+    rig.platform.editors.clipboardPictures = [&](const std::string&, const std::string& folder) {
+        scratch.push_back(folder);
+        pixcinch::testing::WriteBytes(In(folder, "clipboard.png"), "PNG");
+        pixcinch::testing::WriteBytes(In(folder, "clipboard.dib"), "not a bitmap");
+        return Result<std::string>(std::string("ok\n"));
+    };
+    rig.Load({rig.Copy(kCanon), rig.Copy(kOlympus), rig.Copy(kCmyk)});
+    EXPECT_FALSE(rig.view.enabled["mnuEditCopy"]);
+    rig.presenter.CopyClicked();
+    ASSERT_EQ(rig.platform.messageBoxes.shown.size(), 1u);
+    EXPECT_EQ(rig.platform.messageBoxes.shown[0].text.rfind("There are no shrunk pictures", 0), 0u);
+
+    const std::string out = rig.folder / "Smaller pictures";
+    rig.platform.dialog.folderAnswers.push_back(out);
+    rig.platform.messageBoxes.answers = {MessageAnswer::No};
+    rig.presenter.ShrinkAllClicked();
+    EXPECT_TRUE(rig.view.enabled["mnuEditCopy"]);
+
+    rig.view.selected = {2, 0};
+    rig.presenter.CopyClicked();
+    rig.platform.work.FinishAll();
+    ASSERT_TRUE(rig.platform.clip.pictures);
+    EXPECT_EQ(rig.platform.clip.pictures->files,
+              (std::vector<std::string>{In(out, kCmyk), In(out, kCanon)}));
+    EXPECT_EQ(rig.platform.clip.pictures->jpeg, pixcinch::testing::ReadBytes(In(out, kCmyk)));
+    EXPECT_EQ(rig.platform.clip.pictures->png, "PNG");
+    EXPECT_EQ(rig.platform.clip.pictures->dib, "") << "a bitmap whose header lies is left out";
+    ASSERT_EQ(scratch.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(PathOf(scratch[0])));
+
+    rig.view.selected = {};
+    rig.presenter.CopyClicked();
+    rig.platform.work.FinishAll();
+    EXPECT_EQ(rig.platform.clip.pictures->files.size(), 3u);
+}
+
+// Copied files join the list; picture data is kept in the window's work
+// folder, each paste beside the last, and goes with the window.
+TEST(SeveralPresenter, PasteAddsCopiedFilesAndKeptPictureData) {
+    Rig rig;
+    rig.Load({});
+    rig.platform.clip.holding.files = {rig.Copy(kCanon), rig.Copy(kOlympus)};
+    rig.presenter.PasteClicked();
+    rig.platform.work.FinishAll();
+    ASSERT_EQ(rig.view.rows.size(), 2u);
+
+    const std::string jpeg = pixcinch::testing::ReadBytes(Photo(kCmyk));
+    rig.platform.clip.holding = {{}, PastedType::Jpeg, jpeg};
+    rig.presenter.PasteClicked();
+    rig.presenter.PasteClicked();
+    rig.platform.work.FinishAll();
+    ASSERT_EQ(rig.view.rows.size(), 4u);
+    EXPECT_EQ(rig.view.Row(2).substr(0, 23), "Pasted picture.jpg|150|");
+    EXPECT_EQ(rig.view.Row(3).substr(0, 25), "Pasted picture 2.jpg|150|");
+
+    rig.platform.clip.holding = {};
+    rig.presenter.PasteClicked();
+    EXPECT_EQ(
+        rig.platform.messageBoxes.shown.back().text,
+        "The clipboard holds no picture. Copy a picture or a picture file, then paste again.");
+    EXPECT_EQ(rig.view.rows.size(), 4u);
+}
+
 }  // namespace
 
 // A picture's name reads as spelled in its row, its tool tip and the

@@ -19,13 +19,14 @@ struct WindowCase {
 const WindowCase kWindows[] = {
     {"main",
      &MainWindowDesign,
-     {"cmdResize", "cmdSaveAs", "mnuFileSaveAs", "mnuFileSendMail", "mnuViewCompare"}},
+     {"cmdResize", "cmdSaveAs", "mnuEditCopy", "mnuFileSaveAs", "mnuFileSendMail",
+      "mnuViewCompare"}},
     {"configure",
      &ConfigureWindowDesign,
      {"txtYellowWidth", "txtYellowHeight", "txtYellowFileSize"}},
     {"instructions", &InstructionsWindowDesign, {}},
     {"about", &AboutWindowDesign, {}},
-    {"several", &SeveralWindowDesign, {"cmdSendAll"}},
+    {"several", &SeveralWindowDesign, {"cmdSendAll", "mnuEditCopy"}},
     {"compare", &CompareWindowDesign, {}},
 };
 

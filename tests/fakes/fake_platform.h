@@ -217,6 +217,16 @@ public:
         text = newText;
         Note("Clipboard " + newText);
     }
+
+    // What the windows put on it, and what it holds for Paste.
+    std::optional<CopiedPictures> pictures;
+    ClipboardHolding holding;
+    Status ClipboardSetPictures(const CopiedPictures& copied) override {
+        pictures = copied;
+        Note("Clipboard pictures " + std::to_string(copied.files.size()));
+        return Status::Ok();
+    }
+    ClipboardHolding ClipboardRead() override { return holding; }
 };
 
 // Time moves only through Advance(); due timers fire in order of their deadlines.
@@ -370,6 +380,16 @@ public:
         if (!measure)
             return Status::Failure("the image editor could not be started");
         return measure(picture);
+    }
+
+    // Answers --png; tests that copy hand in what the editor would do.
+    // Called from the background's work, like `measure`.
+    std::function<Result<std::string>(const std::string&, const std::string&)> clipboardPictures;
+    Result<std::string> ClipboardPicturesInEditor(const std::string& picture,
+                                                  const std::string& folder) override {
+        if (!clipboardPictures)
+            return Status::Failure("the image editor could not be started");
+        return clipboardPictures(picture, folder);
     }
 };
 

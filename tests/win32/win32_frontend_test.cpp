@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,87 @@ TEST(PredictionTest, PathsInAnyLettersReachTheEditor) {
     ASSERT_TRUE(answer->ok()) << answer->reason();
     EXPECT_EQ(answer->value().width, 480);
     EXPECT_EQ(answer->value().height, 320);
+}
+
+// The clipboard's bytes of one format, or nothing.
+std::optional<std::string> ClipboardBytes(UINT format) {
+    if (!OpenClipboard(nullptr))
+        return std::nullopt;
+    std::optional<std::string> bytes;
+    if (HANDLE data = GetClipboardData(format)) {
+        const char* held = static_cast<const char*>(GlobalLock(data));
+        if (held)
+            bytes = std::string(held, GlobalSize(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return bytes;
+}
+
+// Sets one format alone, as another program would.
+void SetClipboardBytes(UINT format, const std::string& bytes) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(format, memory);
+    CloseClipboard();
+}
+
+// Copy: the real editor makes the PNG and the bitmap of a photo; with its
+// file and JPEG bytes they go on the clipboard as CF_HDROP, CF_DIB, "PNG" and
+// "JFIF", and Paste reads each of them back, the file first.
+TEST(ClipboardTest, PicturesGoOverAsFilesAndPictureDataAndComeBack) {
+    const char* photos = std::getenv("PIXCINCH_PHOTOS");
+    ASSERT_NE(photos, nullptr);
+    TempFolder temp;
+    const std::string picture = temp / "caf\u00e9.jpg";
+    std::filesystem::copy_file(
+        pixcinch::testing::PathOf(std::string(photos) + "/canon-1920x1280-q98.jpg"),
+        pixcinch::testing::PathOf(picture));
+    EventQueue queue;
+    Win32EditorLauncher launcher(queue, {AppPath() + "\\pixcinch-editor.exe"});
+    const Result<std::string> answer = launcher.ClipboardPicturesInEditor(picture, temp / "");
+    ASSERT_TRUE(answer.ok()) << answer.reason();
+    ASSERT_EQ(*answer, "ok\n");
+    Win32FileSystem files;
+    CopiedPictures copied;
+    copied.files = {picture};
+    copied.jpeg = *files.ReadWholeFile(picture, 1 << 30);
+    copied.png = *files.ReadWholeFile(temp / "clipboard.png", 1 << 30);
+    copied.dib = *files.ReadWholeFile(temp / "clipboard.dib", 1 << 30);
+    ASSERT_EQ(copied.dib.size(), 40u + 1920u * 3 * 1280);
+    EXPECT_EQ(copied.png.substr(1, 3), "PNG");
+
+    Win32Clipboard clipboard;
+    ASSERT_TRUE(clipboard.ClipboardSetPictures(copied).ok());
+    EXPECT_EQ(ClipboardBytes(RegisterClipboardFormatW(L"JFIF")), copied.jpeg);
+    EXPECT_EQ(ClipboardBytes(RegisterClipboardFormatW(L"PNG")), copied.png);
+    const std::optional<std::string> dib = ClipboardBytes(CF_DIB);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->substr(0, copied.dib.size()), copied.dib);
+    EXPECT_EQ(clipboard.ClipboardRead().files, std::vector<std::string>{picture});
+
+    const struct {
+        UINT format;
+        const std::string& bytes;
+        PastedType type;
+    } alone[] = {
+        {RegisterClipboardFormatW(L"PNG"), copied.png, PastedType::Png},
+        {RegisterClipboardFormatW(L"JFIF"), copied.jpeg, PastedType::Jpeg},
+        {CF_DIB, copied.dib, PastedType::Dib},
+    };
+    for (const auto& c : alone) {
+        SCOPED_TRACE(int(c.type));
+        SetClipboardBytes(c.format, c.bytes);
+        const ClipboardHolding held = clipboard.ClipboardRead();
+        EXPECT_TRUE(held.files.empty());
+        EXPECT_EQ(held.type, c.type);
+        EXPECT_EQ(held.bytes.substr(0, c.bytes.size()), c.bytes);
+    }
+    SetClipboardBytes(CF_UNICODETEXT, std::string("C\0:\0\\\0x\0\0\0", 10));
+    EXPECT_EQ(clipboard.ClipboardRead().type, PastedType::None) << "text is not a picture";
 }
 
 // The most memory this process has held, in KiB.
@@ -512,7 +594,7 @@ TEST_F(MainWindowTest, TheTableBecomesControlsMenusAndASliderTickedEveryFive) {
     EXPECT_EQ(WindowText(window.control("lblSliderValue")), L"50%");
 
     const HMENU menu = GetMenu(window.hwnd());
-    const std::wstring captions[] = {L"&File", L"&Configue", L"&View", L"&Help"};
+    const std::wstring captions[] = {L"&File", L"&Edit", L"&Configue", L"&View", L"&Help"};
     ASSERT_EQ(GetMenuItemCount(menu), 4);
     for (int i = 0; i < 4; ++i) {
         wchar_t caption[64] = {};
@@ -554,6 +636,38 @@ TEST_F(MainWindowTest, ShortcutKeysReachTheirCommands) {
     EXPECT_FALSE(IsWindow(main));
     MSG quit;
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// Ctrl+V is Paste wherever the focus is; Ctrl+C in the file name's text is
+// its own while some of it is selected, and Copy otherwise.
+TEST_F(MainWindowTest, CopyAndPasteKeysLeaveASelectedTextItsCopy) {
+    MainWindow window(platform, thresholds);
+    window.Show(SW_HIDE);
+    BYTE keys[256] = {};
+    auto press = [&](HWND to, UINT key) {
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        MSG message{to, WM_KEYDOWN, key, 0, 0, {}};
+        BuiltWindow::Dispatch(message);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    };
+    press(window.control("Slider1"), 'V');
+    ASSERT_EQ(platform.messageBoxes.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBoxes.shown[0].text.rfind("The clipboard holds no picture", 0), 0u);
+
+    // Copy enabled, as it is once there is a result.
+    EnableMenuItem(GetSubMenu(GetMenu(window.hwnd()), 1), 0, MF_BYPOSITION | MF_ENABLED);
+    const HWND name = window.control("lblFileName");
+    SetWindowTextW(name, L"C:\\photos\\beach.jpg");
+    SendMessageW(name, EM_SETSEL, 0, 3);
+    press(name, 'C');
+    EXPECT_EQ(platform.messageBoxes.shown.size(), 1u) << "the selection's own copy";
+    SendMessageW(name, EM_SETSEL, 0, 0);
+    press(name, 'C');
+    ASSERT_EQ(platform.messageBoxes.shown.size(), 2u);
+    EXPECT_EQ(platform.messageBoxes.shown[1].text.rfind("There is no shrunk picture to copy", 0),
+              0u);
 }
 
 SIZE SizeOf(HWND control) {
@@ -1025,7 +1139,13 @@ protected:
 TEST_F(SeveralWindowTest, TheTableBecomesAListOfColumnsABarAndButtons) {
     SeveralWindow window(nullptr, platform, thresholds, {});
     for (const ControlDesign& row : SeveralWindowDesign().controls)
-        EXPECT_NE(window.control(row.name), nullptr) << row.name;
+        if (row.kind != ControlKind::Menu && row.kind != ControlKind::MenuItem) {
+            EXPECT_NE(window.control(row.name), nullptr) << row.name;
+        }
+    // The Edit menu in the window's menu bar.
+    wchar_t edit[16] = {};
+    GetMenuStringW(GetMenu(window.hwnd()), 0, edit, 16, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(edit), L"E&dit");
     EXPECT_EQ(WindowText(window.hwnd()), L"Shrink Several Pictures");
     const HWND header =
         reinterpret_cast<HWND>(SendMessageW(window.control("lstPictures"), LVM_GETHEADER, 0, 0));

@@ -110,7 +110,7 @@ private slots:
         QStringList menus;
         for (const QAction* menu : window.menuBar()->actions())
             menus << menu->text();
-        QCOMPARE(menus, (QStringList{"&File", "&Configue", "&View", "&Help"}));
+        QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Configue", "&View", "&Help"}));
         QVERIFY(!rig.Find<QAction>("mnuFileSaveAs")->isEnabled());
         QCOMPARE(rig.Find<QAction>("mnuConfigureSizes")->text(),
                  QStringLiteral("&Indicator Colors"));

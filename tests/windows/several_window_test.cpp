@@ -196,6 +196,24 @@ private slots:
         QCOMPARE(rig.Messages().last(),
                  QStringLiteral("Select the pictures to remove from the list first."));
     }
+
+    // In a text box Ctrl+V pastes text, as everywhere; in the list it is
+    // the window's Paste, which here finds a copied file to add.
+    void ctrlVPastesTextInABoxAndPicturesElsewhere() {
+        Rig rig;
+        rig.Open();
+        rig.platform.clip.holding.files = {
+            U(WriteJpeg(rig.pictures.filePath("third.jpg"), 64, 48))};
+        const int rows = rig.List()->topLevelItemCount();
+        auto* side = rig.Find<QLineEdit>("txtSide");
+        side->setFocus();
+        QTest::keyClick(side, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rig.List()->topLevelItemCount(), rows);
+        rig.List()->setFocus();
+        QTest::keyClick(rig.List(), Qt::Key_V, Qt::ControlModifier);
+        rig.platform.work.FinishAll();
+        QCOMPARE(rig.List()->topLevelItemCount(), rows + 1);
+    }
 };
 
 QTEST_MAIN(SeveralWindowTest)

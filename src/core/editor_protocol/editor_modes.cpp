@@ -120,6 +120,10 @@ bool IsPlainFileName(const std::string& name) {
     });
 }
 
+std::vector<std::string> ClipboardArguments(const std::string& picture, const std::string& folder) {
+    return {"--png", picture, folder};
+}
+
 std::int64_t WorkFolderCap(std::int64_t pictureBytes) {
     constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max() / 4;
     return std::max(kWorkFolderFloorBytes, std::clamp<std::int64_t>(pictureBytes, 0, kLargest) * 4);

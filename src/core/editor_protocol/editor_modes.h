@@ -20,6 +20,8 @@
 //                                      "result NAME" (a file in FOLDER) its sizes line,
 //                                      and for "view original|result X Y W H OUTW OUTH"
 //                                      the region's pixels at OUTW x OUTH
+//   --png PICTURE FOLDER               one line: "ok" or "error: REASON"; writes
+//                                      kClipboardPng and kClipboardDib into FOLDER
 //
 // Whatever the editor writes beyond a mode's cap, or after its deadline, ends
 // it: an editor taken over by a hostile picture can make the window wait no
@@ -61,6 +63,9 @@ inline constexpr AnswerLimits kPixelsLimits{(std::size_t(64) << 20) + 24, 60'000
 inline constexpr AnswerLimits kViewSizesLimits{8192, 60'000};
 // One region of two pictures held decoded: a crop and a scale.
 inline constexpr AnswerLimits kViewRegionLimits{(std::size_t(64) << 20) + 24, 10'000};
+// The clipboard's pictures decode one result and write it twice, uncompressed
+// once; a reason may quote a path.
+inline constexpr AnswerLimits kClipboardLimits{8192, 120'000};
 
 // Every mode's limits, as a launcher holds them (tests shorten the deadlines).
 struct EditorLimits {
@@ -71,6 +76,7 @@ struct EditorLimits {
     AnswerLimits pixels = kPixelsLimits;
     AnswerLimits viewSizes = kViewSizesLimits;
     AnswerLimits viewRegion = kViewRegionLimits;
+    AnswerLimits clipboard = kClipboardLimits;
 };
 
 // The longest reason the editor writes in a --predict or --session answer,
@@ -110,6 +116,11 @@ std::optional<int> ParseSide(const std::string& text);
 // Whether a view session's "result NAME" names a file inside its folder:
 // a plain name, no separator, no "." or "..", no control character.
 bool IsPlainFileName(const std::string& name);
+std::vector<std::string> ClipboardArguments(const std::string& picture, const std::string& folder);
+
+// The names --png writes in its folder.
+inline constexpr const char* kClipboardPng = "clipboard.png";
+inline constexpr const char* kClipboardDib = "clipboard.dib";
 
 // How much an editor may add to its work folder while it runs: a JPEG result
 // is never larger than its original (the codec retries until it is not), and

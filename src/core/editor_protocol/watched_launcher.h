@@ -29,6 +29,11 @@ public:
     Result<std::string> MeasureInEditor(const std::string& picture) override {
         return m_inner.MeasureInEditor(picture);
     }
+    // Bounded by the picture's pixels, which the window checks as it reads them.
+    Result<std::string> ClipboardPicturesInEditor(const std::string& picture,
+                                                  const std::string& folder) override {
+        return m_inner.ClipboardPicturesInEditor(picture, folder);
+    }
 
     // The most entries looked at in a work folder; an editor that makes more
     // is over its cap too.

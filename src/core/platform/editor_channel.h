@@ -95,6 +95,17 @@ public:
     // called off the event thread, from any thread.
     virtual Result<std::string> MeasureInEditor(const std::string& picture) = 0;
 
+    // Has the editor program (`--png`) write `picture` as the clipboard's
+    // picture data into `folder`: a PNG and a device-independent bitmap
+    // (editor_protocol::kClipboardPng, kClipboardDib); returns its answer
+    // line unread. Waits for the editor, so it is called off the event thread.
+    virtual Result<std::string> ClipboardPicturesInEditor(const std::string& picture,
+                                                          const std::string& folder) {
+        (void)picture;
+        (void)folder;
+        return Status::Failure("the image editor cannot make pictures for the clipboard here");
+    }
+
 private:
     DetailsRule m_details = DetailsRule::DateAndCamera;
 };

@@ -72,6 +72,19 @@ public:
     // Removes a folder only when it holds nothing.
     virtual Status RemoveEmptyFolder(const std::string& path) = 0;
 
+    // Makes a new file holding `bytes`, flushed; a name already taken is
+    // refused, never replaced (nor a link there followed).
+    virtual Status WriteNewFile(const std::string& path, const std::string& bytes) {
+        (void)bytes;
+        return Status::Failure("\"" + path + "\" cannot be written here");
+    }
+    // A file's bytes, unread; a file larger than `maxBytes` is refused.
+    virtual Result<std::string> ReadWholeFile(const std::string& path,
+                                              std::int64_t maxBytes) const {
+        (void)maxBytes;
+        return Status::Failure("\"" + path + "\" cannot be read here");
+    }
+
     // Looks through a folder; at most `maxEntries` entries in all are looked
     // at, and a folder holding more is a failure.
     virtual Result<FolderContents> ReadFolder(const std::string& folder,

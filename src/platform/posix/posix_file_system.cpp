@@ -401,6 +401,43 @@ Status PosixFileSystem::RemoveEmptyFolder(const std::string& path) {
     return Status::Ok();
 }
 
+Status PosixFileSystem::WriteNewFile(const std::string& path, const std::string& bytes) {
+    // O_EXCL refuses a name taken, a link there included.
+    Fd fd(::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        return Failed("Cannot write", path);
+    if (!posix::WriteAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0 ||
+        !fd.Close()) {
+        const Status failed = Failed("Cannot write", path);
+        ::unlink(Native(path).c_str());
+        return failed;
+    }
+    return Status::Ok();
+}
+
+Result<std::string> PosixFileSystem::ReadWholeFile(const std::string& path,
+                                                   std::int64_t maxBytes) const {
+    Fd fd(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return Failed("Cannot read", path);
+    if (!S_ISREG(st.st_mode))
+        return Status::Failure("\"" + ShownName(path) + "\" is not a file");
+    if (st.st_size > maxBytes)
+        return Status::Failure("\"" + ShownName(path) + "\" is too large");
+    std::string bytes(std::size_t(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return Failed("Cannot read", path);
+        got += std::size_t(read);
+    }
+    return bytes;
+}
+
 Result<FolderContents> PosixFileSystem::ReadFolder(const std::string& folder,
                                                    std::size_t maxEntries) const {
     return ReadFolderContents(folder, maxEntries);

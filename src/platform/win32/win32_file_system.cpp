@@ -1,5 +1,6 @@
 #include "platform/win32/win32_file_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -253,6 +254,64 @@ Status Win32FileSystem::RemoveEmptyFolder(const std::string& path) {
     if (!RemoveDirectoryW(Widen(path).c_str()))
         return Failed("Cannot remove the folder", path);
     return Status::Ok();
+}
+
+Status Win32FileSystem::WriteNewFile(const std::string& path, const std::string& bytes) {
+    const std::wstring wide = Widen(path);
+    // CREATE_NEW refuses a name taken, a link there included.
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Failed("Cannot write", path);
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const DWORD chunk = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD wrote = 0;
+        ok = WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) && wrote == chunk;
+        done += wrote;
+    }
+    ok = ok && FlushFileBuffers(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok) {
+        DeleteFileW(wide.c_str());
+        return Failed("Cannot write", path, error);
+    }
+    return Status::Ok();
+}
+
+Result<std::string> Win32FileSystem::ReadWholeFile(const std::string& path,
+                                                   std::int64_t maxBytes) const {
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Failed("Cannot read", path);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || GetFileType(file) != FILE_TYPE_DISK) {
+        const Status failed = Failed("Cannot read", path);
+        CloseHandle(file);
+        return failed;
+    }
+    if (size.QuadPart > maxBytes) {
+        CloseHandle(file);
+        return Status::Failure("\"" + ShownName(path) + "\" is too large");
+    }
+    std::string bytes(std::size_t(size.QuadPart), '\0');
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const DWORD chunk = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD got = 0;
+        ok = ReadFile(file, bytes.data() + done, chunk, &got, nullptr) && got > 0;
+        done += got;
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok)
+        return Failed("Cannot read", path, error);
+    return bytes;
 }
 
 Result<FolderContents> Win32FileSystem::ReadFolder(const std::string& folder,

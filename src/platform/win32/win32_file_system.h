@@ -45,6 +45,9 @@ public:
     Status ReplaceFile(const std::string& source, const std::string& target) override;
     Status CreateFolder(const std::string& path) override;
     Status RemoveEmptyFolder(const std::string& path) override;
+    Status WriteNewFile(const std::string& path, const std::string& bytes) override;
+    Result<std::string> ReadWholeFile(const std::string& path,
+                                      std::int64_t maxBytes) const override;
     Result<FolderContents> ReadFolder(const std::string& folder,
                                       std::size_t maxEntries) const override;
 };

@@ -123,6 +123,12 @@ Format SniffFormat(const unsigned char* head, std::size_t length) {
     if (IsHeif(head, length)) {
         return Format::Heif;
     }
+    // Two letters alone say little: the bitmap header's own size must follow.
+    if (length >= 18 && head[0] == 'B' && head[1] == 'M' &&
+        (head[14] == 40 || head[14] == 108 || head[14] == 124) && head[15] == 0 && head[16] == 0 &&
+        head[17] == 0) {
+        return Format::Bmp;
+    }
     return Format::Other;
 }
 

@@ -46,6 +46,7 @@ enum class Format {
     Png,    // the PNG signature
     Webp,   // RIFF....WEBP
     Heif,   // an ISO media file whose "ftyp" box names a HEIF brand (HEIC, AVIF...)
+    Bmp,    // "BM" and a bitmap header's size after the file header
     Other,  // anything else, and a file too short to tell: the JPEG codec's to refuse
 };
 

@@ -30,4 +30,11 @@ DecodedPicture DecodeWebp(const std::string& path);
 Measurement ProbeHeif(const std::string& path);
 DecodedPicture DecodeHeif(const std::string& path);
 
+// BMP, as a copied bitmap arrives (bmp_source.cpp says what is read).
+Measurement ProbeBmp(const std::string& path);
+DecodedPicture DecodeBmp(const std::string& path);
+
+// A JPEG whole, as the clipboard's picture data is made from a result.
+DecodedPicture DecodeJpeg(const std::string& path);
+
 }  // namespace pixcinch::codec

@@ -9,6 +9,7 @@
 #include "core/rules/details_settings.h"
 #include "core/rules/text_conversions.h"
 #include "core/rules/thresholds.h"
+#include "core/windows/clipboard_transfer.h"
 
 namespace pixcinch {
 namespace {
@@ -95,6 +96,8 @@ void MainPresenter::Closed() {
     m_prediction.reset();
     if (!m_state.WorkFile.empty() && m_platform.files().FileExists(m_state.WorkFile))
         (void)m_platform.files().DeleteFile(m_state.WorkFile);
+    if (!m_state.WorkFile.empty())
+        (void)m_platform.files().RemoveFilesMatching(m_state.WorkDir, {kPastedPattern});
 }
 
 void MainPresenter::SetProgress(const std::string& text) {
@@ -303,6 +306,7 @@ void MainPresenter::UseChosenPicture() {
     m_view.SetEnabled("cmdResize", false);
     m_view.SetEnabled("cmdSaveAs", false);
     m_view.SetEnabled("mnuFileSaveAs", false);
+    AllowCopy(false);
     ShowOriginalSize([this](bool measured) {
         if (!measured)
             return;
@@ -349,6 +353,7 @@ bool MainPresenter::StartResize() {
     // A result of the run before is gone; the prediction stands meanwhile.
     m_runPercent = m_view.SliderValue();
     FollowPrediction();
+    AllowCopy(false);
     const Status started = m_runner.StartResize();
     if (!started) {
         SetProgress("");
@@ -389,6 +394,7 @@ void MainPresenter::OnRunFinished(const RunOutcome& outcome) {
         return;
     }
     ShowNewSize([this](const std::optional<ColumnReport>& shown) {
+        AllowCopy(shown.has_value());
         if (!shown)
             return;
         SetProgress("Done: " + std::to_string(shown->size.width) + " \u00d7 " +
@@ -530,7 +536,6 @@ void MainPresenter::PreviewDoubleClicked(std::string_view) {
     CompareClicked();
 }
 
-
 // --- Save As ----------------------------------------------------------------------
 
 void MainPresenter::SaveAsClicked() {
@@ -548,7 +553,11 @@ void MainPresenter::SaveAsClicked() {
     const std::string current = dialog.FileName();
     // The result is a JPEG whatever the picture was, so it is offered under
     // the picture's name with a JPEG ending, in the picture's folder.
-    dialog.SetFileName(JpegNameFor(current));
+    // A pasted picture lives in the private work folder, which is no place
+    // to save in: its name alone is offered.
+    const std::string workFolder = m_state.WorkDir + m_platform.environment().PathSeparator();
+    const bool pasted = !m_state.WorkFile.empty() && current.starts_with(workFolder + kPastedStem);
+    dialog.SetFileName(JpegNameFor(pasted ? current.substr(workFolder.size()) : current));
     dialog.SetCancelError(true);
     const std::optional<std::string> chosen =
         dialog.ChooseSaveFile() ? ChosenTarget() : std::optional<std::string>();
@@ -602,6 +611,7 @@ void MainPresenter::SaveChosen(const std::string& current, const std::string& ch
     } else {
         m_savedPicture = chosen;
         m_view.SetEnabled("mnuFileSendMail", true);
+        AllowCopy(true);
         m_view.SetText("lblFileName", ShownName(chosen));
         ShowOriginalSize([this](bool measured) {
             m_view.SetEnabled("cmdResize", true);

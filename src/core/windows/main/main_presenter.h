@@ -80,6 +80,11 @@ public:
     void ResizeClicked();
     void SaveAsClicked();
     void SendMailClicked();
+    // Edit > Copy: the shrunk picture (once saved, the saved one) onto the
+    // clipboard. Edit > Paste: a copied picture file, or picture data such as
+    // a screenshot, opened as if it had been selected.
+    void CopyClicked();
+    void PasteClicked();
     void ExitClicked();
     // The window has closed, by Exit or its border: a run still going ends,
     // and a shrunk picture that was never saved goes with the window.
@@ -144,6 +149,8 @@ private:
     void OnRunFinished(const RunOutcome& outcome);
     KeyScriptInputs ScriptInputs() const;
     void Tell(const std::string& text);
+    std::string CopyTarget() const;
+    void AllowCopy(bool allowed);
 
     void SchedulePrediction();
     void StartPrediction();
@@ -191,6 +198,7 @@ private:
     // so a late answer about an older picture is never shown.
     std::unique_ptr<PixelJob> m_previewOriginal;
     std::unique_ptr<PixelJob> m_previewNew;
+    std::unique_ptr<BackgroundTask> m_copying;
 };
 
 }  // namespace pixcinch

@@ -141,6 +141,9 @@ constexpr ControlDesign kControls[] = {
     {"mnuFileSendMail", ControlKind::MenuItem, "Send by &E-mail\u2026", {}, {}, false},
     {"mnuFileShrinkSeveral", ControlKind::MenuItem, "Shrink &Several\u2026"},
     {"mnuFileExit", ControlKind::MenuItem, "E&xit"},
+    {"mnuEdit", ControlKind::Menu, "&Edit"},
+    {"mnuEditCopy", ControlKind::MenuItem, "&Copy", {}, {}, false},
+    {"mnuEditPaste", ControlKind::MenuItem, "&Paste"},
     {"mnuConfigure", ControlKind::Menu, "&Configue"},
     {"mnuConfigureSizes", ControlKind::MenuItem, "&Indicator Colors"},
     // The original beside its result, once the picture is measured.
@@ -161,6 +164,9 @@ constexpr KeyShortcut kShortcuts[] = {
     // function keys to brightness and sound; the one meaning it has elsewhere,
     // deleting to the end of a line, needs a text box this window has not.
     {"mnuViewCompare", "Ctrl+K"},
+    // The clipboard's keys, which no text box here takes.
+    {"mnuEditCopy", "Ctrl+C"},
+    {"mnuEditPaste", "Ctrl+V"},
 };
 
 constexpr WindowDesign kWindow{"frmMain",   "Pixcinch", {13440, 7080}, 360, WindowBorder::Sizable,

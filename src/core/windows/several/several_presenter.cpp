@@ -83,6 +83,7 @@ SeveralPresenter::SeveralPresenter(SeveralView& view, Platform& platform,
 SeveralPresenter::~SeveralPresenter() {
     // The editors end before the pictures their answers would be about, and
     // before their scratch folders go.
+    m_copying.reset();
     m_shrink.reset();
     m_queue.reset();
     RemoveWork();
@@ -150,6 +151,12 @@ bool SeveralPresenter::PrepareWork() {
             folders->push_back(folder);
         }
     }
+    m_clipboardFolder = state.WorkDir + separator + "several-clipboard";
+    if (const Status made = m_platform.files().CreateFolder(m_clipboardFolder); !made) {
+        m_workProblem = made.reason();
+        return false;
+    }
+    m_workFolders.push_back(m_clipboardFolder);
     m_queue = std::make_unique<PredictionQueue>(
         m_platform.editor(), std::move(predictFolders),
         [this](const PredictionQueue::Request& request, const Result<PredictedRun>& result) {
@@ -711,8 +718,11 @@ void SeveralPresenter::ShrinkAllClicked() {
     m_finishedText.clear();
     m_saved.clear();
     m_shrunk.clear();
-    for (const ShrinkAll::Item& item : *items)
+    m_resultOf.clear();
+    for (const ShrinkAll::Item& item : *items) {
         m_shrunk.emplace_back(std::filesystem::path(item.picture).filename().string(), item.target);
+        m_resultOf[item.picture] = item.target;
+    }
     SetShrinking(true);
     m_shrink->Start(std::move(*items));
 }
@@ -816,11 +826,13 @@ std::optional<std::vector<ShrinkAll::Item>> SeveralPresenter::TargetsIn(const st
 void SeveralPresenter::SetShrinking(bool shrinking) {
     if (shrinking && m_queue)
         m_queue->Clear();  // the editors are Shrink All's now
-    for (std::string_view control : {"cmdAdd", "cmdRemove", "cmdShrinkAll", "cmdSendAll",
-                                     "sldPercent", "txtLimit", "txtSide", "optSide", "optPercent"})
+    for (std::string_view control :
+         {"cmdAdd", "cmdRemove", "cmdShrinkAll", "cmdSendAll", "sldPercent", "txtLimit", "txtSide",
+          "optSide", "optPercent", "mnuEditCopy", "mnuEditPaste"})
         m_view.SetEnabled(control, !shrinking);
     if (!shrinking) {
         m_view.SetEnabled("cmdSendAll", !m_saved.empty());
+        m_view.SetEnabled("mnuEditCopy", !m_saved.empty());
         ShowSizeBy();
     }
     m_view.SetVisible("cmdCancel", shrinking);

@@ -85,6 +85,11 @@ public:
     void ShrinkAllClicked();
     void CancelClicked();
     void SendAllClicked();
+    // Edit > Copy: the results Shrink All wrote of the selected rows (of
+    // every row when none is selected). Edit > Paste: copied files, or
+    // picture data kept in the private work folder, join the list.
+    void CopyClicked();
+    void PasteClicked();
     // Also closing by the border or Escape: a Shrink All under way stops.
     void CloseClicked();
 
@@ -193,6 +198,11 @@ private:
     // What it was asked to write, in the table's order: name and target.
     std::vector<std::pair<std::string, std::string>> m_shrunk;
     std::string m_finishedText;  // how it ended, shown until there is more to say
+
+    // The clipboard's own scratch folder, and pasted picture data.
+    std::string m_clipboardFolder;
+    std::map<std::string, std::string> m_resultOf;  // picture -> where Shrink All wrote it
+    std::unique_ptr<BackgroundTask> m_copying;
 };
 
 }  // namespace pixcinch

@@ -84,6 +84,17 @@ constexpr ControlDesign kControls[] = {
     {"cmdSendAll", ControlKind::Button, "Send All by &E-mail", {4320, 6600, 2055, 495}, {}, false},
     {"cmdCancel", ControlKind::Button, "Cancel", {6480, 6600, 1215, 495}, {}, true, Look::Hidden},
     {"cmdClose", ControlKind::Button, "&Close", {8985, 6600, 1215, 495}, {}, true, Look::Cancel},
+
+    // Copy takes what Shrink All wrote; in a text box the keys keep their own
+    // work. Alt+E stays Send All's, so the menu's letter is the d.
+    {"mnuEdit", ControlKind::Menu, "E&dit"},
+    {"mnuEditCopy", ControlKind::MenuItem, "&Copy", {}, {}, false},
+    {"mnuEditPaste", ControlKind::MenuItem, "&Paste"},
+};
+
+constexpr KeyShortcut kShortcuts[] = {
+    {"mnuEditCopy", "Ctrl+C"},
+    {"mnuEditPaste", "Ctrl+V"},
 };
 
 // The list takes the room the window is given; made smaller, it keeps the
@@ -95,7 +106,7 @@ constexpr WindowDesign kWindow{"frmSeveral",
                                WindowBorder::Sizable,
                                kDesignFont,
                                kControls,
-                               {},
+                               kShortcuts,
                                {"lstPictures", {10080, 1200}}};
 
 }  // namespace

@@ -368,6 +368,11 @@ Result<std::string> ProcessEditorLauncher::MeasureInEditor(const std::string& pi
     return RunOnce(editor_protocol::MeasureArguments(picture), m_limits.measure);
 }
 
+Result<std::string> ProcessEditorLauncher::ClipboardPicturesInEditor(const std::string& picture,
+                                                                     const std::string& folder) {
+    return RunOnce(editor_protocol::ClipboardArguments(picture, folder), m_limits.clipboard);
+}
+
 Result<std::string> ProcessEditorLauncher::RunOnce(
     const std::vector<std::string>& arguments, const editor_protocol::AnswerLimits& limits) const {
     const QString program = Program();

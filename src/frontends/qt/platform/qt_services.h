@@ -67,6 +67,9 @@ class QtClipboard final : public Clipboard {
 public:
     void ClipboardClear() override;
     void ClipboardSetText(const std::string& text) override;
+    // In qt_clipboard.cpp: picture data goes over as bytes, never as a QImage.
+    Status ClipboardSetPictures(const CopiedPictures& pictures) override;
+    ClipboardHolding ClipboardRead() override;
 };
 
 class QtClock final : public Clock {
@@ -103,6 +106,8 @@ public:
         const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override;
     Result<std::string> MeasureInEditor(const std::string& picture) override;
+    Result<std::string> ClipboardPicturesInEditor(const std::string& picture,
+                                                  const std::string& folder) override;
 
     // The editor's lock-down in one line ("seccomp on, landlock abi 3, ..."),
     // as the editor reports it.

@@ -217,6 +217,24 @@ Result<std::string> Win32EditorLauncher::MeasureInEditor(const std::string& pict
                                          m_limits.measure);
 }
 
+Result<std::string> Win32EditorLauncher::ClipboardPicturesInEditor(const std::string& picture,
+                                                                   const std::string& folder) {
+    const std::string program = Program();
+    if (program.empty())
+        return Status::Failure("The image editor \"" +
+                               (m_candidates.empty() ? std::string() : m_candidates.back()) +
+                               "\" was not found");
+    // Refused, the label leaves the editor unable to write: its answer says so.
+    (void)AllowLowIntegrityWrites(folder);
+    const editor_protocol::AnswerLimits& limits = m_limits.clipboard;
+    const Result<FinishedEditor> run =
+        RunEditorToEnd(program, editor_protocol::ClipboardArguments(picture, folder),
+                       DWORD(limits.deadlineMs), limits.maxBytes);
+    if (!run)
+        return run.status();
+    return editor_protocol::AnswerOf(OutcomeOf(*run));
+}
+
 // --- The Recycle Bin ------------------------------------------------------------------
 
 namespace {

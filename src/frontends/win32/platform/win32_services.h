@@ -58,6 +58,10 @@ class Win32Clipboard final : public Clipboard {
 public:
     void ClipboardClear() override;
     void ClipboardSetText(const std::string& text) override;
+    // In win32_clipboard.cpp: CF_HDROP, CF_DIB and the registered "PNG" and
+    // "JFIF" formats, as bytes; nothing here decodes a picture.
+    Status ClipboardSetPictures(const CopiedPictures& pictures) override;
+    ClipboardHolding ClipboardRead() override;
 };
 
 // Starts pixcinch-editor.exe, the first of the candidates that exists, with
@@ -78,6 +82,8 @@ public:
         const std::string& picture, const ShrinkTarget& target, const std::string& scratchFolder,
         std::function<void(const Result<PredictedRun>&)> done) override;
     Result<std::string> MeasureInEditor(const std::string& picture) override;
+    Result<std::string> ClipboardPicturesInEditor(const std::string& picture,
+                                                  const std::string& folder) override;
 
 private:
     // The first candidate that holds a file, or empty.

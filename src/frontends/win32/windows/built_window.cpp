@@ -688,11 +688,30 @@ void BuiltWindow::ClosedBySystem() {
     Destroyed();
 }
 
+// Ctrl+C, Ctrl+V and Ctrl+X in a text box are its own: they copy and paste
+// its text, before any of the window's shortcuts. A read-only text (the
+// file's name) keeps only Ctrl+C, and only while some of it is selected.
+bool BuiltWindow::TextKeyOfEditBox(const MSG& message) {
+    const WPARAM key = message.wParam;
+    if (GetKeyState(VK_CONTROL) >= 0 || !(key == 'C' || key == 'V' || key == 'X'))
+        return false;
+    wchar_t kind[32] = {};
+    GetClassNameW(message.hwnd, kind, 32);
+    if (lstrcmpiW(kind, L"Edit") != 0)
+        return false;
+    if (!(GetWindowLongW(message.hwnd, GWL_STYLE) & ES_READONLY))
+        return true;
+    DWORD start = 0, end = 0;
+    SendMessageW(message.hwnd, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    return key == 'C' && start != end;
+}
+
 void BuiltWindow::Dispatch(MSG& message) {
     const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (root != nullptr && GetPropW(root, kOurs) != nullptr && message.message == WM_KEYDOWN) {
         auto* window = reinterpret_cast<BuiltWindow*>(GetWindowLongPtrW(root, GWLP_USERDATA));
-        if (window != nullptr && window->OnShortcut(UINT(message.wParam)))
+        if (window != nullptr && !TextKeyOfEditBox(message) &&
+            window->OnShortcut(UINT(message.wParam)))
             return;
     }
     if (root != nullptr && GetPropW(root, kOurs) != nullptr && message.message == WM_SYSCHAR) {

@@ -150,6 +150,7 @@ private:
     void OnCommand(int id, int code);
     // A key of the design's shortcuts; true when it was one.
     bool OnShortcut(UINT key);
+    static bool TextKeyOfEditBox(const MSG& message);
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
     void CreateListColumns(const Built& built);
     void SizeListColumns(const Built& built, int width);

@@ -67,6 +67,10 @@ void MainWindow::Command(std::string_view name) {
         m_presenter.ShrinkSeveralClicked();
     else if (name == "mnuFileExit")
         m_presenter.ExitClicked();
+    else if (name == "mnuEditCopy")
+        m_presenter.CopyClicked();
+    else if (name == "mnuEditPaste")
+        m_presenter.PasteClicked();
     else if (name == "mnuConfigureSizes")
         ConfigureSizesClicked();
     else if (name == "mnuViewCompare")

@@ -136,6 +136,10 @@ void SeveralWindow::Command(std::string_view name) {
         m_presenter.CancelClicked();
     else if (name == "cmdClose")
         m_presenter.CloseClicked();
+    else if (name == "mnuEditCopy")
+        m_presenter.CopyClicked();
+    else if (name == "mnuEditPaste")
+        m_presenter.PasteClicked();
     else if (name == "optSide" || name == "optPercent")
         m_presenter.SizeByChosen();
 }

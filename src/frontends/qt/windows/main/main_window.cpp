@@ -164,6 +164,12 @@ void MainWindow::ConnectEvents() {
             [this] { m_presenter.SendMailClicked(); });
     connect(m_controls.action("mnuFileExit"), &QAction::triggered, this,
             [this] { m_presenter.ExitClicked(); });
+    // The window has no text box, so Ctrl+C is always Copy; the file name's
+    // selection is copied from its own context menu.
+    connect(m_controls.action("mnuEditCopy"), &QAction::triggered, this,
+            [this] { m_presenter.CopyClicked(); });
+    connect(m_controls.action("mnuEditPaste"), &QAction::triggered, this,
+            [this] { m_presenter.PasteClicked(); });
     connect(m_controls.action("mnuConfigureSizes"), &QAction::triggered, this,
             &MainWindow::ConfigureSizesClicked);
     connect(m_controls.action("mnuViewCompare"), &QAction::triggered, this,

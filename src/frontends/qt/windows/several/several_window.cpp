@@ -229,7 +229,8 @@ SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
                              const std::vector<std::string>& pictures, QWidget* parent)
     : QDialog(parent),
       m_client(new QWidget),
-      m_controls(SeveralWindowDesign(), this, m_client),
+      m_menuBar(new QMenuBar(this)),
+      m_controls(SeveralWindowDesign(), this, m_client, m_menuBar),
       m_view(m_controls, this),
       m_presenter(m_view, platform, thresholds, std::max(1, QThread::idealThreadCount())) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -243,6 +244,7 @@ SeveralWindow::SeveralWindow(Platform& platform, const Thresholds& thresholds,
     scroll->setWidget(m_client);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(m_menuBar);
     layout->addWidget(scroll);
     setAcceptDrops(true);
     // Enter in the limit box finds the size rather than pressing a button.
@@ -310,8 +312,9 @@ void SeveralWindow::RefitLabel(std::string_view name) {
 }
 
 void SeveralWindow::SizeToScreen() {
-    QSize wanted = m_laidOutSize;
-    const QSize least = m_client->minimumSize();
+    const int menu = m_menuBar->sizeHint().height();
+    QSize wanted = m_laidOutSize + QSize(0, menu);
+    const QSize least = m_client->minimumSize() + QSize(0, menu);
     const QScreen* screen =
         parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
@@ -375,6 +378,11 @@ void SeveralWindow::ConnectEvents() {
             [this] { m_presenter.CancelClicked(); });
     connect(button("cmdClose"), &QPushButton::clicked, this,
             [this] { m_presenter.CloseClicked(); });
+    // A text box with the focus keeps Ctrl+C and Ctrl+V for its text.
+    connect(m_controls.action("mnuEditCopy"), &QAction::triggered, this,
+            [this] { m_presenter.CopyClicked(); });
+    connect(m_controls.action("mnuEditPaste"), &QAction::triggered, this,
+            [this] { m_presenter.PasteClicked(); });
     connect(m_controls.get<QSlider>("sldPercent"), &QSlider::valueChanged, this,
             [this](int value) { m_presenter.SliderChanged(value); });
     connect(m_controls.get<QLineEdit>("txtLimit"), &QLineEdit::textEdited, this,

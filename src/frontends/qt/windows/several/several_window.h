@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QMenuBar>
 #include <QRect>
 #include <map>
 #include <string>
@@ -84,6 +85,7 @@ private:
     void Arrange();
 
     QWidget* m_client;
+    QMenuBar* m_menuBar;  // the Edit menu's
     BuiltControls m_controls;
     std::map<std::string, QRect, std::less<>> m_laidOut;
     QSize m_laidOutSize;
