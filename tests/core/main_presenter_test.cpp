@@ -838,6 +838,8 @@ TEST(MainPresenter, ThePreviewsFollowTheRunAndThePicture) {
     EXPECT_TRUE(rig.Saw({"ClearPicture imgOriginal", "SetText lblWidth 150"}));
     ASSERT_EQ(previews.size(), 3u);
     EXPECT_EQ(previews[2]->picture, kCmyk);
+}
+
 // --- Copy and Paste ---------------------------------------------------------------
 
 namespace {

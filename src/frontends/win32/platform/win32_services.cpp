@@ -221,18 +221,14 @@ Result<std::string> Win32EditorLauncher::ClipboardPicturesInEditor(const std::st
                                                                    const std::string& folder) {
     const std::string program = Program();
     if (program.empty())
-        return Status::Failure("The image editor \"" +
-                               (m_candidates.empty() ? std::string() : m_candidates.back()) +
-                               "\" was not found");
+        return Status::Failure(
+            EditorNotFound(m_candidates.empty() ? std::string() : m_candidates.back()));
     // Refused, the label leaves the editor unable to write: its answer says so.
     (void)AllowLowIntegrityWrites(folder);
-    const editor_protocol::AnswerLimits& limits = m_limits.clipboard;
-    const Result<FinishedEditor> run =
-        RunEditorToEnd(program, editor_protocol::ClipboardArguments(picture, folder),
-                       DWORD(limits.deadlineMs), limits.maxBytes);
-    if (!run)
-        return run.status();
-    return editor_protocol::AnswerOf(OutcomeOf(*run));
+    // Its own runner: this is called off the event thread, and each start stands alone.
+    PipeEditorRunner runner({program});
+    return editor_protocol::RunForAnswer(
+        runner, editor_protocol::ClipboardArguments(picture, folder), m_limits.clipboard);
 }
 
 // --- The Recycle Bin ------------------------------------------------------------------
