@@ -39,6 +39,19 @@ Result Logged(const std::string& path, Result result) {
 // a JPEG that must not outgrow itself.
 constexpr std::int64_t kAnySize = std::numeric_limits<std::int64_t>::max() / 4;
 
+// A bitmap is read only as the window writes a pasted one, under a ".bmp"
+// name: the files people pick, drop or name are the photo formats, and a
+// BMP among them keeps its "it seems to be a BMP picture", which the JPEG
+// codec gives.
+jpeg::SniffedFile Sniffed(const std::string& path) {
+    jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    const bool bmpName = path.size() >= 4 && (path.compare(path.size() - 4, 4, ".bmp") == 0 ||
+                                              path.compare(path.size() - 4, 4, ".BMP") == 0);
+    if (sniffed.format == Format::Bmp && !bmpName)
+        sniffed.format = Format::Other;
+    return sniffed;
+}
+
 bool Decoded(Format format) {
     return format == Format::Png || format == Format::Webp || format == Format::Heif ||
            format == Format::Bmp;
@@ -86,7 +99,7 @@ jpeg::DecodedPicture Decode(Format format, const std::string& path) {
 }  // namespace
 
 jpeg::Measurement CodecFiles::Probe(const std::string& path) {
-    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    const jpeg::SniffedFile sniffed = Sniffed(path);
     if (Decoded(sniffed.format)) {
         return Logged(path, ProbeDecoded(sniffed.format, path));
     }
@@ -95,7 +108,7 @@ jpeg::Measurement CodecFiles::Probe(const std::string& path) {
 
 jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::string& outputPath,
                                       int horizontalPercent, int verticalPercent) {
-    const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
+    const jpeg::SniffedFile sniffed = Sniffed(inputPath);
     if (!Decoded(sniffed.format)) {
         if (auto inSrgb = codec::ShrinkJpegInSrgb(inputPath, outputPath, horizontalPercent,
                                                   verticalPercent, details_))
@@ -110,7 +123,7 @@ jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::s
 
 jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
                                             const std::string& outputPath, int width, int height) {
-    const jpeg::SniffedFile sniffed = jpeg::SniffFile(inputPath);
+    const jpeg::SniffedFile sniffed = Sniffed(inputPath);
     if (!Decoded(sniffed.format)) {
         if (auto inSrgb =
                 codec::ShrinkJpegInSrgbToSize(inputPath, outputPath, width, height, details_))
@@ -143,7 +156,7 @@ void CodecFiles::Remove(const std::string& path) {
 }
 
 bool DecodeOtherFormat(const std::string& path, jpeg::DecodedPicture& picture) {
-    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    const jpeg::SniffedFile sniffed = Sniffed(path);
     if (!Decoded(sniffed.format))
         return false;
     picture = Decode(sniffed.format, path);
@@ -152,7 +165,7 @@ bool DecodeOtherFormat(const std::string& path, jpeg::DecodedPicture& picture) {
 }
 
 jpeg::Measurement MeasurePicture(const std::string& path) {
-    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    const jpeg::SniffedFile sniffed = Sniffed(path);
     if (!Decoded(sniffed.format)) {
         return Logged(path, jpeg::MeasureJpeg(path));
     }
@@ -171,7 +184,7 @@ jpeg::Measurement MeasurePicture(const std::string& path) {
 }
 
 jpeg::DecodedPicture DecodePicture(const std::string& path) {
-    const jpeg::SniffedFile sniffed = jpeg::SniffFile(path);
+    const jpeg::SniffedFile sniffed = Sniffed(path);
     if (Decoded(sniffed.format))
         return Logged(path, Decode(sniffed.format, path));
     jpeg::DecodedPicture picture = codec::DecodeJpeg(path);

@@ -25,6 +25,20 @@ std::string HeicHead() {
            std::string(40, '\0');
 }
 
+// A 1 x 1 24-bit bitmap, as a pasted one is written: file header, info header, one row.
+std::string OnePixelBmp() {
+    std::string bmp("BM", 2);
+    auto put = [&bmp](unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.push_back(char((value >> (8 * i)) & 0xFF));
+    };
+    put(58, 4), put(0, 4), put(54, 4);                        // size, reserved, pixels at
+    put(40, 4), put(1, 4), put(1, 4), put(1, 2), put(24, 2);  // info header, 1 x 1, 24 bits
+    put(0, 4), put(4, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+    put(0x2040C0, 3), put(0, 1);  // one pixel, its row padded to four bytes
+    return bmp;
+}
+
 void ExpectSame(const jpeg::Measurement& got, const jpeg::Measurement& expected) {
     EXPECT_EQ(got.problem, expected.problem);
     EXPECT_EQ(got.detail, expected.detail);
@@ -89,6 +103,16 @@ TEST(PictureFiles, JpegsAndRefusedFormatsKeepTheCodecsAnswers) {
               "refused not-jpeg the file is not a JPEG picture; it seems to be a GIF picture");
     EXPECT_EQ(files.ShrinkToSize(gif, out, 1, 1).detail,
               "the file is not a JPEG picture; it seems to be a GIF picture");
+    // A bitmap is read only under the ".bmp" name a pasted one is written
+    // under; a BMP picked under a photo's name is refused as before.
+    const std::string bmp = folder / "screen.jpg", pasted = folder / "Pasted picture.bmp";
+    WriteBytes(bmp, OnePixelBmp());
+    WriteBytes(pasted, OnePixelBmp());
+    EXPECT_EQ(editor::MeasureAnswer(bmp),
+              "refused not-jpeg the file is not a JPEG picture; it seems to be a BMP picture");
+    EXPECT_EQ(editor::MeasureAnswer(pasted), "size 1 1");
+    EXPECT_TRUE(files.Shrink(pasted, out, 50, 50).ok());
+
     EXPECT_EQ(editor::MeasureAnswer(folder / "missing.jpg"),
               "refused missing the file does not exist");
 }

@@ -595,8 +595,8 @@ TEST_F(MainWindowTest, TheTableBecomesControlsMenusAndASliderTickedEveryFive) {
 
     const HMENU menu = GetMenu(window.hwnd());
     const std::wstring captions[] = {L"&File", L"&Edit", L"&Configue", L"&View", L"&Help"};
-    ASSERT_EQ(GetMenuItemCount(menu), 4);
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(GetMenuItemCount(menu), 5);
+    for (int i = 0; i < 5; ++i) {
         wchar_t caption[64] = {};
         GetMenuStringW(menu, UINT(i), caption, 64, MF_BYPOSITION);
         EXPECT_EQ(caption, captions[i]);

@@ -6,8 +6,8 @@
 // the bottom, and on a screen too small for it even so, it scrolls.
 
 #include <QDialog>
-#include <QPixmap>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QRect>
 #include <map>
 #include <string>
