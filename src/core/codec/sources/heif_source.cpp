@@ -95,7 +95,7 @@ Measurement ProbeHeif(const std::string& path) {
     return result;
 }
 
-DecodedPicture DecodeHeif(const std::string& path) {
+DecodedPicture DecodeHeif(const std::string& path, RowsAsDecoded* rows) {
     DecodedPicture picture;
     HeifSession session;
     if (const HeifFailure opened = session.Open(path); opened.failed()) {
@@ -125,9 +125,19 @@ DecodedPicture DecodeHeif(const std::string& path) {
     }
     picture.width = width;
     picture.height = height;
+    picture.icc = session.ColourProfile();
+    // libheif's own rows handed on where they need nothing done to them,
+    // which spares a copy of the whole picture.
+    if (!withAlpha && rows && rows->Begin(width, height, picture.icc)) {
+        int stride = 0;
+        const std::uint8_t* plane =
+            heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+        if (!rows->Rows(plane, std::size_t(stride), 0, height))
+            picture.problem = Problem::WriteFailed;
+        return picture;
+    }
     CopyRows(image.get(), withAlpha, heif_image_is_premultiplied_alpha(image.get()) != 0, picture);
     image.reset();  // the decoded copy goes before the caller's work starts
-    picture.icc = session.ColourProfile();
     return picture;
 }
 
