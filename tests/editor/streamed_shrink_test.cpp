@@ -1,0 +1,105 @@
+// A picture of another format shrunk while it decodes, as the editor does:
+// the same file, byte for byte, as the shrink of the whole decoded picture,
+// and the same refusal where the decoding fails part of the way.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "core/codec/colour.h"
+#include "core/codec/sources/sources.h"
+#include "core/jpeg/shrink_decoded.h"
+#include "editor/picture_files.h"
+#include "native/temp_folder.h"
+#include "support/images.h"
+
+using namespace pixcinch;
+using namespace pixcinch::testing;
+
+namespace {
+
+constexpr std::int64_t kAnySize = std::numeric_limits<std::int64_t>::max() / 4;
+
+std::string Fixture(const std::string& name) {
+    return std::string(PIXCINCH_TEST_DATA) + "/" + name;
+}
+
+bool EndsWith(const std::string& name, const std::string& end) {
+    return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// The whole picture, decoded and in sRGB, as before any row was streamed.
+jpeg::DecodedPicture DecodedWhole(const std::string& name) {
+    const std::string path = Fixture(name);
+    jpeg::DecodedPicture picture = EndsWith(name, ".png")    ? codec::DecodePng(path)
+                                   : EndsWith(name, ".webp") ? codec::DecodeWebp(path)
+                                                             : codec::DecodeHeif(path);
+    if (picture.ok())
+        (void)codec::ToSrgb(picture);
+    return picture;
+}
+
+void ExpectSameShrink(const jpeg::ShrinkResult& got, const std::string& gotPath,
+                      const jpeg::ShrinkResult& expected, const std::string& expectedPath) {
+    EXPECT_EQ(got.problem, expected.problem);
+    EXPECT_EQ(got.detail, expected.detail);
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+    if (expected.ok()) {
+        EXPECT_EQ(ReadBytes(gotPath), ReadBytes(expectedPath));
+    }
+}
+
+// Streamed (sRGB stills, row by row or step by step, many strips for the
+// 2000-row ones), not streamed (interlaced, a profile, an animation, HEIF
+// with alpha) and damaged part of the way.
+TEST(StreamedShrink, WritesWhatTheWholePictureWrites) {
+    const char* names[] = {
+        "png-webp/plain.png",        "png-webp/alpha.png",
+        "png-webp/grey-alpha.png",   "png-webp/palette.png",
+        "png-webp/rgb16.png",        "png-webp/large-flat.png",
+        "png-webp/interlaced.png",   "png-webp/p3-red.png",
+        "png-webp/animated.png",     "png-webp/lossy.webp",
+        "png-webp/lossy-alpha.webp", "png-webp/lossless-alpha.webp",
+        "png-webp/large-flat.webp",  "png-webp/p3-red.webp",
+        "png-webp/animated.webp",    "heif/plain.heic",
+        "heif/grid-2x2.heic",        "heif/irot-90.heic",
+        "heif/alpha.heic",           "heif/plain.avif",
+        "heif/display-p3-nclx.heic", "png-webp/truncated-in-idat.png",
+        "png-webp/bad-crc.png",      "png-webp/truncated.webp",
+        "png-webp/corrupt.webp",     "heif/truncated.heic",
+    };
+    TempFolder folder;
+    editor::CodecFiles files;
+    const std::string streamed = folder / "streamed.jpg", whole = folder / "whole.jpg";
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const jpeg::DecodedPicture picture = DecodedWhole(name);
+        ExpectSameShrink(files.Shrink(Fixture(name), streamed, 37, 61), streamed,
+                         jpeg::ShrinkDecoded(picture, kAnySize, whole, 37, 61), whole);
+        const int width = picture.ok() ? (picture.width + 2) / 3 : 5;
+        ExpectSameShrink(files.ShrinkToSize(Fixture(name), streamed, width, 3), streamed,
+                         jpeg::ShrinkDecodedToSize(picture, kAnySize, whole, width, 3), whole);
+    }
+}
+
+// A shrink that cannot write stops the decoder, which may be waiting for a
+// strip to fill, rather than waiting for it forever; and a request refused
+// is refused as before.
+TEST(StreamedShrink, EndsWhenTheShrinkStopsEarly) {
+    TempFolder folder;
+    editor::CodecFiles files;
+    const std::string nowhere = folder / "missing/out.jpg";
+    for (const char* name : {"png-webp/large-flat.png", "png-webp/large-flat.webp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files.Shrink(Fixture(name), nowhere, 50, 50).problem, jpeg::Problem::WriteFailed);
+        EXPECT_EQ(files.Shrink(Fixture(name), folder / "out.jpg", 0, 50).problem,
+                  jpeg::Problem::BadRequest);
+        EXPECT_EQ(files.ShrinkToSize(Fixture(name), folder / "out.jpg", 0, 5).problem,
+                  jpeg::Problem::BadRequest);
+    }
+}
+
+}  // namespace
