@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "core/codec/input/input_file.h"
 #include "core/codec/sources/heif_colour.h"
@@ -22,6 +23,15 @@ using jpeg::Problem;
 // this many pixels (its own default, restated so a later libheif lifting it
 // changes nothing here). The pixel cap comes on top.
 constexpr int kMaxSide = 32768;
+
+// libheif decodes a grid's tiles (a phone's 48 of 512 x 512) on threads of
+// its own, by default as few at a time as 4 would be: one for each core took
+// a 12-megapixel phone photo's decoding from 400 to 240 ms on 15 cores, and
+// more than 16 gained nothing. They are libheif's std::threads, made by
+// glibc's pthread_create, which the editor's lock-down allows.
+int DecodingThreads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1U, 16U));
+}
 
 HeifFailure Failure(Problem problem, std::string detail, std::string library = {}) {
     return {problem, std::move(detail), std::move(library)};
@@ -96,6 +106,7 @@ HeifFailure HeifSession::Open(const std::string& path) {
     if (!sequence_ && heif_check_filetype(bytes_.data(), head) == heif_filetype_no)
         return NotHeif();
     heif_context_set_maximum_image_size_limit(context_, kMaxSide);
+    heif_context_set_max_decoding_threads(context_, DecodingThreads());
     heif_error error =
         heif_context_read_from_memory_without_copy(context_, bytes_.data(), bytes_.size(), nullptr);
     if (error.code == heif_error_Ok)
