@@ -1,6 +1,8 @@
 // A picture of another format shrunk while it decodes, as the editor does:
-// the same file, byte for byte, as the shrink of the whole decoded picture,
-// and the same refusal where the decoding fails part of the way.
+// the same file, byte for byte, as the shrink of the whole decoded picture
+// (nearly the same pixels where a lossy WebP's own YCbCr planes are taken
+// instead of its RGB), and the same refusal where the decoding fails part
+// of the way.
 
 #include <gtest/gtest.h>
 
@@ -57,19 +59,31 @@ void ExpectSameShrink(const jpeg::ShrinkResult& got, const std::string& gotPath,
 // with alpha) and damaged part of the way.
 TEST(StreamedShrink, WritesWhatTheWholePictureWrites) {
     const char* names[] = {
-        "png-webp/plain.png",        "png-webp/alpha.png",
-        "png-webp/grey-alpha.png",   "png-webp/palette.png",
-        "png-webp/rgb16.png",        "png-webp/large-flat.png",
-        "png-webp/interlaced.png",   "png-webp/p3-red.png",
-        "png-webp/animated.png",     "png-webp/lossy.webp",
-        "png-webp/lossy-alpha.webp", "png-webp/lossless-alpha.webp",
-        "png-webp/large-flat.webp",  "png-webp/p3-red.webp",
-        "png-webp/animated.webp",    "heif/plain.heic",
-        "heif/grid-2x2.heic",        "heif/irot-90.heic",
-        "heif/alpha.heic",           "heif/plain.avif",
-        "heif/display-p3-nclx.heic", "png-webp/truncated-in-idat.png",
-        "png-webp/bad-crc.png",      "png-webp/truncated.webp",
-        "png-webp/corrupt.webp",     "heif/truncated.heic",
+        "png-webp/plain.png",
+        "png-webp/alpha.png",
+        "png-webp/grey-alpha.png",
+        "png-webp/palette.png",
+        "png-webp/rgb16.png",
+        "png-webp/large-flat.png",
+        "png-webp/interlaced.png",
+        "png-webp/p3-red.png",
+        "png-webp/animated.png",
+        "png-webp/lossy-alpha.webp",
+        "png-webp/lossless-alpha.webp",
+        "png-webp/large-flat.webp",
+        "png-webp/p3-red.webp",
+        "png-webp/animated.webp",
+        "heif/plain.heic",
+        "heif/grid-2x2.heic",
+        "heif/irot-90.heic",
+        "heif/alpha.heic",
+        "heif/plain.avif",
+        "heif/display-p3-nclx.heic",
+        "png-webp/truncated-in-idat.png",
+        "png-webp/bad-crc.png",
+        "png-webp/truncated.webp",
+        "png-webp/corrupt.webp",
+        "heif/truncated.heic",
     };
     TempFolder folder;
     editor::CodecFiles files;
@@ -82,6 +96,37 @@ TEST(StreamedShrink, WritesWhatTheWholePictureWrites) {
         const int width = picture.ok() ? (picture.width + 2) / 3 : 5;
         ExpectSameShrink(files.ShrinkToSize(Fixture(name), streamed, width, 3), streamed,
                          jpeg::ShrinkDecodedToSize(picture, kAnySize, whole, width, 3), whole);
+    }
+}
+
+// A lossy WebP without transparency is shrunk from its own planes: its
+// colour at half resolution, placed on the luma as a JPEG's (odd sides
+// hold half a sample past the edge), and video range made full. Its
+// pixels are those of the shrink from its RGB, whose colour libwebp
+// interpolates, but on the saturated edges (3.0 to 3.6 on lossy-odd.webp,
+// where colour taken a sample off gives 9 to 10.5 and half a sample 6).
+TEST(StreamedShrink, LossyWebpFromItsOwnPlanesLooksTheSame) {
+    TempFolder folder;
+    editor::CodecFiles files;
+    const std::string streamed = folder / "streamed.jpg", whole = folder / "whole.jpg";
+    const struct {
+        const char* name;
+        int percent;
+        double within;
+    } cases[] = {{"png-webp/lossy-odd.webp", 100, 4.5},
+                 {"png-webp/lossy-odd.webp", 77, 4.5},
+                 {"png-webp/lossy-odd.webp", 50, 4.5},
+                 {"png-webp/lossy-odd.webp", 23, 4.5},
+                 {"png-webp/lossy.webp", 100, 15.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.percent));
+        const jpeg::DecodedPicture picture = DecodedWhole(c.name);
+        ASSERT_TRUE(files.Shrink(Fixture(c.name), streamed, c.percent, c.percent).ok());
+        ASSERT_TRUE(jpeg::ShrinkDecoded(picture, kAnySize, whole, c.percent, c.percent).ok());
+        const Image a = DecodeJpeg(ReadBytes(streamed)), b = DecodeJpeg(ReadBytes(whole));
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        EXPECT_LT(MeanDifference(a, b), c.within);
     }
 }
 

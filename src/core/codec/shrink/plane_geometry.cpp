@@ -75,4 +75,10 @@ std::pair<Axis, Axis> WholePlaneAxes(int width, int height, const jpeg_compress_
             Placed(height, UprightTargetExtent(enc, plan, p, false), false)};
 }
 
+std::pair<Axis, Axis> HalfPlaneAxes(int width, int height, const jpeg_compress_struct& enc,
+                                    const ShrinkPlan& plan, int p) {
+    return {Placed(width / 2.0, UprightTargetExtent(enc, plan, p, true), false),
+            Placed(height / 2.0, UprightTargetExtent(enc, plan, p, false), false)};
+}
+
 }  // namespace pixcinch::jpeg

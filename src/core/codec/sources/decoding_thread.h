@@ -22,13 +22,17 @@
 
 namespace pixcinch::codec {
 
-// A few rows of the three planes, full resolution, `width` bytes a row.
+// A few rows of the three planes: full resolution, or the colour at half
+// (then half as many rows of it, each half as wide, rounded up).
 struct YccStrip {
     int first = 0;  // the picture's row of the strip's first
-    int rows = 0;
+    int rows = 0;   // of luma
+    int colourRows = 0;
+    int widths[3] = {};
     std::vector<std::uint8_t> planes[3];
-    const std::uint8_t* Row(int plane, int row, int width) const {
-        return planes[plane].data() + std::size_t(row) * std::size_t(width);
+    int RowsOf(int plane) const { return plane == 0 ? rows : colourRows; }
+    const std::uint8_t* Row(int plane, int row) const {
+        return planes[plane].data() + std::size_t(row) * std::size_t(widths[plane]);
     }
 };
 
@@ -47,9 +51,11 @@ public:
     // Next(); false when they do not (it failed first, or the picture is
     // whole in Finish(), as with a colour profile).
     bool Streaming();
-    // The upright size, once Streaming() said true.
+    // The upright size, once Streaming() said true, and whether the colour
+    // planes come at half resolution.
     int width() const { return width_; }
     int height() const { return height_; }
+    bool halfColour() const { return halfColour_; }
 
     // The next strip in order, or null once there is none: at the end, or
     // when the decoder stopped short (Finish() then says why).
@@ -62,8 +68,15 @@ public:
     jpeg::DecodedPicture& Finish();
 
 private:
-    bool Begin(int width, int height, const std::vector<std::uint8_t>& icc) override;
+    bool Begin(int width, int height, const std::vector<std::uint8_t>& icc, RowForm form) override;
     bool Rows(const std::uint8_t* rgb, std::size_t stride, int first, int count) override;
+    bool Planes(const std::uint8_t* y, std::size_t lumaStride, const std::uint8_t* cb,
+                const std::uint8_t* cr, std::size_t colourStride, int first, int count) override;
+    // The strip being filled, a new one when there is none; null when the
+    // rows are no longer wanted.
+    YccStrip* Strip(int first);
+    // The strip handed over when it is full.
+    void Filled();
     // The decoding thread: the decoder, then the last strip and the end.
     void Run(const Decode& decode);
     // A strip to fill, waited for; null when the rows are no longer wanted.
@@ -73,6 +86,7 @@ private:
     static constexpr int kStripRows = 16;
 
     int width_ = 0, height_ = 0;
+    bool halfColour_ = false;
     YccStrip strips_[kStrips];
     YccStrip* filling_ = nullptr;  // the decoding thread's alone between locks
     jpeg::DecodedPicture result_;

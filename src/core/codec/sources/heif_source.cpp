@@ -128,7 +128,7 @@ DecodedPicture DecodeHeif(const std::string& path, RowsAsDecoded* rows) {
     picture.icc = session.ColourProfile();
     // libheif's own rows handed on where they need nothing done to them,
     // which spares a copy of the whole picture.
-    if (!withAlpha && rows && rows->Begin(width, height, picture.icc)) {
+    if (!withAlpha && rows && rows->Begin(width, height, picture.icc, RowForm::Rgb)) {
         int stride = 0;
         const std::uint8_t* plane =
             heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);

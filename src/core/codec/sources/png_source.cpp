@@ -247,7 +247,7 @@ bool Guarded(Reader& r, Step&& step) {
 // others are streamed.
 bool Streams(png_structp png, png_infop info, RowsAsDecoded* rows, const DecodedPicture& picture) {
     return rows && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
-           rows->Begin(picture.width, picture.height, picture.icc);
+           rows->Begin(picture.width, picture.height, picture.icc, RowForm::Rgb);
 }
 
 DecodedPicture DecodePngFile(const std::string& path, RowsAsDecoded* rows) {

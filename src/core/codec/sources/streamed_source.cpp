@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/codec/input/codec_results.h"
+#include "core/codec/shrink/plane_geometry.h"
 #include "core/codec/shrink/shrink_run.h"
 #include "core/codec/sources/decoded_source.h"
 
@@ -39,17 +40,30 @@ ShrinkResult StreamedSource::Plan(const Sizing& sizing, ShrinkPlan& plan) {
 std::vector<std::unique_ptr<Resampler>> StreamedSource::Resamplers(const jpeg_compress_struct& enc,
                                                                    const ShrinkPlan& plan,
                                                                    UprightRoute& route) {
-    return DecodedResamplers(decoding_.width(), decoding_.height(), enc, plan, route);
+    const int width = decoding_.width(), height = decoding_.height();
+    if (!decoding_.halfColour()) {
+        return DecodedResamplers(width, height, enc, plan, route);
+    }
+    std::vector<std::unique_ptr<Resampler>> resamplers;
+    for (int p = 0; p < 3; ++p) {
+        const auto [across, down] = p == 0 ? WholePlaneAxes(width, height, enc, plan, p)
+                                           : HalfPlaneAxes(width, height, enc, plan, p);
+        const int sourceWidth = p == 0 ? width : (width + 1) / 2;
+        const int sourceHeight = p == 0 ? height : (height + 1) / 2;
+        resamplers.push_back(std::make_unique<Resampler>(
+            sourceWidth, sourceHeight, route.storedWidth(p), route.storedHeight(p), 1, across, down,
+            [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
+    }
+    return resamplers;
 }
 
 Decoded StreamedSource::Decode(std::vector<std::unique_ptr<Resampler>>& resamplers) {
-    const int width = decoding_.width();
     int row = 0;
     while (const codec::YccStrip* strip = decoding_.Next()) {
         bool pushed = strip->first == row;
-        for (int r = 0; pushed && r < strip->rows; ++r) {
-            for (int p = 0; pushed && p < 3; ++p) {
-                pushed = resamplers[std::size_t(p)]->PushRow(strip->Row(p, r, width));
+        for (int p = 0; pushed && p < 3; ++p) {
+            for (int r = 0; pushed && r < strip->RowsOf(p); ++r) {
+                pushed = resamplers[std::size_t(p)]->PushRow(strip->Row(p, r));
             }
         }
         row += strip->rows;

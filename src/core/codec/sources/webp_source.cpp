@@ -133,8 +133,8 @@ VP8StatusCode DecodeStill(const std::vector<std::uint8_t>& bytes, bool alpha,
 
 // The new rows of an incremental decoding handed on, RGBA laid on white a
 // row at a time; false when they are no longer wanted.
-bool HandOn(WebPIDecoder* decoder, bool alpha, int& done, std::vector<std::uint8_t>& row,
-            RowsAsDecoded& rows) {
+bool HandOnRgb(WebPIDecoder* decoder, bool alpha, int& done, std::vector<std::uint8_t>& row,
+               RowsAsDecoded& rows) {
     int last = 0, width = 0, height = 0, stride = 0;
     const std::uint8_t* decoded = WebPIDecGetRGB(decoder, &last, &width, &height, &stride);
     if (!decoded || last <= done)
@@ -153,15 +153,35 @@ bool HandOn(WebPIDecoder* decoder, bool alpha, int& done, std::vector<std::uint8
     return true;
 }
 
+// The same for the planes of a picture without transparency: whole pairs
+// of luma rows with the colour row under them, the last row at the end.
+bool HandOnPlanes(WebPIDecoder* decoder, int& done, RowsAsDecoded& rows) {
+    int last = 0, width = 0, height = 0, stride = 0, colourStride = 0;
+    std::uint8_t *cb = nullptr, *cr = nullptr;
+    const std::uint8_t* y = WebPIDecGetYUVA(decoder, &last, &cb, &cr, nullptr, &width, &height,
+                                            &stride, &colourStride, nullptr);
+    if (last < height)
+        last -= last % 2;
+    if (!y || last <= done)
+        return true;
+    const std::size_t colour = std::size_t(done / 2) * std::size_t(colourStride);
+    const bool wanted =
+        rows.Planes(y + std::size_t(done) * std::size_t(stride), std::size_t(stride), cb + colour,
+                    cr + colour, std::size_t(colourStride), done, last - done);
+    done = last;
+    return wanted;
+}
+
 // A still decoded step by step, its rows handed on as each step makes
-// them whole. libwebp holds the picture; the RGB rows go on to `rows`.
-VP8StatusCode StreamStill(const std::vector<std::uint8_t>& bytes, bool alpha,
+// them whole: as YCbCr planes without transparency (VP8's own, which need
+// no conversion to RGB and back), else as RGB. libwebp holds the picture.
+VP8StatusCode StreamStill(const std::vector<std::uint8_t>& bytes, bool planes, bool alpha,
                           const DecodedPicture& picture, RowsAsDecoded& rows) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return VP8_STATUS_INVALID_PARAM;
     config.options.use_threads = 1;
-    config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    config.output.colorspace = planes ? MODE_YUV : alpha ? MODE_RGBA : MODE_RGB;
     std::vector<std::uint8_t> row(alpha ? std::size_t(picture.width) * 3 : 0);
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     {
@@ -172,8 +192,10 @@ VP8StatusCode StreamStill(const std::vector<std::uint8_t>& bytes, bool alpha,
         for (std::size_t given = 0; status == VP8_STATUS_SUSPENDED && given < bytes.size();) {
             given = std::min(bytes.size(), given + kStepBytes);
             status = WebPIUpdate(decoder.get(), bytes.data(), given);
-            if ((status == VP8_STATUS_OK || status == VP8_STATUS_SUSPENDED) &&
-                !HandOn(decoder.get(), alpha, done, row, rows))
+            if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
+                break;
+            if (!(planes ? HandOnPlanes(decoder.get(), done, rows)
+                         : HandOnRgb(decoder.get(), alpha, done, row, rows)))
                 status = VP8_STATUS_USER_ABORT;
         }
         if (status == VP8_STATUS_SUSPENDED || (status == VP8_STATUS_OK && done != picture.height))
@@ -223,12 +245,16 @@ DecodedPicture DecodeWebpFile(const std::string& path, RowsAsDecoded* rows) {
     picture.width = features.width;
     picture.height = features.height;
     TakeProfile(bytes, picture);
-    const bool streamed =
-        !features.has_animation && rows && rows->Begin(picture.width, picture.height, picture.icc);
-    const VP8StatusCode status = streamed ? StreamStill(bytes, features.has_alpha, picture, *rows)
-                                 : features.has_animation
-                                     ? DecodeFirstFrame(bytes, picture)
-                                     : DecodeStill(bytes, features.has_alpha, picture);
+    // Only a lossy picture's own planes are YCbCr: a lossless one's would be
+    // libwebp's conversion of its RGB.
+    const bool planes = features.format == 1 && !features.has_alpha;
+    const bool streamed = !features.has_animation && rows &&
+                          rows->Begin(picture.width, picture.height, picture.icc,
+                                      planes ? RowForm::VideoYcc420 : RowForm::Rgb);
+    const VP8StatusCode status =
+        streamed                 ? StreamStill(bytes, planes, features.has_alpha, picture, *rows)
+        : features.has_animation ? DecodeFirstFrame(bytes, picture)
+                                 : DecodeStill(bytes, features.has_alpha, picture);
     if (status != VP8_STATUS_OK)
         return Failed<DecodedPicture>(status);
     return picture;
