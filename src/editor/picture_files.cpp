@@ -11,7 +11,7 @@
 #include "core/codec/input/input_file.h"
 #include "core/codec/sources/decoding_thread.h"
 #include "core/codec/sources/sources.h"
-#include "core/codec/sources/streamed_source.h"
+#include "core/codec/sources/streamed_shrink.h"
 #include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/shrink_decoded.h"
 #include "core/platform/native_files.h"

@@ -9,6 +9,7 @@
 #include "core/codec/shrink/plane_geometry.h"
 #include "core/codec/shrink/shrink_run.h"
 #include "core/codec/sources/decoded_source.h"
+#include "core/codec/sources/streamed_shrink.h"
 
 namespace pixcinch::jpeg {
 namespace {

@@ -4,6 +4,7 @@
 // its YCbCr strips pushed into the resamplers as they arrive, so the shrink
 // ends soon after the decoder does. A picture of another format is a JPEG
 // whatever its size, so there is one attempt and the rows are read once.
+// The shrink's entry points are in streamed_shrink.h.
 
 #include <string>
 
@@ -30,13 +31,5 @@ public:
 private:
     codec::DecodingThread& decoding_;
 };
-
-// As ShrinkDecoded and ShrinkDecodedToSize, for a picture whose decoder said
-// it streams its rows (DecodingThread::Streaming()), whatever the new
-// file's size.
-ShrinkResult ShrinkStreamed(codec::DecodingThread& decoding, const std::string& outputPath,
-                            int horizontalPercent, int verticalPercent);
-ShrinkResult ShrinkStreamedToSize(codec::DecodingThread& decoding, const std::string& outputPath,
-                                  int width, int height);
 
 }  // namespace pixcinch::jpeg
