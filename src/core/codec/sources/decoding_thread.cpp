@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/codec/sources/decoded_source.h"
+#include "core/codec/sources/picture_file.h"
 
 namespace pixcinch::codec {
 
@@ -23,7 +24,9 @@ DecodingThread::~DecodingThread() {
 }
 
 void DecodingThread::Run(const Decode& decode) {
-    jpeg::DecodedPicture result = decode(this);
+    // Nothing may leave a thread but through its result: a picture too large
+    // for the editor's address space is refused, not the program ended.
+    jpeg::DecodedPicture result = WithinMemory([&] { return decode(this); });
     std::lock_guard<std::mutex> lock(mutex_);
     if (filling_ && filling_->rows > 0)
         full_.push_back(filling_);

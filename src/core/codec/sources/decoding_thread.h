@@ -82,7 +82,7 @@ private:
     // A strip to fill, waited for; null when the rows are no longer wanted.
     YccStrip* Filling(std::unique_lock<std::mutex>& lock);
 
-    static constexpr int kStrips = 4;
+    static constexpr int kStrips = 8;
     static constexpr int kStripRows = 16;
 
     int width_ = 0, height_ = 0;

@@ -43,7 +43,7 @@ struct IncrementalDelete {
 
 // How much of the file each step of the incremental decoding is given: the
 // rows of a few such steps go on to the shrink while the next are decoded.
-constexpr std::size_t kStepBytes = 16 << 10;
+constexpr std::size_t kStepBytes = 8 << 10;
 
 std::string StatusWords(VP8StatusCode status) {
     return "libwebp: status " + std::to_string(int(status));
