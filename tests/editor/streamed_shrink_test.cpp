@@ -73,11 +73,9 @@ TEST(StreamedShrink, WritesWhatTheWholePictureWrites) {
         "png-webp/large-flat.webp",
         "png-webp/p3-red.webp",
         "png-webp/animated.webp",
-        "heif/plain.heic",
-        "heif/grid-2x2.heic",
-        "heif/irot-90.heic",
+
         "heif/alpha.heic",
-        "heif/plain.avif",
+
         "heif/display-p3-nclx.heic",
         "png-webp/truncated-in-idat.png",
         "png-webp/bad-crc.png",
@@ -99,13 +97,14 @@ TEST(StreamedShrink, WritesWhatTheWholePictureWrites) {
     }
 }
 
-// A lossy WebP without transparency is shrunk from its own planes: its
-// colour at half resolution, placed on the luma as a JPEG's (odd sides
-// hold half a sample past the edge), and video range made full. Its
-// pixels are those of the shrink from its RGB, whose colour libwebp
-// interpolates, but on the saturated edges (3.0 to 3.6 on lossy-odd.webp,
-// where colour taken a sample off gives 9 to 10.5 and half a sample 6).
-TEST(StreamedShrink, LossyWebpFromItsOwnPlanesLooksTheSame) {
+// A lossy WebP, or a HEIF picture coded as a JPEG is, without transparency
+// is shrunk from its own planes: its colour at half resolution, placed on
+// the luma as a JPEG's (odd sides hold half a sample past the edge), and a
+// WebP's video range made full. Its pixels are those of the shrink from its
+// RGB, whose colour the libraries interpolate, but on the saturated edges
+// (3.0 to 3.6 on lossy-odd.webp, where colour taken a sample off gives 9 to
+// 10.5 and half a sample 6; under 1 on the HEIF fixtures).
+TEST(StreamedShrink, FromItsOwnPlanesLooksTheSame) {
     TempFolder folder;
     editor::CodecFiles files;
     const std::string streamed = folder / "streamed.jpg", whole = folder / "whole.jpg";
@@ -113,11 +112,11 @@ TEST(StreamedShrink, LossyWebpFromItsOwnPlanesLooksTheSame) {
         const char* name;
         int percent;
         double within;
-    } cases[] = {{"png-webp/lossy-odd.webp", 100, 4.5},
-                 {"png-webp/lossy-odd.webp", 77, 4.5},
-                 {"png-webp/lossy-odd.webp", 50, 4.5},
-                 {"png-webp/lossy-odd.webp", 23, 4.5},
-                 {"png-webp/lossy.webp", 100, 15.0}};
+    } cases[] = {{"png-webp/lossy-odd.webp", 100, 4.5}, {"png-webp/lossy-odd.webp", 77, 4.5},
+                 {"png-webp/lossy-odd.webp", 50, 4.5},  {"png-webp/lossy-odd.webp", 23, 4.5},
+                 {"png-webp/lossy.webp", 100, 15.0},    {"heif/plain.heic", 100, 2.0},
+                 {"heif/plain.heic", 50, 2.0},          {"heif/grid-2x2.heic", 100, 2.0},
+                 {"heif/irot-90.heic", 77, 2.0},        {"heif/plain.avif", 100, 2.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.percent));
         const jpeg::DecodedPicture picture = DecodedWhole(c.name);

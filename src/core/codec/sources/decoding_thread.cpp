@@ -39,7 +39,7 @@ void DecodingThread::Run(const Decode& decode) {
 bool DecodingThread::Begin(int width, int height, const std::vector<std::uint8_t>& icc,
                            RowForm form) {
     const bool stream = icc.empty() && width > 0 && height > 0;
-    const bool half = form == RowForm::VideoYcc420;
+    const bool half = form != RowForm::Rgb;
     if (stream) {
         // Made before the caller hears of them; a failed allocation is the
         // decoder's, which tells it as a picture too large.
@@ -57,6 +57,7 @@ bool DecodingThread::Begin(int width, int height, const std::vector<std::uint8_t
     width_ = width;
     height_ = height;
     halfColour_ = half;
+    videoRange_ = form == RowForm::VideoYcc420;
     if (stream)
         for (YccStrip& strip : strips_)
             free_.push_back(&strip);
@@ -127,6 +128,15 @@ struct FullRange {
     }
 };
 
+// The same values at full range as they are.
+struct SameRange {
+    std::uint8_t values[256];
+    SameRange() {
+        for (int v = 0; v < 256; ++v)
+            values[v] = std::uint8_t(v);
+    }
+};
+
 void Mapped(const std::uint8_t* from, int count, const std::uint8_t* table, std::uint8_t* to) {
     for (int x = 0; x < count; ++x)
         to[x] = table[from[x]];
@@ -138,18 +148,21 @@ bool DecodingThread::Planes(const std::uint8_t* y, std::size_t lumaStride, const
                             const std::uint8_t* cr, std::size_t colourStride, int first,
                             int count) {
     static const FullRange kFull;
+    static const SameRange kSame;
+    const std::uint8_t* luma = videoRange_ ? kFull.luma : kSame.values;
+    const std::uint8_t* colour = videoRange_ ? kFull.colour : kSame.values;
     const int colourWidth = (width_ + 1) / 2;
     for (int r = 0; r < count; ++r, y += lumaStride) {
         YccStrip* strip = Strip(first + r);
         if (!strip)
             return false;
-        Mapped(y, width_, kFull.luma,
+        Mapped(y, width_, luma,
                strip->planes[0].data() + std::size_t(strip->rows) * std::size_t(width_));
         if (r % 2 == 0) {
             const std::size_t at = std::size_t(strip->colourRows) * std::size_t(colourWidth);
             const std::size_t from = std::size_t(r / 2) * colourStride;
-            Mapped(cb + from, colourWidth, kFull.colour, strip->planes[1].data() + at);
-            Mapped(cr + from, colourWidth, kFull.colour, strip->planes[2].data() + at);
+            Mapped(cb + from, colourWidth, colour, strip->planes[1].data() + at);
+            Mapped(cr + from, colourWidth, colour, strip->planes[2].data() + at);
             ++strip->colourRows;
         }
         ++strip->rows;

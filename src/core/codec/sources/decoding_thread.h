@@ -86,7 +86,7 @@ private:
     static constexpr int kStripRows = 16;
 
     int width_ = 0, height_ = 0;
-    bool halfColour_ = false;
+    bool halfColour_ = false, videoRange_ = false;
     YccStrip strips_[kStrips];
     YccStrip* filling_ = nullptr;  // the decoding thread's alone between locks
     jpeg::DecodedPicture result_;

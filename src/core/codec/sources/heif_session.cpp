@@ -116,7 +116,8 @@ HeifFailure HeifSession::Open(const std::string& path) {
     return {};
 }
 
-HeifFailure HeifSession::Decode(bool withAlpha, HeifImage& image) const {
+HeifFailure HeifSession::DecodeAs(heif_colorspace space, heif_chroma chroma,
+                                  HeifImage& image) const {
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), &heif_decoding_options_free);
     if (!options)
@@ -130,12 +131,23 @@ HeifFailure HeifSession::Decode(bool withAlpha, HeifImage& image) const {
     // passes on no warning of its.
     options->strict_decoding = 1;
     heif_image* decoded = nullptr;
-    const heif_error error = heif_decode_image(
-        primary_, &decoded, heif_colorspace_RGB,
-        withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    const heif_error error = heif_decode_image(primary_, &decoded, space, chroma, options.get());
     image.reset(decoded);
     if (error.code != heif_error_Ok)
         return Refusal(error);
+    return {};
+}
+
+HeifFailure HeifSession::DecodePlanar(HeifImage& image) const {
+    return DecodeAs(heif_colorspace_YCbCr, heif_chroma_420, image);
+}
+
+HeifFailure HeifSession::Decode(bool withAlpha, HeifImage& image) const {
+    if (HeifFailure failed =
+            DecodeAs(heif_colorspace_RGB,
+                     withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, image);
+        failed.failed())
+        return failed;
     if (!image || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
         return Failure(Problem::Unsupported,
                        "this " + kind_ + " file holds no picture Pixcinch can show");

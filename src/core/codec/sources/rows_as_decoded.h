@@ -11,11 +11,12 @@
 
 namespace pixcinch::codec {
 
-// How the rows come: 8-bit RGB, or a 4:2:0 picture's own planes as VP8
-// codes them (BT.601 YCbCr at video range: luma 16 to 235, colour 16 to 240),
-// which spares the conversion to RGB and back, and the colour's resampling
-// from full resolution.
-enum class RowForm { Rgb, VideoYcc420 };
+// How the rows come: 8-bit RGB, or a 4:2:0 picture's own planes, BT.601
+// YCbCr at video range as VP8 codes them (luma 16 to 235, colour 16 to 240)
+// or at full range as a JPEG's and most HEIF pictures' are, which spares the
+// conversion to RGB and back, and the colour's resampling from full
+// resolution.
+enum class RowForm { Rgb, VideoYcc420, FullYcc420 };
 
 class RowsAsDecoded {
 public:
@@ -33,7 +34,7 @@ public:
     // they are no longer wanted: the decoder then stops.
     virtual bool Rows(const std::uint8_t* rgb, std::size_t stride, int first, int count) = 0;
 
-    // For RowForm::VideoYcc420: luma rows `first` to `first + count - 1`
+    // For the YCbCr forms: luma rows `first` to `first + count - 1`
     // (`first` even, and `count` too but at the picture's end) and the
     // colour rows under them, from `first / 2` on; otherwise as Rows().
     virtual bool Planes(const std::uint8_t* y, std::size_t lumaStride, const std::uint8_t* cb,
