@@ -10,7 +10,9 @@
 #include "core/codec/colour.h"
 #include "core/codec/input/input_file.h"
 #include "core/codec/sources/jpeg_colour.h"
+#include "core/codec/sources/decoding_thread.h"
 #include "core/codec/sources/sources.h"
+#include "core/codec/sources/streamed_shrink.h"
 #include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/shrink_decoded.h"
 #include "core/platform/native_files.h"
@@ -70,16 +72,17 @@ jpeg::Measurement ProbeDecoded(Format format, const std::string& path) {
     }
 }
 
-jpeg::DecodedPicture DecodeFormat(Format format, const std::string& path) {
+jpeg::DecodedPicture DecodeFormat(Format format, const std::string& path,
+                                  codec::RowsAsDecoded* rows) {
     switch (format) {
         case Format::Png:
-            return codec::DecodePng(path);
+            return codec::DecodePng(path, rows);
         case Format::Webp:
-            return codec::DecodeWebp(path);
+            return codec::DecodeWebp(path, rows);
         case Format::Bmp:
             return codec::DecodeBmp(path);
         default:
-            return codec::DecodeHeif(path);
+            return codec::DecodeHeif(path, rows);
     }
 }
 
@@ -87,13 +90,34 @@ jpeg::DecodedPicture DecodeFormat(Format format, const std::string& path) {
 // brought into sRGB: many mail programs ignore a profile, and a Display P3
 // photo kept as P3 looks dull there. A profile that cannot be used leaves the
 // values as they are, said on the error stream.
-jpeg::DecodedPicture Decode(Format format, const std::string& path) {
-    jpeg::DecodedPicture picture = DecodeFormat(format, path);
+void ToSrgb(const std::string& path, jpeg::DecodedPicture& picture) {
     if (picture.ok()) {
         if (const Status converted = codec::ToSrgb(picture); !converted)
             LogLibraryMessage(path, converted.reason());
     }
+}
+
+jpeg::DecodedPicture Decode(Format format, const std::string& path) {
+    jpeg::DecodedPicture picture = DecodeFormat(format, path, nullptr);
+    ToSrgb(path, picture);
     return picture;
+}
+
+// A shrink of a picture of another format: decoded on a thread of its own
+// while the caller shrinks its rows as they come (sRGB pictures, which need
+// no conversion), or decoded whole, converted, then shrunk. `streamed` and
+// `whole` are the two shrinks of the same request.
+template <class Streamed, class Whole>
+jpeg::ShrinkResult ShrinkOther(Format format, const std::string& path, Streamed&& streamed,
+                               Whole&& whole) {
+    codec::DecodingThread decoding(
+        [format, path](codec::RowsAsDecoded* rows) { return DecodeFormat(format, path, rows); });
+    if (decoding.Streaming()) {
+        return streamed(decoding);
+    }
+    jpeg::DecodedPicture& picture = decoding.Finish();
+    ToSrgb(path, picture);
+    return whole(picture);
 }
 
 }  // namespace
@@ -116,9 +140,18 @@ jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::s
         return Logged(inputPath, jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent,
                                                   verticalPercent, details_));
     }
-    const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);
-    return Logged(inputPath, jpeg::ShrinkDecoded(picture, kAnySize, outputPath, horizontalPercent,
-                                                 verticalPercent, details_));
+    return Logged(inputPath, ShrinkOther(
+                                 sniffed.format, inputPath,
+                                 [&](codec::DecodingThread& decoding) {
+                                     return jpeg::ShrinkStreamed(decoding, outputPath,
+                                                                 horizontalPercent, verticalPercent,
+                                                                 details_);
+                                 },
+                                 [&](const jpeg::DecodedPicture& picture) {
+                                     return jpeg::ShrinkDecoded(picture, kAnySize, outputPath,
+                                                                horizontalPercent, verticalPercent,
+                                                                details_);
+                                 }));
 }
 
 jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
@@ -131,9 +164,16 @@ jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,
         return Logged(inputPath,
                       jpeg::ShrinkJpegToSize(inputPath, outputPath, width, height, details_));
     }
-    const jpeg::DecodedPicture picture = Decode(sniffed.format, inputPath);
-    return Logged(inputPath, jpeg::ShrinkDecodedToSize(picture, kAnySize, outputPath, width, height,
-                                                       details_));
+    return Logged(inputPath, ShrinkOther(
+                                 sniffed.format, inputPath,
+                                 [&](codec::DecodingThread& decoding) {
+                                     return jpeg::ShrinkStreamedToSize(decoding, outputPath, width,
+                                                                       height, details_);
+                                 },
+                                 [&](const jpeg::DecodedPicture& picture) {
+                                     return jpeg::ShrinkDecodedToSize(picture, kAnySize, outputPath,
+                                                                      width, height, details_);
+                                 }));
 }
 
 std::string CodecFiles::FreshPathBeside(const std::string& near) {

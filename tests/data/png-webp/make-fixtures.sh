@@ -42,6 +42,11 @@ im -size 3000x2000 'xc:rgba(10,120,200,0.5)' -strip -define png:color-type=6 lar
 cwebp -quiet -q 80 large-flat.png -o large-flat.webp
 
 cwebp -quiet -q 95 "$scratch/quarters.png" -o lossy.webp
+# Odd sides and saturated edges: where the colour's half-resolution samples
+# lie shows on them.
+im -seed 5 -size 67x45 plasma:fractal -fill red -draw "rectangle 10,8 30,30" \
+    -fill blue -draw "rectangle 31,8 50,30" -strip "$scratch/odd.png"
+cwebp -quiet -q 90 "$scratch/odd.png" -o lossy-odd.webp
 cwebp -quiet -lossless -exact alpha.png -o lossless-alpha.webp
 cwebp -quiet -q 95 -alpha_q 100 alpha.png -o lossy-alpha.webp
 cwebp -quiet -metadata icc p3-red.png -o p3-red.webp

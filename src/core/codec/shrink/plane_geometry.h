@@ -30,5 +30,10 @@ std::pair<Axis, Axis> WholePlaneAxes(int width, int height, const jpeg_compress_
 std::pair<Axis, Axis> StoredWholePlaneAxes(double across, double down,
                                            const jpeg_compress_struct& enc, const ShrinkPlan& plan,
                                            int p);
+// The same for a plane at half the resolution of a `width` x `height`
+// picture both ways, its samples centred on the four they cover as a
+// JPEG's are: a WebP's colour.
+std::pair<Axis, Axis> HalfPlaneAxes(int width, int height, const jpeg_compress_struct& enc,
+                                    const ShrinkPlan& plan, int p);
 
 }  // namespace pixcinch::jpeg

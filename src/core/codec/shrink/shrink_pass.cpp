@@ -28,8 +28,12 @@
 //   a decoding thread     libjpeg's decoder, a few iMCU rows ahead of the
 //                         resampling (RawDecodeThread in decode_rows.h);
 //                         RGB- and CMYK-coded pictures decode on the caller's,
-//                         and so does a decoded picture's colour conversion
-//                         (decoded_source.h)
+//                         and so does the colour conversion of a decoded
+//                         picture held whole (decoded_source.h); a PNG, WebP
+//                         or HEIF picture without a colour profile decodes on
+//                         a thread of its own, its rows made YCbCr there a
+//                         strip at a time (sources/decoding_thread.h), with
+//                         libwebp's second thread and libheif's tile threads
 //   1 + 1 to 4 threads    a JPEG brought into sRGB: one decodes it to
 //                         pixels block after block, up to four convert each
 //                         block's stripes and make them planes, ahead of the

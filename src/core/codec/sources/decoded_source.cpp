@@ -63,21 +63,19 @@ void RgbRowToYcc(const std::uint8_t* rgb, int width, std::uint8_t* y, std::uint8
     }
 }
 
-ShrinkResult DecodedSource::Plan(const Sizing& sizing, ShrinkPlan& plan) {
-    if (ShrinkResult judged = Judged(picture_); !judged.ok()) {
-        return judged;
-    }
+ShrinkResult PlanDecodedPicture(int width, int height, const std::vector<std::uint8_t>& icc,
+                                const std::vector<std::uint8_t>& exif, const Sizing& sizing,
+                                ShrinkPlan& plan) {
     plan.layout = Layout{JCS_RGB, JCS_YCbCr, 3};
     plan.planar = true;
     plan.orientation = Orientation::Normal;  // decoders hand the picture upright
-    if (ShrinkResult sized = PlanSizes(sizing, picture_.width, picture_.height, plan);
-        !sized.ok()) {
+    if (ShrinkResult sized = PlanSizes(sizing, width, height, plan); !sized.ok()) {
         return sized;
     }
     // The values are in this profile; the new picture carries it, as a
     // JPEG's own profile is carried.
-    plan.icc = picture_.icc;
-    const codec::NewDetails details = codec::DetailsToWrite(picture_.exif, sizing.details);
+    plan.icc = icc;
+    const codec::NewDetails details = codec::DetailsToWrite(exif, sizing.details);
     plan.exif = details.segment;
     plan.kept = details.kept;
     plan.optimise = std::int64_t(plan.targetW) * plan.targetH * 3 <= kOptimisedOutputLimit;
@@ -85,17 +83,48 @@ ShrinkResult DecodedSource::Plan(const Sizing& sizing, ShrinkPlan& plan) {
     return ShrinkResult{};
 }
 
+std::vector<std::unique_ptr<Resampler>> DecodedResamplers(int width, int height,
+                                                          const jpeg_compress_struct& enc,
+                                                          const ShrinkPlan& plan,
+                                                          UprightRoute& route) {
+    std::vector<std::unique_ptr<Resampler>> resamplers;
+    for (int p = 0; p < 3; ++p) {
+        const auto [across, down] = WholePlaneAxes(width, height, enc, plan, p);
+        resamplers.push_back(std::make_unique<Resampler>(
+            width, height, route.storedWidth(p), route.storedHeight(p), 1, across, down,
+            [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
+    }
+    return resamplers;
+}
+
+ShrinkResult PercentagesRefused(int horizontalPercent, int verticalPercent) {
+    if (horizontalPercent < 1 || horizontalPercent > 100 || verticalPercent < 1 ||
+        verticalPercent > 100) {
+        return Failure<ShrinkResult>(Problem::BadRequest,
+                                     "the percentages must be between 1 and 100");
+    }
+    return ShrinkResult{};
+}
+
+ShrinkResult SizeRefused(int width, int height) {
+    if (width < 1 || height < 1) {
+        return Failure<ShrinkResult>(Problem::BadRequest, "the new size must be at least 1 x 1");
+    }
+    return ShrinkResult{};
+}
+
+ShrinkResult DecodedSource::Plan(const Sizing& sizing, ShrinkPlan& plan) {
+    if (ShrinkResult judged = Judged(picture_); !judged.ok()) {
+        return judged;
+    }
+    return PlanDecodedPicture(picture_.width, picture_.height, picture_.icc, picture_.exif, sizing,
+                              plan);
+}
+
 std::vector<std::unique_ptr<Resampler>> DecodedSource::Resamplers(const jpeg_compress_struct& enc,
                                                                   const ShrinkPlan& plan,
                                                                   UprightRoute& route) {
-    std::vector<std::unique_ptr<Resampler>> resamplers;
-    for (int p = 0; p < 3; ++p) {
-        const auto [across, down] = WholePlaneAxes(picture_.width, picture_.height, enc, plan, p);
-        resamplers.push_back(std::make_unique<Resampler>(
-            picture_.width, picture_.height, route.storedWidth(p), route.storedHeight(p), 1, across,
-            down, [&route, p](const std::uint8_t* row) { return route.Push(p, row); }));
-    }
-    return resamplers;
+    return DecodedResamplers(picture_.width, picture_.height, enc, plan, route);
 }
 
 Decoded DecodedSource::Decode(std::vector<std::unique_ptr<Resampler>>& resamplers) {
@@ -117,10 +146,9 @@ Decoded DecodedSource::Decode(std::vector<std::unique_ptr<Resampler>>& resampler
 ShrinkResult ShrinkDecoded(const DecodedPicture& picture, std::int64_t originalBytes,
                            const std::string& outputPath, int horizontalPercent,
                            int verticalPercent, DetailsRule details) {
-    if (horizontalPercent < 1 || horizontalPercent > 100 || verticalPercent < 1 ||
-        verticalPercent > 100) {
-        return Failure<ShrinkResult>(Problem::BadRequest,
-                                     "the percentages must be between 1 and 100");
+    if (ShrinkResult refused = PercentagesRefused(horizontalPercent, verticalPercent);
+        !refused.ok()) {
+        return refused;
     }
     return ShrinkDecodedPicture(picture, originalBytes, outputPath,
                                 {false, horizontalPercent, verticalPercent, details});
@@ -129,8 +157,8 @@ ShrinkResult ShrinkDecoded(const DecodedPicture& picture, std::int64_t originalB
 ShrinkResult ShrinkDecodedToSize(const DecodedPicture& picture, std::int64_t originalBytes,
                                  const std::string& outputPath, int width, int height,
                                  DetailsRule details) {
-    if (width < 1 || height < 1) {
-        return Failure<ShrinkResult>(Problem::BadRequest, "the new size must be at least 1 x 1");
+    if (ShrinkResult refused = SizeRefused(width, height); !refused.ok()) {
+        return refused;
     }
     return ShrinkDecodedPicture(picture, originalBytes, outputPath, {true, width, height, details});
 }

@@ -31,6 +31,24 @@ private:
     const DecodedPicture& picture_;
 };
 
+// What every decoded picture's source shares, whether its rows are held
+// whole or still arriving: its plan from the upright size (the values in
+// `icc`, carried into the new picture; of its details in `exif`, the TIFF
+// structure, what the rule keeps), and its three full-resolution planes'
+// resamplers.
+ShrinkResult PlanDecodedPicture(int width, int height, const std::vector<std::uint8_t>& icc,
+                                const std::vector<std::uint8_t>& exif, const Sizing& sizing,
+                                ShrinkPlan& plan);
+std::vector<std::unique_ptr<Resampler>> DecodedResamplers(int width, int height,
+                                                          const jpeg_compress_struct& enc,
+                                                          const ShrinkPlan& plan,
+                                                          UprightRoute& route);
+
+// The requests a decoded picture's shrink refuses before any pixel: a
+// failure, or ok.
+ShrinkResult PercentagesRefused(int horizontalPercent, int verticalPercent);
+ShrinkResult SizeRefused(int width, int height);
+
 // One row of RGB to Y, Cb and Cr as JFIF defines them, in libjpeg's fixed
 // point, so a decoded picture's planes are what libjpeg's own conversion
 // would have given.

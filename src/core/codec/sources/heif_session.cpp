@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "core/codec/input/input_file.h"
 #include "core/codec/metadata/photo_details.h"
@@ -23,6 +24,15 @@ using jpeg::Problem;
 // this many pixels (its own default, restated so a later libheif lifting it
 // changes nothing here). The pixel cap comes on top.
 constexpr int kMaxSide = 32768;
+
+// libheif decodes a grid's tiles (a phone's 48 of 512 x 512) on threads of
+// its own, by default as few at a time as 4 would be: one for each core took
+// a 12-megapixel phone photo's decoding from 400 to 240 ms on 15 cores, and
+// more than 16 gained nothing. They are libheif's std::threads, made by
+// glibc's pthread_create, which the editor's lock-down allows.
+int DecodingThreads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1U, 16U));
+}
 
 HeifFailure Failure(Problem problem, std::string detail, std::string library = {}) {
     return {problem, std::move(detail), std::move(library)};
@@ -97,6 +107,7 @@ HeifFailure HeifSession::Open(const std::string& path) {
     if (!sequence_ && heif_check_filetype(bytes_.data(), head) == heif_filetype_no)
         return NotHeif();
     heif_context_set_maximum_image_size_limit(context_, kMaxSide);
+    heif_context_set_max_decoding_threads(context_, DecodingThreads());
     heif_error error =
         heif_context_read_from_memory_without_copy(context_, bytes_.data(), bytes_.size(), nullptr);
     if (error.code == heif_error_Ok)
@@ -106,7 +117,8 @@ HeifFailure HeifSession::Open(const std::string& path) {
     return {};
 }
 
-HeifFailure HeifSession::Decode(bool withAlpha, HeifImage& image) const {
+HeifFailure HeifSession::DecodeAs(heif_colorspace space, heif_chroma chroma,
+                                  HeifImage& image) const {
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), &heif_decoding_options_free);
     if (!options)
@@ -120,12 +132,23 @@ HeifFailure HeifSession::Decode(bool withAlpha, HeifImage& image) const {
     // passes on no warning of its.
     options->strict_decoding = 1;
     heif_image* decoded = nullptr;
-    const heif_error error = heif_decode_image(
-        primary_, &decoded, heif_colorspace_RGB,
-        withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    const heif_error error = heif_decode_image(primary_, &decoded, space, chroma, options.get());
     image.reset(decoded);
     if (error.code != heif_error_Ok)
         return Refusal(error);
+    return {};
+}
+
+HeifFailure HeifSession::DecodePlanar(HeifImage& image) const {
+    return DecodeAs(heif_colorspace_YCbCr, heif_chroma_420, image);
+}
+
+HeifFailure HeifSession::Decode(bool withAlpha, HeifImage& image) const {
+    if (HeifFailure failed =
+            DecodeAs(heif_colorspace_RGB,
+                     withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, image);
+        failed.failed())
+        return failed;
     if (!image || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
         return Failure(Problem::Unsupported,
                        "this " + kind_ + " file holds no picture Pixcinch can show");

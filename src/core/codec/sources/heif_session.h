@@ -55,6 +55,8 @@ public:
     // Every pixel of the primary picture, upright, 8-bit interleaved RGB (or
     // RGBA when it has transparency).
     HeifFailure Decode(bool withAlpha, HeifImage& image) const;
+    // The same as YCbCr 4:2:0 planes, as the picture is coded.
+    HeifFailure DecodePlanar(HeifImage& image) const;
     // The ICC profile the decoded values are in; empty for sRGB.
     std::vector<std::uint8_t> ColourProfile() const;
     // The primary picture's first Exif item as its TIFF structure (the
@@ -67,6 +69,7 @@ public:
     const std::string& kind() const { return kind_; }
 
 private:
+    HeifFailure DecodeAs(heif_colorspace space, heif_chroma chroma, HeifImage& image) const;
     HeifFailure Refusal(const heif_error& error) const;
     HeifFailure NotHeif() const;
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/codec/sources/heif_session.h"
@@ -78,6 +79,79 @@ void CopyRows(const heif_image* image, bool withAlpha, bool premultiplied,
     }
 }
 
+struct NclxRelease {
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
+// Whether values coded as `nclx` says (or as libheif takes a picture that
+// says nothing: its RGB from such planes is BT.601 at full range) are a
+// JPEG's YCbCr already.
+bool JpegCoding(heif_error error, heif_color_profile_nclx* read) {
+    const std::unique_ptr<heif_color_profile_nclx, NclxRelease> nclx(read);
+    if (error.code != heif_error_Ok || !nclx)
+        return true;
+    const auto matrix = nclx->matrix_coefficients;
+    return nclx->full_range_flag && (matrix == heif_matrix_coefficients_ITU_R_BT_601_6 ||
+                                     matrix == heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G);
+}
+
+bool Plane(const heif_image* image, heif_channel channel, int width, int height) {
+    return heif_image_has_channel(image, channel) &&
+           heif_image_get_bits_per_pixel_range(image, channel) == 8 &&
+           heif_image_get_width(image, channel) >= width &&
+           heif_image_get_height(image, channel) >= height;
+}
+
+// 8-bit YCbCr 4:2:0 whose planes cover the picture (the colour's rounded
+// up), so that nothing past them is read.
+bool Planar420(const heif_image* image, int width, int height) {
+    return heif_image_get_colorspace(image) == heif_colorspace_YCbCr &&
+           heif_image_get_chroma_format(image) == heif_chroma_420 &&
+           heif_image_get_width(image, heif_channel_Y) == width &&
+           heif_image_get_height(image, heif_channel_Y) == height &&
+           Plane(image, heif_channel_Y, width, height) &&
+           Plane(image, heif_channel_Cb, (width + 1) / 2, (height + 1) / 2) &&
+           Plane(image, heif_channel_Cr, (width + 1) / 2, (height + 1) / 2);
+}
+
+// A picture a shrink takes as it is coded: 8-bit 4:2:0 in a JPEG's own
+// YCbCr, without transparency or a colour profile, its planes handed on
+// whole (libheif's RGB of them costs as much to decode, and then the
+// conversion back and the colour resampled from full resolution). False,
+// with nothing decided, for any other picture, which goes through RGB.
+bool HandedOnAsPlanes(const HeifSession& session, int width, int height, RowsAsDecoded* rows,
+                      DecodedPicture& picture) {
+    const heif_image_handle* primary = session.primary();
+    heif_color_profile_nclx* fileCoding = nullptr;
+    if (!rows || heif_image_handle_has_alpha_channel(primary) ||
+        heif_image_handle_get_luma_bits_per_pixel(primary) != 8 ||
+        heif_image_handle_get_chroma_bits_per_pixel(primary) != 8 ||
+        !session.ColourProfile().empty() ||
+        !JpegCoding(heif_image_handle_get_nclx_color_profile(primary, &fileCoding), fileCoding))
+        return false;
+    HeifImage image;
+    if (const HeifFailure decoded = session.DecodePlanar(image); decoded.failed()) {
+        decoded.Into(picture);
+        return true;
+    }
+    heif_color_profile_nclx* coding = nullptr;
+    if (!Planar420(image.get(), width, height) ||
+        !JpegCoding(heif_image_get_nclx_color_profile(image.get(), &coding), coding))
+        return false;
+    int yStride = 0, cbStride = 0, crStride = 0;
+    const std::uint8_t* y = heif_image_get_plane_readonly(image.get(), heif_channel_Y, &yStride);
+    const std::uint8_t* cb = heif_image_get_plane_readonly(image.get(), heif_channel_Cb, &cbStride);
+    const std::uint8_t* cr = heif_image_get_plane_readonly(image.get(), heif_channel_Cr, &crStride);
+    if (cbStride != crStride ||
+        !rows->Begin(width, height, {}, session.ExifBlock(), RowForm::FullYcc420))
+        return false;
+    picture.width = width;
+    picture.height = height;
+    if (!rows->Planes(y, std::size_t(yStride), cb, cr, std::size_t(cbStride), 0, height))
+        picture.problem = Problem::WriteFailed;
+    return true;
+}
+
 }  // namespace
 
 Measurement ProbeHeif(const std::string& path) {
@@ -95,7 +169,7 @@ Measurement ProbeHeif(const std::string& path) {
     return result;
 }
 
-DecodedPicture DecodeHeif(const std::string& path) {
+DecodedPicture DecodeHeif(const std::string& path, RowsAsDecoded* rows) {
     DecodedPicture picture;
     HeifSession session;
     if (const HeifFailure opened = session.Open(path); opened.failed()) {
@@ -106,6 +180,8 @@ DecodedPicture DecodeHeif(const std::string& path) {
     const int width = heif_image_handle_get_width(primary);
     const int height = heif_image_handle_get_height(primary);
     if (!WithinPixelCap(width, height, picture))
+        return picture;
+    if (HandedOnAsPlanes(session, width, height, rows, picture))
         return picture;
 
     const bool withAlpha = heif_image_handle_has_alpha_channel(primary) != 0;
@@ -125,10 +201,20 @@ DecodedPicture DecodeHeif(const std::string& path) {
     }
     picture.width = width;
     picture.height = height;
-    CopyRows(image.get(), withAlpha, heif_image_is_premultiplied_alpha(image.get()) != 0, picture);
-    image.reset();  // the decoded copy goes before the caller's work starts
     picture.icc = session.ColourProfile();
     picture.exif = session.ExifBlock();
+    // libheif's own rows handed on where they need nothing done to them,
+    // which spares a copy of the whole picture.
+    if (!withAlpha && rows && rows->Begin(width, height, picture.icc, picture.exif, RowForm::Rgb)) {
+        int stride = 0;
+        const std::uint8_t* plane =
+            heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+        if (!rows->Rows(plane, std::size_t(stride), 0, height))
+            picture.problem = Problem::WriteFailed;
+        return picture;
+    }
+    CopyRows(image.get(), withAlpha, heif_image_is_premultiplied_alpha(image.get()) != 0, picture);
+    image.reset();  // the decoded copy goes before the caller's work starts
     return picture;
 }
 

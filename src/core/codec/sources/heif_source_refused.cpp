@@ -12,7 +12,7 @@ Measurement ProbeHeif(const std::string&) {
     return refused;
 }
 
-DecodedPicture DecodeHeif(const std::string&) {
+DecodedPicture DecodeHeif(const std::string&, RowsAsDecoded*) {
     DecodedPicture refused;
     refused.problem = jpeg::Problem::NotJpeg;
     refused.detail = "the file is not a JPEG picture";

@@ -12,7 +12,7 @@ Measurement ProbePng(const std::string&) {
     return refused;
 }
 
-DecodedPicture DecodePng(const std::string&) {
+DecodedPicture DecodePng(const std::string&, RowsAsDecoded*) {
     DecodedPicture refused;
     refused.problem = jpeg::Problem::NotJpeg;
     refused.detail = "the file is not a JPEG picture";

@@ -231,6 +231,21 @@ void ReadRows(png_structp png, RowTarget& target, DecodedPicture& picture) {
     }
 }
 
+// Row by row into `rows`, through one row of RGB (and of RGBA before it),
+// so no picture is held whole. Runs under libpng's error jump: no
+// allocation here. False when the rows are no longer wanted.
+bool StreamRows(png_structp png, int channels, int width, int height, RowsAsDecoded& rows,
+                std::vector<std::uint8_t>& rgba, std::vector<std::uint8_t>& rgb) {
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, channels == 4 ? rgba.data() : rgb.data(), nullptr);
+        if (channels == 4)
+            RgbaOnWhite(rgba.data(), rgb.data(), std::size_t(width));
+        if (!rows.Rows(rgb.data(), rgb.size(), y, 1))
+            return false;
+    }
+    return true;
+}
+
 // Runs `step` on the reader; false when libpng stopped it.
 template <class Step>
 bool Guarded(Reader& r, Step&& step) {
@@ -240,7 +255,14 @@ bool Guarded(Reader& r, Step&& step) {
     return true;
 }
 
-DecodedPicture DecodePngFile(const std::string& path) {
+// An interlaced picture arrives in passes over the whole of it, so only the
+// others are streamed.
+bool Streams(png_structp png, png_infop info, RowsAsDecoded* rows, const DecodedPicture& picture) {
+    return rows && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+           rows->Begin(picture.width, picture.height, picture.icc, picture.exif, RowForm::Rgb);
+}
+
+DecodedPicture DecodePngFile(const std::string& path, RowsAsDecoded* rows) {
     PictureFile input = OpenPicture(path);
     if (!input.file)
         return Refusal<DecodedPicture>(input.problem, input.detail);
@@ -264,6 +286,20 @@ DecodedPicture DecodePngFile(const std::string& path) {
     TakeExif(r.png, r.info, picture);
     if (!Guarded(r, [&] { channels = SetUpRgb(r.png, r.info); }))
         return Failed<DecodedPicture>(r.session);
+    if (Streams(r.png, r.info, rows, picture)) {
+        std::vector<std::uint8_t> rgba(channels == 4 ? std::size_t(picture.width) * 4 : 0);
+        std::vector<std::uint8_t> rgb(std::size_t(picture.width) * 3);
+        bool wanted = true;
+        if (!Guarded(r, [&] {
+                wanted =
+                    StreamRows(r.png, channels, picture.width, picture.height, *rows, rgba, rgb);
+            }))
+            return Failed<DecodedPicture>(r.session);
+        if (!wanted)
+            return Refusal<DecodedPicture>(Problem::WriteFailed, "the rows were not wanted");
+        picture.libraryMessage = r.session.warnings.empty() ? "" : "libpng: " + r.session.warnings;
+        return picture;
+    }
     RowTarget target = PrepareRows(r.png, r.info, channels, picture);
     // No pixel is made up: the rows are refused, not padded, when the data stops.
     if (!Guarded(r, [&] { ReadRows(r.png, target, picture); }))
@@ -294,8 +330,8 @@ Measurement ProbePng(const std::string& path) {
     return m;
 }
 
-DecodedPicture DecodePng(const std::string& path) {
-    return WithinMemory([&] { return DecodePngFile(path); });
+DecodedPicture DecodePng(const std::string& path, RowsAsDecoded* rows) {
+    return WithinMemory([&] { return DecodePngFile(path, rows); });
 }
 
 }  // namespace pixcinch::codec

@@ -12,7 +12,7 @@ Measurement ProbeWebp(const std::string&) {
     return refused;
 }
 
-DecodedPicture DecodeWebp(const std::string&) {
+DecodedPicture DecodeWebp(const std::string&, RowsAsDecoded*) {
     DecodedPicture refused;
     refused.problem = jpeg::Problem::NotJpeg;
     refused.detail = "the file is not a JPEG picture";

@@ -38,6 +38,13 @@ struct DemuxDelete {
 struct AnimDelete {
     void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
 };
+struct IncrementalDelete {
+    void operator()(WebPIDecoder* d) const { WebPIDelete(d); }
+};
+
+// How much of the file each step of the incremental decoding is given: the
+// rows of a few such steps go on to the shrink while the next are decoded.
+constexpr std::size_t kStepBytes = 8 << 10;
 
 std::string StatusWords(VP8StatusCode status) {
     return "libwebp: status " + std::to_string(int(status));
@@ -116,6 +123,9 @@ VP8StatusCode DecodeStill(const std::vector<std::uint8_t>& bytes, bool alpha,
     const int channels = alpha ? 4 : 3;
     std::vector<std::uint8_t> rgba(alpha ? pixels * 4 : 0);
     picture.rgb.resize(pixels * 3);
+    // Filtering on a second thread beside the parsing: a fifth off the
+    // decoding of an 8-megapixel photo.
+    config.options.use_threads = 1;
     config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = alpha ? rgba.data() : picture.rgb.data();
@@ -125,6 +135,80 @@ VP8StatusCode DecodeStill(const std::vector<std::uint8_t>& bytes, bool alpha,
     WebPFreeDecBuffer(&config.output);
     if (status == VP8_STATUS_OK && alpha)
         RgbaOnWhite(rgba.data(), picture.rgb.data(), pixels);
+    return status;
+}
+
+// The new rows of an incremental decoding handed on, RGBA laid on white a
+// row at a time; false when they are no longer wanted.
+bool HandOnRgb(WebPIDecoder* decoder, bool alpha, int& done, std::vector<std::uint8_t>& row,
+               RowsAsDecoded& rows) {
+    int last = 0, width = 0, height = 0, stride = 0;
+    const std::uint8_t* decoded = WebPIDecGetRGB(decoder, &last, &width, &height, &stride);
+    if (!decoded || last <= done)
+        return true;
+    const std::uint8_t* from = decoded + std::size_t(done) * std::size_t(stride);
+    if (!alpha) {
+        const bool wanted = rows.Rows(from, std::size_t(stride), done, last - done);
+        done = last;
+        return wanted;
+    }
+    for (; done < last; ++done, from += stride) {
+        RgbaOnWhite(from, row.data(), std::size_t(width));
+        if (!rows.Rows(row.data(), row.size(), done, 1))
+            return false;
+    }
+    return true;
+}
+
+// The same for the planes of a picture without transparency: whole pairs
+// of luma rows with the colour row under them, the last row at the end.
+bool HandOnPlanes(WebPIDecoder* decoder, int& done, RowsAsDecoded& rows) {
+    int last = 0, width = 0, height = 0, stride = 0, colourStride = 0;
+    std::uint8_t *cb = nullptr, *cr = nullptr;
+    const std::uint8_t* y = WebPIDecGetYUVA(decoder, &last, &cb, &cr, nullptr, &width, &height,
+                                            &stride, &colourStride, nullptr);
+    if (last < height)
+        last -= last % 2;
+    if (!y || last <= done)
+        return true;
+    const std::size_t colour = std::size_t(done / 2) * std::size_t(colourStride);
+    const bool wanted =
+        rows.Planes(y + std::size_t(done) * std::size_t(stride), std::size_t(stride), cb + colour,
+                    cr + colour, std::size_t(colourStride), done, last - done);
+    done = last;
+    return wanted;
+}
+
+// A still decoded step by step, its rows handed on as each step makes
+// them whole: as YCbCr planes without transparency (VP8's own, which need
+// no conversion to RGB and back), else as RGB. libwebp holds the picture.
+VP8StatusCode StreamStill(const std::vector<std::uint8_t>& bytes, bool planes, bool alpha,
+                          const DecodedPicture& picture, RowsAsDecoded& rows) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return VP8_STATUS_INVALID_PARAM;
+    config.options.use_threads = 1;
+    config.output.colorspace = planes ? MODE_YUV : alpha ? MODE_RGBA : MODE_RGB;
+    std::vector<std::uint8_t> row(alpha ? std::size_t(picture.width) * 3 : 0);
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    {
+        std::unique_ptr<WebPIDecoder, IncrementalDelete> decoder(WebPIDecode(nullptr, 0, &config));
+        if (!decoder)
+            return VP8_STATUS_OUT_OF_MEMORY;
+        int done = 0;
+        for (std::size_t given = 0; status == VP8_STATUS_SUSPENDED && given < bytes.size();) {
+            given = std::min(bytes.size(), given + kStepBytes);
+            status = WebPIUpdate(decoder.get(), bytes.data(), given);
+            if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
+                break;
+            if (!(planes ? HandOnPlanes(decoder.get(), done, rows)
+                         : HandOnRgb(decoder.get(), alpha, done, row, rows)))
+                status = VP8_STATUS_USER_ABORT;
+        }
+        if (status == VP8_STATUS_SUSPENDED || (status == VP8_STATUS_OK && done != picture.height))
+            status = VP8_STATUS_NOT_ENOUGH_DATA;
+    }
+    WebPFreeDecBuffer(&config.output);
     return status;
 }
 
@@ -153,7 +237,7 @@ VP8StatusCode DecodeFirstFrame(const std::vector<std::uint8_t>& bytes, DecodedPi
     return VP8_STATUS_OK;
 }
 
-DecodedPicture DecodeWebpFile(const std::string& path) {
+DecodedPicture DecodeWebpFile(const std::string& path, RowsAsDecoded* rows) {
     DecodedPicture picture;
     std::vector<std::uint8_t> bytes;
     if (!ReadFile(path, kWholeFile, bytes, picture))
@@ -167,12 +251,19 @@ DecodedPicture DecodeWebpFile(const std::string& path) {
                                        TooLargeText(features.width, features.height));
     picture.width = features.width;
     picture.height = features.height;
-    const VP8StatusCode status = features.has_animation
-                                     ? DecodeFirstFrame(bytes, picture)
-                                     : DecodeStill(bytes, features.has_alpha, picture);
+    TakeProfile(bytes, picture);
+    // Only a lossy picture's own planes are YCbCr: a lossless one's would be
+    // libwebp's conversion of its RGB.
+    const bool planes = features.format == 1 && !features.has_alpha;
+    const bool streamed = !features.has_animation && rows &&
+                          rows->Begin(picture.width, picture.height, picture.icc, picture.exif,
+                                      planes ? RowForm::VideoYcc420 : RowForm::Rgb);
+    const VP8StatusCode status =
+        streamed                 ? StreamStill(bytes, planes, features.has_alpha, picture, *rows)
+        : features.has_animation ? DecodeFirstFrame(bytes, picture)
+                                 : DecodeStill(bytes, features.has_alpha, picture);
     if (status != VP8_STATUS_OK)
         return Failed<DecodedPicture>(status);
-    TakeProfile(bytes, picture);
     return picture;
 }
 
@@ -201,8 +292,8 @@ Measurement ProbeWebp(const std::string& path) {
     return m;
 }
 
-DecodedPicture DecodeWebp(const std::string& path) {
-    return WithinMemory([&] { return DecodeWebpFile(path); });
+DecodedPicture DecodeWebp(const std::string& path, RowsAsDecoded* rows) {
+    return WithinMemory([&] { return DecodeWebpFile(path, rows); });
 }
 
 }  // namespace pixcinch::codec
