@@ -85,6 +85,8 @@ std::pair<Axis, Axis> StoredWholePlaneAxes(double across, double down,
                    StoredAcrossRunsBackwards(plan.orientation)),
             Placed(down, swap ? uprightAcross : uprightDown,
                    StoredDownRunsBackwards(plan.orientation))};
+}
+
 std::pair<Axis, Axis> HalfPlaneAxes(int width, int height, const jpeg_compress_struct& enc,
                                     const ShrinkPlan& plan, int p) {
     return {Placed(width / 2.0, UprightTargetExtent(enc, plan, p, true), false),
