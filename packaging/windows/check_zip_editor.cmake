@@ -2,8 +2,8 @@
 #       -DPICTURES=<tests/data> -DWORK=<empty folder> -P check_zip_editor.cmake
 # The zip's editor, unpacked as a user unpacks it, finds the DLLs beside it
 # and reads a HEIC, an AVIF, a PNG and a WebP: measures each, and predicts
-# each at 50 %, which decodes, shrinks and encodes it. A DLL missing from the
-# zip stops it at start.
+# each at 50 %, which decodes, shrinks and encodes it, and refuses a damaged
+# HEIC. A DLL missing from the zip stops it at start.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/predictions")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${ZIP}" WORKING_DIRECTORY "${WORK}"
@@ -40,4 +40,7 @@ foreach(entry "heif/plain.heic|96 64" "heif/plain.avif|96 64" "png-webp/plain.pn
     editor(${picture} "${width} ${height} [1-9][0-9]*" --predict 50 "${PICTURES}/${picture}"
            "${WORK}/predictions")
 endforeach()
+# A damaged one is refused in the user's words, through libheif.dll's errors.
+editor(heif/truncated.heic "refused damaged the HEIC picture is damaged: part of its picture data is missing"
+       --measure "${PICTURES}/heif/truncated.heic")
 file(REMOVE_RECURSE "${WORK}")
