@@ -319,11 +319,11 @@ runtime_licences() {
         "$work/simd/nasm/jsimdext.inc" >"$work/SIMD-zlib-licence.txt"
     grep -q 'This notice may not be removed' "$work/SIMD-zlib-licence.txt"
     licence "$work/LICENSE.md" "$work/README.ijg" "$work/SIMD-zlib-licence.txt"
-    package=mingw-w64
+    package="mingw-w64"
     cp "$work/mingw-w64-libraries/winpthreads/COPYING" "$work/COPYING.winpthreads"
     licence "$work/COPYING.MinGW-w64-runtime/COPYING.MinGW-w64-runtime.txt" "$work/COPYING.winpthreads"
     echo "$mingw" >"$prefix/.mingw-w64"
-    package=gcc-mingw-w64
+    package="gcc-mingw-w64"
     sed -n '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' \
         /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright >"$work/RUNTIME-EXCEPTION"
     grep -q 'Grant of Additional Permission' "$work/RUNTIME-EXCEPTION"
