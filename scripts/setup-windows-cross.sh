@@ -293,9 +293,8 @@ runtime_licences() {
     jpeg="$(cat "$prefix/.libjpeg-turbo")"
     mingw="$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)"
     gcc="$(dpkg-query -W -f='${source:Version}' gcc-mingw-w64-x86-64-posix-runtime)"
-    if [ -f "$prefix/share/licences/libjpeg-turbo/README.ijg" ] &&
-        [ "$(cat "$prefix/.mingw-w64" 2>/dev/null || true)" = "$mingw" ] &&
-        [ "$(cat "$prefix/.gcc-mingw-w64" 2>/dev/null || true)" = "$gcc" ]; then
+    stamp="$prefix/share/licences/.runtime"
+    if [ "$(cat "$stamp" 2>/dev/null || true)" = "$jpeg $mingw $gcc" ]; then
         return 0
     fi
     if [ "$sources_ready" = no ]; then
@@ -329,6 +328,7 @@ runtime_licences() {
     grep -q 'Grant of Additional Permission' "$work/RUNTIME-EXCEPTION"
     licence "$work/RUNTIME-EXCEPTION"
     echo "$gcc" >"$prefix/.gcc-mingw-w64"
+    echo "$jpeg $mingw $gcc" >"$stamp"
     rm -rf "$work"
     trap - EXIT
 }
