@@ -285,7 +285,56 @@ build_pictures() {
     build_from_source libheif libheif_build "dav1d=$(cat "$prefix/.dav1d")"
 }
 
+# The notices of what every program links in besides the picture libraries:
+# libjpeg-turbo, and the MinGW-w64 runtime, its winpthreads and GCC's libgcc
+# and libstdc++, all statically (the toolchain file's -static). Kept per
+# version in $prefix/share/licences/<source package>, like the others.
+runtime_licences() {
+    jpeg="$(cat "$prefix/.libjpeg-turbo")"
+    mingw="$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)"
+    gcc="$(dpkg-query -W -f='${source:Version}' gcc-mingw-w64-x86-64-posix-runtime)"
+    stamp="$prefix/share/licences/.runtime"
+    if [ "$(cat "$stamp" 2>/dev/null || true)" = "$jpeg $mingw $gcc" ]; then
+        return 0
+    fi
+    if [ "$sources_ready" = no ]; then
+        add_source_lines
+        apt-get update -qq
+        sources_ready=yes
+    fi
+    work="$(mktemp -d)"
+    trap 'rm -rf "$work"' EXIT
+    chown _apt "$work" 2>/dev/null || true
+    (cd "$work" && apt-get source -qq --download-only "libjpeg-turbo=$jpeg" "mingw-w64=$mingw" >/dev/null)
+    # Only the notices are taken out of the two archives.
+    tar -xzf "$work"/libjpeg-turbo_*.orig.tar.gz -C "$work" --strip-components=1 --wildcards \
+        '*/LICENSE.md' '*/README.ijg' '*/simd/nasm/jsimdext.inc'
+    tar -xjf "$work"/mingw-w64_*.orig.tar.bz2 -C "$work" --strip-components=1 --wildcards \
+        '*/COPYING.MinGW-w64-runtime/COPYING.MinGW-w64-runtime.txt' \
+        '*/mingw-w64-libraries/winpthreads/COPYING'
+    package=libjpeg-turbo
+    # The SIMD extensions' zlib licence is written out in their sources only.
+    sed -n '/^; Copyright 2009 Pierre Ossman/,/^; 3\. This notice/s/^; \{0,1\}//p' \
+        "$work/simd/nasm/jsimdext.inc" >"$work/SIMD-zlib-licence.txt"
+    grep -q 'This notice may not be removed' "$work/SIMD-zlib-licence.txt"
+    licence "$work/LICENSE.md" "$work/README.ijg" "$work/SIMD-zlib-licence.txt"
+    package="mingw-w64"
+    cp "$work/mingw-w64-libraries/winpthreads/COPYING" "$work/COPYING.winpthreads"
+    licence "$work/COPYING.MinGW-w64-runtime/COPYING.MinGW-w64-runtime.txt" "$work/COPYING.winpthreads"
+    echo "$mingw" >"$prefix/.mingw-w64"
+    package="gcc-mingw-w64"
+    sed -n '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' \
+        /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright >"$work/RUNTIME-EXCEPTION"
+    grep -q 'Grant of Additional Permission' "$work/RUNTIME-EXCEPTION"
+    licence "$work/RUNTIME-EXCEPTION"
+    echo "$gcc" >"$prefix/.gcc-mingw-w64"
+    echo "$jpeg $mingw $gcc" >"$stamp"
+    rm -rf "$work"
+    trap - EXIT
+}
+
 mkdir -p "$prefix"
 build_jpeg
 build_gtest
 build_pictures
+runtime_licences

@@ -7,16 +7,23 @@
 # libheif and libde265 are under the LGPL 3, which lets whoever has Pixcinch
 # put in a build of their own: they stay DLLs beside the editor, which a user
 # may replace. The other libraries' licences allow them inside the programs.
+# Besides the picture libraries every program and DLL holds what the compiler
+# links in statically (the toolchain file's -static): the MinGW-w64 runtime,
+# winpthreads and GCC's libgcc and libstdc++; the editor also libjpeg-turbo.
 
 # name|Debian source package|where it is|licence|licence files
 set(libraries
+    "libjpeg-turbo|libjpeg-turbo|inside pixcinch-editor.exe|IJG licence, BSD 3-clause licence, and for its SIMD extensions the zlib licence|LICENSE.md,README.ijg,SIMD-zlib-licence.txt"
     "libheif|libheif|libheif.dll|GNU Lesser General Public License 3|COPYING"
     "libde265|libde265|libde265.dll|GNU Lesser General Public License 3|COPYING"
     "dav1d|dav1d|inside libheif.dll|BSD 2-clause licence|COPYING"
     "libpng|libpng1.6|inside pixcinch-editor.exe|libpng licence|LICENSE"
     "zlib|zlib|inside pixcinch-editor.exe|zlib licence|LICENSE"
     "libwebp|libwebp|inside pixcinch-editor.exe|BSD 3-clause licence and patent grant|COPYING,PATENTS"
-    "Little CMS|lcms2|inside pixcinch-editor.exe|MIT licence|COPYING")
+    "Little CMS|lcms2|inside pixcinch-editor.exe|MIT licence|COPYING"
+    "MinGW-w64 runtime|mingw-w64|inside every program and DLL|the notices below|COPYING.MinGW-w64-runtime.txt"
+    "winpthreads|mingw-w64|inside every program and DLL|MIT licence, and BSD 3-clause licence for the parts from Lockless Inc.|COPYING.winpthreads"
+    "GCC runtime libraries (libgcc, libstdc++)|gcc-mingw-w64|inside every program and DLL|GNU General Public License 3 with the GCC Runtime Library Exception 3.1, which lets a program compiled by GCC carry them under terms of its own|RUNTIME-EXCEPTION")
 
 set(PIXCINCH_WINDOWS_DLLS "")
 foreach(name libheif.dll libde265.dll)
@@ -30,10 +37,14 @@ foreach(name libheif.dll libde265.dll)
 endforeach()
 
 set(text "Libraries inside Pixcinch for Windows\n=====================================\n
-Pixcinch's editor reads pictures with the libraries below, compiled from
-Debian 12's source packages of the versions named, with Debian's changes and
-nothing else. The source of each is that package (on Debian:
-apt-get source <package>=<version>).
+Pixcinch's programs hold the libraries below. libjpeg-turbo and the picture
+libraries were compiled from Debian 12's source packages of the versions
+named, with Debian's changes and nothing else; the MinGW-w64 runtime,
+winpthreads and GCC's runtime libraries are those of Debian 12's MinGW-w64
+compiler, built from the source packages named. The source of each is that
+package (on Debian: apt-get source <package>=<version>).
+
+This software is based in part on the work of the Independent JPEG Group.
 
 libheif.dll and libde265.dll are covered by the GNU Lesser General Public
 License, version 3, whose text (with the GNU General Public License it builds
@@ -49,6 +60,9 @@ foreach(entry ${libraries})
     list(SUBLIST fields 4 -1 files)
     string(REPLACE "," ";" files "${files}")
     set(stamp_file "${PIXCINCH_MINGW_PREFIX}/.${package}")
+    if(NOT EXISTS "${stamp_file}")
+        message(FATAL_ERROR "${stamp_file} is missing: run scripts/setup-windows-cross.sh again")
+    endif()
     # A library built again (a Debian update) configures the build again.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${stamp_file}")
     file(STRINGS "${stamp_file}" stamp LIMIT_COUNT 1)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures as phones and the web make them, in the real program: a HEIC
-# turned by its rotation property, a PNG with transparent areas and a WebP,
-# each named on the command line, are shrunk by a run of the real editor into
+# turned by its rotation property, a PNG with transparent areas, a WebP and an
+# AVIF, each named on the command line, are shrunk by a run of the real editor into
 # an upright JPEG work file, and Save As offers the picture's name with .jpg.
 # Set E2E_SHOTS to a folder to keep screenshots.
 
@@ -14,6 +14,7 @@ mkdir -p "$pictures"
 cp "$data/heif/irot-90.heic" "$pictures/IMG_0001.HEIC"
 cp "$data/png-webp/alpha.png" "$pictures/screenshot.png"
 cp "$data/png-webp/lossy.webp" "$pictures/from the web.webp"
+cp "$data/heif/plain.avif" "$pictures/banner.avif"
 
 # run PICTURE SIZE: the program started on the picture leaves a JPEG work
 # file of that size, and Save As suggests the picture's name with .jpg.
@@ -47,4 +48,5 @@ run() {
 run "$pictures/IMG_0001.HEIC" 32x48
 run "$pictures/screenshot.png" 4x2
 run "$pictures/from the web.webp" 4x4
+run "$pictures/banner.avif" 48x32
 echo "e2e_formats: every format shrank into an upright JPEG"

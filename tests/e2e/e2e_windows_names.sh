@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Windows program started as Explorer's Send To starts it, with two
-# pictures whose names are not in the system's code page on its command line:
-# the Shrink Several Pictures window opens, Shrink All writes both into the
-# suggested folder under their own names, byte for byte, and closing the
-# window leaves no scratch folder behind. Under Wine, in Xvfb; set E2E_SHOTS
+# The Windows program started as Explorer's Send To starts it, with three
+# pictures whose names are not in the system's code page on its command line,
+# two JPEGs and a phone's HEIC: the Shrink Several Pictures window opens,
+# Shrink All writes them into the suggested folder under their own names
+# (the HEIC's with .jpg), byte for byte, and closing the window leaves no
+# scratch folder behind. Under Wine, in Xvfb; set E2E_SHOTS
 # to a folder to keep screenshots.
 #   e2e_windows_names.sh <pixcinch-VERSION-windows-x64.zip> <repository>
 
@@ -15,6 +16,11 @@ mkdir -p "$pictures"
 names=("17 Été à Paris.jpg" "写真 1.jpg")
 cp "$photos/canon-1920x1280-q98.jpg" "$pictures/${names[0]}"
 cp "$photos/olympus-2560x1600-444-q75.jpg" "$pictures/${names[1]}"
+# Its rotation property makes its 96 x 64 coded picture 64 x 96 upright,
+# within the longest side: it keeps its size and becomes a JPEG.
+heic="Фото 写真.HEIC"
+heic_jpeg="Фото 写真.jpg"
+cp "$repository/tests/data/heif/irot-90.heic" "$pictures/$heic"
 
 # Whether an editor of this run's Wine prefix is still running.
 editor_running() {
@@ -28,7 +34,8 @@ editor_running() {
 # Wine reads its command line in the Unix locale's character set.
 export LC_ALL=C.UTF-8
 TMPDIR="$E2E_TMP" "$repository/scripts/wine-run.sh" "$E2E_BIN/pixcinch.exe" \
-    "$(windows_path "$pictures/${names[0]}")" "$(windows_path "$pictures/${names[1]}")" &
+    "$(windows_path "$pictures/${names[0]}")" "$(windows_path "$pictures/${names[1]}")" \
+    "$(windows_path "$pictures/$heic")" &
 program=$!
 E2E_PIDS+=($program)
 
@@ -51,13 +58,18 @@ out="$pictures/Smaller pictures"
 type_text "$(windows_path "$out")"
 keys "$dialog" Return
 wait_gone "Save the Smaller Pictures in" 10 || fail "the folder dialog did not close"
-for name in "${names[@]}"; do wait_file "$out/$name" 60 || fail "$name was not written into $out: $(ls "$out" 2>&1)"; done
-expected=$(printf '%s\n' "${names[@]}" | LC_ALL=C sort | od -An -tx1)
+for name in "${names[@]}" "$heic_jpeg"; do wait_file "$out/$name" 60 || fail "$name was not written into $out: $(ls "$out" 2>&1)"; done
+expected=$(printf '%s\n' "${names[@]}" "$heic_jpeg" | LC_ALL=C sort | od -An -tx1)
 written=$(cd "$out" && LC_ALL=C ls -1 | od -An -tx1)
-[ "$written" = "$expected" ] || fail "the folder holds $(ls "$out"), not ${names[*]}"
+[ "$written" = "$expected" ] || fail "the folder holds $(ls "$out"), not ${names[*]} $heic_jpeg"
 for name in "${names[@]}"; do
     [ "$(pixel_size "$out/$name")" != "$(pixel_size "$pictures/$name")" ] || fail "$name was not shrunk"
 done
+[ "$(head -c 2 "$out/$heic_jpeg" | od -An -tx1 | tr -d ' ')" = "ffd8" ] || fail "$heic_jpeg is no JPEG"
+[ "$(pixel_size "$out/$heic_jpeg")" = 64x96 ] || fail "$heic_jpeg is $(pixel_size "$out/$heic_jpeg"), not 64x96 upright"
+[ "$(identify -format '%[EXIF:Orientation]' "$out/$heic_jpeg" 2>/dev/null)" = "" ] ||
+    fail "$heic_jpeg carries an orientation tag"
+[ -f "$pictures/$heic" ] || fail "$heic is gone"
 shot 03-shrunk
 
 # "Open the folder?": no.
