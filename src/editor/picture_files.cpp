@@ -9,8 +9,8 @@
 
 #include "core/codec/colour.h"
 #include "core/codec/input/input_file.h"
-#include "core/codec/sources/jpeg_colour.h"
 #include "core/codec/sources/decoding_thread.h"
+#include "core/codec/sources/jpeg_colour.h"
 #include "core/codec/sources/sources.h"
 #include "core/codec/sources/streamed_shrink.h"
 #include "core/jpeg/decoded_picture.h"
@@ -140,18 +140,17 @@ jpeg::ShrinkResult CodecFiles::Shrink(const std::string& inputPath, const std::s
         return Logged(inputPath, jpeg::ShrinkJpeg(inputPath, outputPath, horizontalPercent,
                                                   verticalPercent, details_));
     }
-    return Logged(inputPath, ShrinkOther(
-                                 sniffed.format, inputPath,
-                                 [&](codec::DecodingThread& decoding) {
-                                     return jpeg::ShrinkStreamed(decoding, outputPath,
-                                                                 horizontalPercent, verticalPercent,
-                                                                 details_);
-                                 },
-                                 [&](const jpeg::DecodedPicture& picture) {
-                                     return jpeg::ShrinkDecoded(picture, kAnySize, outputPath,
-                                                                horizontalPercent, verticalPercent,
-                                                                details_);
-                                 }));
+    return Logged(inputPath,
+                  ShrinkOther(
+                      sniffed.format, inputPath,
+                      [&](codec::DecodingThread& decoding) {
+                          return jpeg::ShrinkStreamed(decoding, outputPath, horizontalPercent,
+                                                      verticalPercent, details_);
+                      },
+                      [&](const jpeg::DecodedPicture& picture) {
+                          return jpeg::ShrinkDecoded(picture, kAnySize, outputPath,
+                                                     horizontalPercent, verticalPercent, details_);
+                      }));
 }
 
 jpeg::ShrinkResult CodecFiles::ShrinkToSize(const std::string& inputPath,

@@ -23,8 +23,8 @@ public:
     virtual ~RowsAsDecoded() = default;
 
     // The picture's upright size, colour profile and details (its Exif's TIFF
-    // structure, or empty), before any row, and the form its rows would come in. True when they are to be handed to Rows()
-    // or Planes() as they are decoded (the decoded picture then holds none);
+    // structure, or empty), before any row, and the form its rows would come in. True when they are
+    // to be handed to Rows() or Planes() as they are decoded (the decoded picture then holds none);
     // false to have them whole in the decoded picture, as without this.
     virtual bool Begin(int width, int height, const std::vector<std::uint8_t>& icc,
                        const std::vector<std::uint8_t>& exif, RowForm form) = 0;
