@@ -190,11 +190,15 @@ std::optional<GpsPosition> Position(const Tiff& tiff, const std::vector<Entry>& 
         !Rationals(tiff, Find(gps, kLatitude), position.latitude.data(), 3) ||
         !Rationals(tiff, Find(gps, kLongitude), position.longitude.data(), 3))
         return std::nullopt;
+    // An altitude that does not read leaves none behind: what is kept is
+    // exactly what a new block says.
     const Entry* ref = Find(gps, kAltitudeRef);
+    Rational altitude;
     if (ref && ref->type == kByte && ref->count == 1 && tiff.Byte(ref->value) <= 1 &&
-        Rationals(tiff, Find(gps, kAltitude), &position.altitude, 1)) {
+        Rationals(tiff, Find(gps, kAltitude), &altitude, 1)) {
         position.hasAltitude = true;
         position.altitudeRef = tiff.Byte(ref->value);
+        position.altitude = altitude;
     }
     return position;
 }
