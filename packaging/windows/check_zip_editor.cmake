@@ -37,7 +37,7 @@ foreach(entry "heif/plain.heic|96 64" "heif/plain.avif|96 64" "png-webp/plain.pn
     string(REGEX REPLACE "^([0-9]+) ([0-9]+)$" "\\2" height "${size}")
     math(EXPR width "${width} / 2")
     math(EXPR height "${height} / 2")
-    editor(${picture} "${width} ${height} [1-9][0-9]*" --predict 50 "${PICTURES}/${picture}"
+    editor(${picture} "${width} ${height} [1-9][0-9]* kept:[a-z,]+" --predict 50 "${PICTURES}/${picture}"
            "${WORK}/predictions")
 endforeach()
 # A damaged one is refused in the user's words, through libheif.dll's errors.
