@@ -14,21 +14,31 @@
 #             worst; then a slider move: a 2000 x 1500 result set and shown
 #             fitted, 7 times; and the session editor's peak resident memory
 #             (/usr/bin/time %M) holding both, for a JPEG and a HEIC original
+#   thumbnails  the Shrink Several window's row thumbnails of 20 different
+#             12-megapixel JPEGs (4000 x 3000 crops of a 20-megapixel
+#             composite of the phone photograph, as several.sh makes them),
+#             all rows in view, at the list's 48 x 48 and at 96 x 96 (200 %),
+#             through the window's own RowThumbnails (as many editors at once
+#             as it and the viewer allow), the whole run pinned to two cores
+#             (taskset -c 0,1): first request to the 20th checked thumbnail,
+#             median and worst of THUMB_RUNS (default 5)
 #
 # Goals: a JPEG preview within 150 ms, a HEIC one within 800 ms; a view
 # within 50 ms median and 120 ms worst; a slider move followed within 100 ms;
-# at most 160 MB for the session editor. Exits non-zero when one is missed.
+# at most 160 MB for the session editor; 20 thumbnails within 2 s (median) on
+# two cores. Exits non-zero when one is missed.
 #
 # usage: bench/preview.sh [build-dir]
 # Needs: the built libraries and editor, g++, heif-enc (libheif-examples),
-# ImageMagick (convert), python3, /usr/bin/time.
+# ImageMagick (convert), jpegtran, taskset, python3, /usr/bin/time.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-./build}" && pwd)
 runs=${RUNS:-7}
+thumb_runs=${THUMB_RUNS:-5}
 source "$here/common.sh"
-need g++ heif-enc convert python3 bc
+need g++ heif-enc convert jpegtran taskset python3 bc
 editor="$build/bin/pixcinch-editor"
 [[ -x $editor ]] || { echo "no editor in $build/bin (build it first)" >&2; exit 1; }
 source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
@@ -92,6 +102,28 @@ for original in "$jpeg" "$work/grid-12mp.heic"; do
     mb=$((kb / 1024))
     printf '%-40s %10s %8s\n' "$(basename "$original")" "$mb" 160
     goal "session peak $(basename "$original")" "$mb" 160
+done
+echo
+
+make_20mp "$work/20mp.jpg"
+mkdir "$work/several"
+several=()
+for i in $(seq 0 19); do
+    jpegtran -copy none -crop "4000x3000+$(( (i % 5) * 288 ))+$(( (i / 5) * 160 ))" \
+        "$work/20mp.jpg" > "$work/several/photo-$i.jpg"
+    several+=("$work/several/photo-$i.jpg")
+done
+printf '%-40s %10s %10s %8s\n' '20 row thumbnails, 12 MP JPEGs, 2 cores' 'median ms' 'worst ms' goal
+for side in 48 96; do
+    times=()
+    for _ in $(seq "$thumb_runs"); do
+        read -r _ ms _ < <(taskset -c 0,1 "$work/preview_bench" thumbnails "$editor" "$side" "${several[@]}")
+        times+=("$ms")
+    done
+    sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+    median=$(sed -n "$(( (thumb_runs + 1) / 2 ))p" <<< "$sorted")
+    printf '%-40s %10s %10s %8s\n' "${side}x${side}" "$median" "$(tail -1 <<< "$sorted")" 2000
+    goal "20 thumbnails ${side}x${side}" "$median" 2000
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit $failed

@@ -10,6 +10,11 @@
 //       view over both pictures: the open, the result and each view timed;
 //       then, as a slider move brings a new prediction, the result NEXT set
 //       and its fitted view shown, timed together
+//   preview_bench thumbnails EDITOR SIDE PICTURE...
+//       the Shrink Several window's row thumbnails of every PICTURE, all rows
+//       in view, SIDE x SIDE each, as the window's own RowThumbnails asks
+//       for them (so as many editors at once as it and the viewer allow):
+//       milliseconds from the first request to the last checked thumbnail
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "core/editor_protocol/editor_picture_viewer.h"
+#include "core/windows/several/row_thumbnails.h"
 #include "platform/posix/editor_process.h"
 
 using namespace pixcinch;
@@ -49,18 +55,21 @@ public:
         }).detach();
         return std::make_unique<Task>(wanted);
     }
-    // Runs queued answers until `until` holds.
-    void Loop(const std::function<bool()>& until) {
+    // Runs queued answers until `until` holds; false when none came by `deadline`.
+    bool Loop(const std::function<bool()>& until,
+              Clock::time_point deadline = Clock::time_point::max()) {
         while (!until()) {
             std::function<void()> answer;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_answers.empty(); });
+                if (!m_changed.wait_until(lock, deadline, [this] { return !m_answers.empty(); }))
+                    return false;
                 answer = std::move(m_answers.front());
                 m_answers.pop_front();
             }
             answer();
         }
+        return true;
     }
 
 private:
@@ -195,6 +204,41 @@ int Session(EditorPictureViewer& viewer, LoopBackground& loop, const std::string
     return 0;
 }
 
+// A thumbnail fits its room with its longer side filling it, or is smaller
+// than the room only when the picture is.
+bool Fits(const RgbPicture& picture, int side) {
+    return picture.width >= 1 && picture.height >= 1 && picture.width <= side &&
+           picture.height <= side && std::max(picture.width, picture.height) == side &&
+           picture.rgb.size() == std::size_t(picture.width) * std::size_t(picture.height) * 3;
+}
+
+int Thumbnails(EditorPictureViewer& viewer, LoopBackground& loop, int side,
+               const std::vector<std::string>& pictures) {
+    std::vector<RowThumbnails::Wanted> rows;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        rows.push_back({int(i) + 1, pictures[i]});
+    int answered = 0, bad = 0;
+    std::unique_ptr<RowThumbnails> thumbnails;
+    const auto start = Clock::now();
+    thumbnails = std::make_unique<RowThumbnails>(viewer, [&](int id) {
+        ++answered;
+        const auto picture = thumbnails->Of(id);
+        if (!picture || !Fits(*picture, side)) {
+            ++bad;
+            std::fprintf(stderr, "row %d: no thumbnail of %d x %d\n", id, side, side);
+        }
+    });
+    thumbnails->Want(rows, {side, side});
+    // A row never answered would leave the window without its thumbnail.
+    if (!loop.Loop([&] { return answered == int(rows.size()); },
+                   start + std::chrono::seconds(60))) {
+        std::fprintf(stderr, "only %d of %zu thumbnails came\n", answered, rows.size());
+        return 1;
+    }
+    std::printf("thumbnails %.1f %d\n", Ms(Clock::now() - start), bad);
+    return bad == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +251,9 @@ int main(int argc, char** argv) {
     if (args[0] == "preview" && args.size() == 6)
         return Preview(viewer, loop, args[2], std::atoi(args[3].c_str()),
                        std::atoi(args[4].c_str()), std::atoi(args[5].c_str()));
+    if (args[0] == "thumbnails")
+        return Thumbnails(viewer, loop, std::atoi(args[2].c_str()),
+                          std::vector<std::string>(args.begin() + 3, args.end()));
     if (args[0] == "session" && (args.size() == 4 || args.size() == 5))
         return Session(viewer, loop, args[2], args[3], args.size() == 5 ? args[4] : "");
     return 2;

@@ -476,6 +476,30 @@ TEST(SeveralPresenter, ThumbnailsAreDecodedForTheRowsInViewAFewAtATime) {
     ASSERT_TRUE(rig.view.rows[0].picture) << "the rows shown keep their thumbnails";
 }
 
+// Once every row is measured nothing else asks again, so each answer, good
+// or failed, frees its place for the next row in view.
+TEST(SeveralPresenter, EachThumbnailAnsweredStartsTheNextInView) {
+    Rig rig;
+    rig.view.inView = {0, 5};
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 5; ++i)
+        pictures.push_back(rig.Copy(kCmyk, "p" + std::to_string(i) + ".jpg"));
+    rig.Load(pictures);
+    const auto& asked = rig.platform.pictures.previews;
+    ASSERT_EQ(asked.size(), std::size_t(RowThumbnails::kAtOnce));
+
+    asked[0]->done(FakePictureViewer::Grey(48, 33));
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[3]->picture, pictures[3]);
+    asked[1]->done(Status::Failure("The editor stopped."));
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[4]->picture, pictures[4]);
+    for (const auto& preview : asked)
+        if (preview->done && preview != asked[0] && preview != asked[1])
+            preview->done(FakePictureViewer::Grey(48, 33));
+    EXPECT_EQ(asked.size(), 5u) << "each is asked for once";
+}
+
 // A file that is no picture, or one the editor cannot shrink, stays listed
 // with its reason, greyed, and counts for nothing.
 TEST(SeveralPresenter, UnreadablePicturesAreGreyedAndLeftOut) {

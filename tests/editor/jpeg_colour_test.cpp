@@ -1,23 +1,27 @@
 // JPEGs whose colours are not sRGB, shrunk by the editor's picture files
 // under the editor's own lock-down: the patches of each fixture
 // (tests/data/jpeg-colour) must come out as the sRGB colours they show, the
-// new picture carrying no profile; and JPEGs already in sRGB must come out
-// byte for byte as the JPEG codec writes them.
+// new picture carrying no profile; JPEGs already in sRGB must come out byte
+// for byte as the JPEG codec writes them; and a preview must show the colours
+// the shrink writes.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/codec/colour.h"
+#include "core/editor_protocol/pixel_answer.h"
 #include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "core/jpeg/shrink_decoded.h"
 #include "core/platform/sandbox.h"
 #include "editor/picture_files.h"
+#include "editor/pixels.h"
 #include "native/temp_folder.h"
 #include "support/images.h"
 
@@ -123,6 +127,53 @@ TEST(JpegColour, PatchesComeOutAsTheSrgbColoursTheyShow) {
         const bool across = c.width > c.height;
         ExpectNear(shrunk.Pixel(across ? 8 : 8, across ? 8 : 8), c.first, c.tolerance);
         ExpectNear(shrunk.Pixel(across ? 24 : 8, across ? 8 : 24), c.second, c.tolerance);
+    }
+}
+
+// What the window is shown of a P3 picture (the editor's --pixels answer,
+// decoded at a smaller DCT scale where the room allows) has the colours the
+// shrink of the same picture writes, upright as the shrink turns it.
+TEST(JpegColour, PreviewsShowTheColoursTheShrinkWrites) {
+    const struct {
+        std::string path;
+        int roomWidth, roomHeight;
+        int width, height;  // of the preview
+    } rows[] = {
+        {kFixtures + "/p3-red.jpg", 400, 300, 32, 16},  // never enlarged
+        {kFixtures + "/p3-red.jpg", 16, 16, 16, 8},
+        // Upright 16 x 32, red on top; the quarter turn shows in the sizes.
+        {kFixtures + "/p3-red-orientation-6.jpg", 64, 64, 16, 32},
+        {kFixtures + "/p3-red-orientation-6.jpg", 8, 8, 4, 8},
+#ifdef PIXCINCH_PNG_WEBP
+        {PIXCINCH_PNG_WEBP "/p3-red.png", 64, 64, 4, 4},
+        {PIXCINCH_PNG_WEBP "/p3-red.webp", 64, 64, 4, 4},
+#endif
+    };
+    TempFolder work;
+    editor::CodecFiles codec;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path + " in " + std::to_string(row.roomWidth));
+        const std::string shrunkPath = work.path().string() + "/shrunk.jpg";
+        ASSERT_TRUE(codec.Shrink(row.path, shrunkPath, 100, 100).ok());
+        const Image shrunk = DecodeJpeg(ReadBytes(shrunkPath));
+
+        std::ostringstream answer;
+        ASSERT_EQ(editor::AnswerPixels(answer, row.path, row.roomWidth, row.roomHeight), 0);
+        const std::string said = answer.str();
+        const std::string header = editor_protocol::PixelHeader(row.width, row.height);
+        ASSERT_EQ(said.substr(0, header.size()), header);
+        Image preview(row.width, row.height);
+        preview.pixels.assign(said.begin() + std::ptrdiff_t(header.size()), said.end());
+        ASSERT_EQ(preview.pixels.size(), std::size_t(row.width * row.height * 3));
+
+        // The middle of each patch: left and right, or top and bottom.
+        const bool across = row.width > row.height;
+        for (const double along : {0.25, 0.75}) {
+            const double fx = across ? along : 0.5, fy = across ? 0.5 : along;
+            const Rgb shown = preview.Pixel(int(fx * row.width), int(fy * row.height));
+            SCOPED_TRACE("patch at " + std::to_string(along));
+            ExpectNear(shown, shrunk.Pixel(int(fx * shrunk.width), int(fy * shrunk.height)), 2);
+        }
     }
 }
 

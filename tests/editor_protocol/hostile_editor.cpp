@@ -5,6 +5,8 @@
 //   flood        writes without end and never ends a line
 //   flood-lines  answers "ok" without end, asked or not
 //   stall        says nothing and never ends
+//   stall-rows   asked for pixels, sends a true header and half the rows,
+//                then says nothing more and never ends (else as stall)
 //   fill         writes a file into its work folder without end (up to 1 GiB)
 //   anything     else answers as a well-behaved editor would
 
@@ -38,6 +40,21 @@ void Fill(const std::string& folder) {
     std::this_thread::sleep_for(std::chrono::minutes(10));
 }
 
+void Word(std::string& out, unsigned value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(char((value >> shift) & 0xFF));
+}
+
+// The header the editor writes for `width` x `height` rows of RGB, and half the rows.
+void HalfAnAnswer(unsigned width, unsigned height) {
+    std::string answer = "PXRG";
+    for (unsigned word : {1u, 1u, width, height, width * 3})
+        Word(answer, word);
+    answer.append(std::size_t(width) * 3 * (height / 2), 'r');
+    std::fwrite(answer.data(), 1, answer.size(), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +73,9 @@ int main(int argc, char** argv) {
         Flood(std::string(65536, 'x'));
     if (name == "flood-lines")
         Flood("ok\n");
-    if (name == "stall")
+    if (name == "stall-rows" && mode == "--pixels")
+        HalfAnAnswer(unsigned(std::stoul(args[1])), unsigned(std::stoul(args[2])));
+    if (name == "stall" || name == "stall-rows")
         std::this_thread::sleep_for(std::chrono::minutes(10));
     if (name == "fill")
         Fill(folder);

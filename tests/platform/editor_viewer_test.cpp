@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "core/editor_protocol/editor_failure.h"
@@ -30,6 +32,25 @@ std::string Bin(const std::string& name) {
 
 std::string Fixture(const std::string& path) {
     return std::string(PIXCINCH_TEST_DATA) + "/" + path;
+}
+
+// This process's children still running (a child ended but not yet waited
+// for does not count).
+int RunningChildren() {
+    int running = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        // After the name: the state, then the parent.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        int parent = 0;
+        if (rest >> state >> parent && parent == ::getpid() && state != 'Z')
+            ++running;
+    }
+    return running;
 }
 
 template <class T>
@@ -191,6 +212,7 @@ TEST_F(Viewer, AMisbehavingEditorIsEndedWithTheWindowsWords) {
     } rows[] = {
         {"flood", EditorFailure::Malformed},
         {"stall", EditorFailure::TimedOut},
+        {"stall-rows", EditorFailure::TimedOut},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.picture);
@@ -198,7 +220,12 @@ TEST_F(Viewer, AMisbehavingEditorIsEndedWithTheWindowsWords) {
         const auto job = watched.StartPreview(row.picture, 64, 64, answer.Handler());
         Answer<ComparedSizes> ready;
         const auto session = watched.StartViewSession(row.picture, ready.Handler());
+        const auto start = std::chrono::steady_clock::now();
         background.FinishAll();
+        // Given up at the deadlines, not when the editor chose to stop; and
+        // no editor left behind to hold its memory or a preview's place.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(RunningChildren(), 0);
         ASSERT_TRUE(answer.result && ready.result);
         ASSERT_FALSE(*answer.result);
         EXPECT_EQ(answer.result->reason(), FailureText(row.failure));

@@ -20,8 +20,18 @@ void RowThumbnails::Want(const std::vector<Wanted>& inView, DevicePixels room) {
                                       [&](const Wanted& wanted) { return wanted.id == it->first; });
         it = !it->second.answered && !seen ? m_entries.erase(it) : std::next(it);
     }
-    if (room.width < 1 || room.height < 1)
+    m_inView = inView;
+    m_room = room;
+    StartMore();
+}
+
+// Also after each answer: the rows still in view wait for no scroll or
+// measurement to be asked for once a decode is free.
+void RowThumbnails::StartMore() {
+    if (m_room.width < 1 || m_room.height < 1)
         return;
+    const std::vector<Wanted> inView = m_inView;  // an answer given at once may change it
+    const DevicePixels room = m_room;
     for (const Wanted& wanted : inView) {
         if (Working() >= kAtOnce)
             return;
@@ -46,6 +56,7 @@ void RowThumbnails::OnAnswer(int id, const Result<RgbPicture>& picture) {
     if (picture)
         found->second.picture = std::make_shared<const RgbPicture>(*picture);
     m_shown(id);
+    StartMore();
 }
 
 std::shared_ptr<const RgbPicture> RowThumbnails::Of(int id) const {
@@ -55,6 +66,7 @@ std::shared_ptr<const RgbPicture> RowThumbnails::Of(int id) const {
 
 void RowThumbnails::Forget(int id) {
     m_entries.erase(id);
+    std::erase_if(m_inView, [id](const Wanted& wanted) { return wanted.id == id; });
 }
 
 }  // namespace pixcinch

@@ -44,11 +44,14 @@ private:
         std::shared_ptr<const RgbPicture> picture;
     };
     void OnAnswer(int id, const Result<RgbPicture>& picture);
+    void StartMore();
     int Working() const;
 
     PictureViewer& m_viewer;
     std::function<void(int)> m_shown;
     std::map<int, Entry> m_entries;
+    std::vector<Wanted> m_inView;  // as last told, top first
+    DevicePixels m_room;
 };
 
 }  // namespace pixcinch
