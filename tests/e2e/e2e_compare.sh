@@ -3,11 +3,13 @@
 # it: opened with Ctrl+K over a chosen photo, its zoom and what it shows
 # change with +, 1, F and Space, it follows the main window's slider to the
 # new prediction, and Escape closes it. Throughout, the window program has
-# mapped none of the toolkit's image-format plugins: every picture it shows
+# mapped none of the toolkit's image-format plugins, after a photo dropped on
+# it, one picked in the open dialog and a comparison: every picture it shows
 # was decoded by the editor.
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh" "$@"
+drag_source=${2:?usage: $0 <directory holding pixcinch> <drag source>}
 
 # A session bus and the accessibility bus the program reports to.
 dbus-daemon --session --fork --print-address=3 --print-pid=4 \
@@ -19,9 +21,9 @@ E2E_PIDS+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 
 mkdir -p "$E2E_TMP/pictures"
-opened="$E2E_TMP/pictures/opened.jpg"
+dropped="$E2E_TMP/pictures/dropped.jpg"
 picked="$E2E_TMP/pictures/picked.jpg"
-cp "$PIXCINCH_PHOTOS/canon-1920x1280-q98.jpg" "$opened"
+cp "$PIXCINCH_PHOTOS/canon-1920x1280-q98.jpg" "$dropped"
 cp "$PIXCINCH_PHOTOS/canon-1920x1280-q98.jpg" "$picked"
 
 # Debian's own Python, the one python3-gi is built for.
@@ -53,17 +55,37 @@ no_image_plugins() {
     fi
 }
 
-# Opened from the command line, as the file manager does with a dropped or
-# double-clicked photo: an X drag and drop cannot be made from here.
-"$E2E_BIN/pixcinch" "$opened" &
+# drop FILE: drags FILE from a file manager's window onto the main window,
+# with the mouse.
+drop() {
+    local from fx fy x y
+    "$drag_source" "$1" &
+    E2E_PIDS+=($!)
+    from=$(wait_window "Drag source" 10) || fail "the drag source did not appear"
+    xdotool windowmove --sync "$from" 0 0
+    eval "$(xdotool getwindowgeometry --shell "$from")"
+    fx=$((X + WIDTH / 2)) fy=$((Y + HEIGHT / 2))
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    x=$((X + WIDTH / 2)) y=$((Y + HEIGHT / 2))
+    xdotool mousemove --sync "$fx" "$fy" mousedown 1
+    sleep 0.5
+    for step in 1 2 3 4 5 6; do
+        xdotool mousemove --sync $((fx + (x - fx) * step / 6)) $((fy + (y - fy) * step / 6))
+        sleep 0.2
+    done
+    xdotool mouseup 1
+}
+
+"$E2E_BIN/pixcinch" &
 app=$!
 E2E_PIDS+=($app)
 main=$(wait_window Pixcinch 15) || fail "the main window did not appear"
 work=$(work_file "$app") || fail "the program holds no work folder of its own"
 wait_text "^push button	&?Select File" 20 >/dev/null || fail "the window is not on the accessibility bus"
-expect "^image	opened\.jpg as it is, 1920 × 1280	" "no preview of the opened photo" 30
-expect "^image	the shrunk picture, 960 × 640	" "no preview of the opened photo's result" 60
-no_image_plugins "after opening a photo"
+drop "$dropped"
+expect "^image	dropped\.jpg as it is, 1920 × 1280	" "no preview of the dropped photo" 30
+expect "^image	the shrunk picture, 960 × 640	" "no preview of the dropped photo's result" 60
+no_image_plugins "after a drop"
 
 # Picked in the open dialog, whose file list may want to show pictures too.
 keys "$main" alt+s
