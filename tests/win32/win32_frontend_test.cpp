@@ -1107,6 +1107,66 @@ TEST(CompareWindowTest, DrawsBothSidesOfTheDividerAndTakesItsKeys) {
     EXPECT_EQ(following, nullptr);
 }
 
+// The text of the first control of `window` whose text begins with `start`.
+std::wstring ChildTextStarting(HWND window, const std::wstring& start) {
+    struct Search {
+        std::wstring start, found;
+    } search{start, {}};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) {
+            auto& search = *reinterpret_cast<Search*>(data);
+            const std::wstring text = WindowText(child);
+            if (text.rfind(search.start, 0) != 0)
+                return TRUE;
+            search.found = text;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The Compare window opened from the main window follows its slider: while
+// the new prediction is worked out it keeps the old result and says so, then
+// it shows the new prediction's own file.
+TEST_F(MainWindowTest, TheCompareWindowFollowsTheSliderToItsPrediction) {
+    MainWindow window(platform, thresholds);
+    window.Show(SW_HIDE);
+    platform.dialog.answers.push_back(Photo("canon-1920x1280-q98.jpg"));
+    SendMessageW(window.control("cmdSelectFile"), BM_CLICK, 0, 0);
+    platform.work.FinishAll();
+    window.OpenCompare();
+    const HWND compare = FindWindowW(nullptr, L"Compare");
+    ASSERT_NE(compare, nullptr);
+    ASSERT_EQ(platform.pictures.sessions.size(), 1u);
+    auto& session = *platform.pictures.sessions.back();
+    session.ready(ComparedSizes{1920, 1280, 0, 0});
+    const auto predict = [&](int width, int height, std::int64_t bytes) {
+        platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
+        ASSERT_FALSE(platform.editors.predictions.empty());
+        auto& asked = *platform.editors.predictions.back();
+        ASSERT_TRUE(asked.done);
+        std::exchange(asked.done, nullptr)(PredictedRun{width, height, bytes, {}});
+    };
+    predict(960, 640, 412345);
+    ASSERT_EQ(session.results.size(), 1u);
+    session.resultDone(ComparedSizes{1920, 1280, 960, 640});
+    EXPECT_EQ(ChildTextStarting(compare, L"Result at"),
+              L"Result at 50%: 412,345 bytes (predicted)");
+
+    const HWND slider = window.control("Slider1");
+    SendMessageW(slider, TBM_SETPOS, TRUE, 30);
+    SendMessageW(window.hwnd(), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 30),
+                 reinterpret_cast<LPARAM>(slider));
+    EXPECT_EQ(ChildTextStarting(compare, L"Result at"),
+              L"Result at 30%: working it out\u2026 (50% shown meanwhile)");
+    predict(576, 384, 150000);
+    ASSERT_EQ(session.results.size(), 2u);
+    session.resultDone(ComparedSizes{1920, 1280, 576, 384});
+    EXPECT_EQ(ChildTextStarting(compare, L"Result at"),
+              L"Result at 30%: 150,000 bytes (predicted)");
+}
+
 using pixcinch::testing::Unescaped;
 
 class SeveralWindowTest : public MainWindowTest {
