@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/windows/compare/compare_presenter.h"
+#include "frontends/win32/windows/built_view.h"
 #include "frontends/win32/windows/built_window.h"
 
 namespace pixcinch::win32 {
@@ -32,32 +33,10 @@ protected:
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-    class View final : public CompareView {
+    class View final : public BuiltView<CompareView, CompareWindow> {
     public:
-        explicit View(CompareWindow& window) : m_window(window) {}
-        void SetText(std::string_view control, const std::string& text) override {
-            m_window.SetText(control, text);
-        }
-        std::string Text(std::string_view control) const override { return m_window.Text(control); }
-        void SetEnabled(std::string_view control, bool enabled) override {
-            m_window.SetEnabled(control, enabled);
-        }
-        void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
-        void Close(Closing) override { m_window.Close(); }
-        void SetPicture(std::string_view preview, const RgbPicture& picture,
-                        const std::string& name) override {
-            m_window.SetPicture(preview, picture, name);
-        }
-        void ClearPicture(std::string_view preview, const std::string& text) override {
-            m_window.ClearPicture(preview, text);
-        }
-        DevicePixels PictureRoom(std::string_view preview) const override {
-            return m_window.PictureRoom(preview);
-        }
+        using BuiltView::BuiltView;
         void ShowFrame(const CompareFrame& frame) override { m_window.ShowFrame(frame); }
-
-    private:
-        CompareWindow& m_window;
     };
 
     // One side's pixels as a bottom-up-free 24-bit DIB: BGR rows padded to

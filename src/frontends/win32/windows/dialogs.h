@@ -7,6 +7,7 @@
 #include "core/windows/dialogs/about_presenter.h"
 #include "core/windows/dialogs/configure_presenter.h"
 #include "core/windows/dialogs/instructions_presenter.h"
+#include "frontends/win32/windows/built_view.h"
 #include "frontends/win32/windows/built_window.h"
 
 namespace pixcinch {
@@ -19,35 +20,6 @@ class SystemInfoTool;
 }  // namespace pixcinch
 
 namespace pixcinch::win32 {
-
-// A view over a built window: what a presenter asks, done on its controls.
-template <typename View = WindowView>
-class BuiltView : public View {
-public:
-    explicit BuiltView(BuiltWindow& window) : m_window(window) {}
-    void SetText(std::string_view control, const std::string& text) override {
-        m_window.SetText(control, text);
-    }
-    std::string Text(std::string_view control) const override { return m_window.Text(control); }
-    void SetEnabled(std::string_view control, bool enabled) override {
-        m_window.SetEnabled(control, enabled);
-    }
-    void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
-    void Close(WindowView::Closing) override { m_window.Close(); }
-    void SetPicture(std::string_view preview, const RgbPicture& picture,
-                    const std::string& name) override {
-        m_window.SetPicture(preview, picture, name);
-    }
-    void ClearPicture(std::string_view preview, const std::string& text) override {
-        m_window.ClearPicture(preview, text);
-    }
-    DevicePixels PictureRoom(std::string_view preview) const override {
-        return m_window.PictureRoom(preview);
-    }
-
-protected:
-    BuiltWindow& m_window;
-};
 
 class ConfigureWindow final : public BuiltWindow {
 public:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/windows/main/main_presenter.h"
+#include "frontends/win32/windows/built_view.h"
 #include "frontends/win32/windows/built_window.h"
 
 namespace pixcinch {
@@ -40,28 +41,9 @@ protected:
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-    class View final : public MainView {
+    class View final : public BuiltView<MainView, MainWindow> {
     public:
-        explicit View(MainWindow& window) : m_window(window) {}
-        void SetText(std::string_view control, const std::string& text) override {
-            m_window.SetText(control, text);
-        }
-        std::string Text(std::string_view control) const override { return m_window.Text(control); }
-        void SetEnabled(std::string_view control, bool enabled) override {
-            m_window.SetEnabled(control, enabled);
-        }
-        void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
-        void Close(Closing) override { m_window.Close(); }
-        void SetPicture(std::string_view preview, const RgbPicture& picture,
-                        const std::string& name) override {
-            m_window.SetPicture(preview, picture, name);
-        }
-        void ClearPicture(std::string_view preview, const std::string& text) override {
-            m_window.ClearPicture(preview, text);
-        }
-        DevicePixels PictureRoom(std::string_view preview) const override {
-            return m_window.PictureRoom(preview);
-        }
+        using BuiltView::BuiltView;
         void SetCircle(std::string_view circle, IndicatorColor color,
                        const std::string& why) override {
             m_window.SetCircle(circle, color, why);
@@ -79,9 +61,6 @@ private:
             m_window.OpenSeveral(pictures);
         }
         void OpenCompare() override { m_window.OpenCompare(); }
-
-    private:
-        MainWindow& m_window;
     };
 
     void ConfigureSizesClicked();

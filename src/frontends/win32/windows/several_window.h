@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/windows/several/several_presenter.h"
+#include "frontends/win32/windows/built_view.h"
 #include "frontends/win32/windows/built_window.h"
 
 namespace pixcinch {
@@ -40,28 +41,9 @@ protected:
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-    class View final : public SeveralView {
+    class View final : public BuiltView<SeveralView, SeveralWindow> {
     public:
-        explicit View(SeveralWindow& window) : m_window(window) {}
-        void SetText(std::string_view control, const std::string& text) override {
-            m_window.SetText(control, text);
-        }
-        std::string Text(std::string_view control) const override { return m_window.Text(control); }
-        void SetEnabled(std::string_view control, bool enabled) override {
-            m_window.SetEnabled(control, enabled);
-        }
-        void FocusAndSelect(std::string_view control) override { m_window.FocusAndSelect(control); }
-        void Close(Closing) override { m_window.Close(); }
-        void SetPicture(std::string_view preview, const RgbPicture& picture,
-                        const std::string& name) override {
-            m_window.SetPicture(preview, picture, name);
-        }
-        void ClearPicture(std::string_view preview, const std::string& text) override {
-            m_window.ClearPicture(preview, text);
-        }
-        DevicePixels PictureRoom(std::string_view preview) const override {
-            return m_window.PictureRoom(preview);
-        }
+        using BuiltView::BuiltView;
         void SetRowCount(std::string_view list, int count) override {
             m_window.SetListRowCount(list, count);
         }
@@ -89,9 +71,6 @@ private:
             const int side = m_window.ThumbnailSide();
             return {side, side};
         }
-
-    private:
-        SeveralWindow& m_window;
     };
 
     // The rows' thumbnails: one image of the list's image list per picture,
