@@ -757,7 +757,7 @@ TEST(MainPresenter, TheCompareWindowFollowsPredictionsAndRuns) {
     rig.platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
     ASSERT_FALSE(rig.platform.editors.predictions.empty());
     auto& prediction = *rig.platform.editors.predictions.back();
-    prediction.done(PredictedRun{768, 512, 98765});
+    prediction.done(PredictedRun{768, 512, 98765, {}});
     const ComparedResult& predicted = compare.told.back();
     EXPECT_EQ(predicted.kind, ComparedResult::Kind::Predicted);
     EXPECT_EQ(predicted.percent, 40);

@@ -55,7 +55,7 @@ struct Rig : MainWindowRig {
         Session().ready(ComparedSizes{4000, 3000, 0, 0});
         platform.fakeClock.Advance(MainPresenter::kPredictionPauseMs);
         QVERIFY(!platform.editors.predictions.empty());
-        platform.editors.predictions.back()->done(PredictedRun{2000, 1500, 412345});
+        platform.editors.predictions.back()->done(PredictedRun{2000, 1500, 412345, {}});
         QCOMPARE(Session().results.size(), std::size_t(1));
         Session().resultDone(ComparedSizes{4000, 3000, 2000, 1500});
     }
