@@ -9,8 +9,6 @@
 // the one stream the lock-down leaves it besides standard error.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,8 +18,8 @@
 
 #include "core/codec/colour.h"
 #include "core/codec/sources/sources.h"
-#include "core/platform/sandbox.h"
 #include "native/temp_folder.h"
+#include "support/locked_child.h"
 
 using namespace pixcinch::codec;
 namespace fs = std::filesystem;
@@ -51,42 +49,18 @@ std::vector<std::string> Fixtures() {
     return files;
 }
 
-// What a locked child writes on its standard output, and how it ended.
-std::string LockedChildSays(const std::vector<std::string>& files, const std::string& work,
-                            int& status) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        for (const auto& layer : pixcinch::native::LockDown({files, work})) {
-            if (!layer.active && (layer.name == "seccomp" || layer.name == "no_new_privs"))
-                _exit(3);  // the lock itself is missing
-        }
-        for (const std::string& path : files)
-            std::fputs(Summary(path).c_str(), stdout);
-        std::fflush(stdout);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, std::size_t(got));
-    close(pipeEnds[0]);
-    waitpid(child, &status, 0);
-    return said;
-}
-
 TEST(PngWebpLocked, EveryFixtureDecodesAsItDoesUnlocked) {
     const std::vector<std::string> files = Fixtures();
     ASSERT_GE(files.size(), 20u);
     pixcinch::testing::TempFolder work;
     int status = 0;
-    const std::string locked = LockedChildSays(files, work.path().string(), status);
+    const std::string locked = pixcinch::testing::LockedChildSays(
+        files, work.path().string(),
+        [&files] {
+            for (const std::string& path : files)
+                std::fputs(Summary(path).c_str(), stdout);
+        },
+        status);
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "3: the lock-down is missing";

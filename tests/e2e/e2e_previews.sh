@@ -20,18 +20,7 @@ photo="$E2E_TMP/pictures/holiday.jpg"
 mkdir -p "$(dirname "$photo")"
 cp "$PIXCINCH_PHOTOS/canon-1920x1280-q98.jpg" "$photo"
 
-# Debian's own Python, the one python3-gi is built for.
-texts() { /usr/bin/python3 "$here/accessible_texts.py" Pixcinch "$@" 2>/dev/null || true; }
-# wait_text PATTERN [SECONDS]: the first accessible line matching PATTERN.
-wait_text() {
-    local line
-    for _ in $(seq $((${2:-20} * 5))); do
-        line=$(texts --extents | grep -m1 -E "$1" || true)
-        if [ -n "$line" ]; then echo "$line"; return 0; fi
-        sleep 0.2
-    done
-    return 1
-}
+E2E_TEXT_OPTIONS=--extents
 # painted LINE: whether the box of an accessible line holds more than one colour.
 painted() {
     local x y w h spread

@@ -33,16 +33,6 @@ mkdir -p "$pictures"
 names=(canon-1920x1280-q98.jpg olympus-2560x1600-444-q75.jpg sony-2560x1600-prog422-q90.jpg)
 for name in "${names[@]}"; do cp "$photos/$name" "$pictures/$name"; done
 
-texts() { /usr/bin/python3 "$here/accessible_texts.py" Pixcinch 2>/dev/null || true; }
-wait_text() {
-    local line
-    for _ in $(seq $((${2:-20} * 5))); do
-        line=$(texts | grep -m1 -E "$1" || true)
-        if [ -n "$line" ]; then echo "$line"; return 0; fi
-        sleep 0.2
-    done
-    return 1
-}
 
 (cd "$pictures" && exec "$E2E_BIN/pixcinch" "${names[@]}") &
 app=$!

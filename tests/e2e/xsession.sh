@@ -15,6 +15,23 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# texts [OPTIONS]: every accessible line of Pixcinch's windows, through
+# Debian's own Python, the one python3-gi is built for.
+texts() { /usr/bin/python3 "$E2E_HERE/accessible_texts.py" Pixcinch "$@" 2>/dev/null || true; }
+# wait_text PATTERN [SECONDS]: the first accessible line matching PATTERN;
+# E2E_TEXT_OPTIONS, when set, are handed to texts.
+wait_text() {
+    local line
+    for _ in $(seq $((${2:-20} * 5))); do
+        # shellcheck disable=SC2086 # the options are words
+        line=$(texts ${E2E_TEXT_OPTIONS:-} | grep -m1 -E "$1" || true)
+        if [ -n "$line" ]; then echo "$line"; return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
 fail() {
     echo "FAIL: $*" >&2
     if [ -n "${E2E_SHOTS:-}" ]; then shot "failure" || true; fi

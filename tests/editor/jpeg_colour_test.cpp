@@ -6,8 +6,6 @@
 // the shrink writes.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -19,11 +17,11 @@
 #include "core/jpeg/decoded_picture.h"
 #include "core/jpeg/jpeg_codec.h"
 #include "core/jpeg/shrink_decoded.h"
-#include "core/platform/sandbox.h"
 #include "editor/picture_files.h"
 #include "editor/pixels.h"
 #include "native/temp_folder.h"
 #include "support/images.h"
+#include "support/locked_child.h"
 
 using namespace pixcinch;
 using namespace pixcinch::testing;
@@ -68,34 +66,17 @@ std::string ShrunkLockedDown(const std::string& work, int& status) {
     std::vector<std::string> files;
     for (const Case& c : kCases)
         files.push_back(kFixtures + "/" + c.fixture);
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        for (const auto& layer : native::LockDown({files, work})) {
-            if (!layer.active && (layer.name == "seccomp" || layer.name == "no_new_privs"))
-                _exit(3);  // the lock itself is missing
-        }
-        editor::CodecFiles codec;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const jpeg::ShrinkResult result = codec.Shrink(files[i], OutputFor(work, i), 100, 100);
-            std::printf("%s\n", result.ok() ? "ok" : result.detail.c_str());
-        }
-        std::fflush(stdout);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, std::size_t(got));
-    close(pipeEnds[0]);
-    waitpid(child, &status, 0);
-    return said;
+    return pixcinch::testing::LockedChildSays(
+        files, work,
+        [&files, &work] {
+            editor::CodecFiles codec;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const jpeg::ShrinkResult result =
+                    codec.Shrink(files[i], OutputFor(work, i), 100, 100);
+                std::printf("%s\n", result.ok() ? "ok" : result.detail.c_str());
+            }
+        },
+        status);
 }
 
 void ExpectNear(Rgb got, Rgb expected, int tolerance) {
